@@ -12,6 +12,7 @@
 #include "interchange/formats/motion/KFbxMotionFormats.h"
 #include "interchange/formats/motion/KHtrFile.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
+#include "interchange/formats/obj/KFbxWriterSceneKeeper.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/nodes/KFbxNodeLimits.h"
@@ -47,10 +48,22 @@ SkelExportRange SkelExportFrames(KFbxIOSettings* settings) {
   return range;
 }
 
-// The root, or null after error 2 "Can not find root node."; then the name
-// check, error 6 with the collected names.
+// The first marked node below node, depth first, parent before children.
+KFbxNode* SkelFindMarked(KFbxNode* node) {
+  if (!node) return nullptr;
+  if (node->GetMarked()) return node;
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    if (KFbxNode* found = SkelFindMarked(node->GetChild(i))) return found;
+  return nullptr;
+}
+
+// The root: the marked node down the chain of only children, else the first
+// marked node anywhere in the scene (a mesh beside the armature at the top);
+// null after error 2 "Can not find root node.". Then the name check, error
+// 6 with the collected names.
 KFbxNode* SkelExportRoot(KFbxWriter& writer, KFbxScene* scene, const char* namesMessage) {
   auto* root = static_cast<KFbxNode*>(writer.FindMarkedChainNode(scene));
+  if (!root) root = SkelFindMarked(scene->GetRootNode());
   if (!root) {
     writer.GetError().SetLastErrorWithText(KFbxWriter::eFileNotCreated, "Can not find root node.");
     return nullptr;
@@ -107,7 +120,11 @@ bool KFbxBvhWriter::WriteDocument(KFbxDocument* document) {
   KFbxIOSettings* settings = GetIOSettings();
   mRotationOnly = settings && !settings->GetBoolOption(kSkelExportBvhTranslation, true);
   mFromGlobal = !settings || settings->GetBoolOption(kSkelExportGlobal, true);
-  mRoot->BakePivotsIntoAnimation(30.0);
+  // Written from the tree as the pivot bake leaves it (limits reset); the
+  // caller's scene is given back as it was.
+  KFbxWriterSceneKeeper keeper(scene, mRoot);
+  keeper.ClearGeometricTerms();
+  mRoot->BakePivotsIntoAnimation(30.0, nullptr, true, true);
   WriteHierarchy(mRoot, 0);
   const SkelExportRange range = SkelExportFrames(settings);
   auto* bvh = static_cast<KBvhFile*>(mFile.get());
@@ -250,6 +267,10 @@ bool KFbxHtrWriter::WriteDocument(KFbxDocument* document) {
   if (!root) return false;
   KFbxIOSettings* settings = GetIOSettings();
   const bool fromGlobal = !settings || settings->GetBoolOption(kSkelExportGlobal, true);
+  // Written from the tree as the bake and the rest pose leave it; the
+  // caller's scene is given back as it was.
+  KFbxWriterSceneKeeper keeper(scene, root);
+  keeper.ClearGeometricTerms();
   KMotionBakeToOffsetAndPreRotation(root, 30.0);
   KFbxNode* owner = fromGlobal ? root->GetParent() : scene->GetRootNode();
   if (KFbxPose* pose = owner ? KHtrFile::FindRestPose(scene, owner->GetName()) : nullptr)

@@ -4,10 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
-KNameTable::KNameTable(int bits, int growthStep)
-    : mMask(bits < 1 ? 1u : (bits >= 16 ? 0xFFFFu : (1u << bits) - 1u)),
-      mGrowthStep(growthStep > 0 ? growthStep : 1),
-      mBuckets(size_t(mMask) + 1) {}
+KNameTable::KNameTable(int bits, int /*growthStep*/)
+    : mMask(bits < 1 ? 1u : (bits >= 16 ? 0xFFFFu : (1u << bits) - 1u)), mBuckets(size_t(mMask) + 1) {}
 
 unsigned KNameTable::SumOf(const std::string& text) {
   unsigned sum = 0;
@@ -28,7 +26,7 @@ const char* KNameTable::Store(const std::string& text, int key) {
   size_t slot = 0;
   while (slot < mSlots.size() && mSlots[slot].key != 0)
     ++slot;
-  if (slot == mSlots.size()) mSlots.reserve(mSlots.size() + size_t(mGrowthStep)), mSlots.emplace_back();
+  if (slot == mSlots.size()) mSlots.emplace_back();
   mSlots[slot].key = key;
   mSlots[slot].text = text;
   mBuckets[SumOf(text) & mMask].push_back(int(slot));

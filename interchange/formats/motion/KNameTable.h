@@ -4,17 +4,20 @@
 // names of its bucket (the sum of its character codes, masked), so names
 // differing in case usually both stay as they are.
 
+#include <deque>
 #include <string>
 #include <vector>
 
 class KNameTable {
 public:
-  // 2^bits buckets (2 when bits < 1); growthStep is kept for the slot lists.
+  // 2^bits buckets (2 when bits < 1); the slot list grows by itself, so the
+  // growth step is not needed.
   KNameTable(int bits, int growthStep);
 
   // The text stored for the name: trimmed of blanks ("Default" when nothing
   // is left), numbered when already present ("LHIP" -> "LHIP 1", "RFWT2" ->
-  // "RFWT3"). Null for an empty name. Valid until the table changes.
+  // "RFWT3"). Null for an empty name. Valid until that name is removed or
+  // the table cleared: later adds move no stored text.
   const char* AddUnique(const char* name, int key);
   const char* NameOfKey(int key) const;
   int KeyOfName(const char* name) const;
@@ -33,7 +36,6 @@ private:
   const char* Store(const std::string& text, int key);
 
   unsigned mMask;
-  int mGrowthStep;
-  std::vector<Slot> mSlots;
+  std::deque<Slot> mSlots;  // grows at its end without moving its slots
   std::vector<std::vector<int>> mBuckets;
 };

@@ -292,8 +292,16 @@ void KFbxNode::ResetOwnLimits() {
     const bool scaling = limit.active == &KFbxNode::ScalingActive;
     WriteVector(node->*limit.minimum, scaling ? one : zero);
     WriteVector(node->*limit.maximum, scaling ? one : zero);
+    // The limits record only: the pivot properties may be older than the
+    // pivot sets (a pivot bake resets the sets alone).
+    if (!mPrivate) continue;
+    KFbxLimits& record = (mPrivate->limits.*limit.record)();
+    record.SetActive(false);
+    record.SetMinActive(false, false, false);
+    record.SetMaxActive(false, false, false);
+    record.SetMin(scaling ? one : zero);
+    record.SetMax(scaling ? one : zero);
   }
-  node->UpdatePivotsAndLimitsFromProperties();
 }
 
 void KFbxNode::UpdatePivotsAndLimitsFromProperties() {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -207,6 +209,22 @@ TEST(KNameTableTest, UniqueNames) {
   EXPECT_TRUE(table.Remove("LHIP 1"));
   EXPECT_EQ(table.KeyOfName("LHIP 1"), 0);
   EXPECT_STREQ(table.NameAt(1), "Empty Space");
+}
+
+// The texts handed out stay valid and unchanged while the table grows.
+TEST(KNameTableTest, ManyAddsLeaveEveryNameValid) {
+  KNameTable table(8, 64);
+  std::vector<std::pair<const char*, std::string>> handed;
+  for (int i = 0; i < 500; ++i) {
+    const char* text = table.AddUnique(i % 2 ? "M" : "Marker", i + 1);
+    ASSERT_NE(text, nullptr);
+    handed.emplace_back(text, text);
+  }
+  for (size_t i = 0; i < handed.size(); ++i) {
+    EXPECT_EQ(std::string(handed[i].first), handed[i].second) << i;
+    EXPECT_STREQ(table.NameOfKey(int(i) + 1), handed[i].second.c_str()) << i;
+  }
+  EXPECT_EQ(handed[3].second, "M 1");
 }
 
 }  // namespace
