@@ -41,7 +41,9 @@ template <class T> void ReadValue(QSettings& settings, const QString& key, T& va
   } else if constexpr (std::is_same_v<T, double>) {
     value = settings.value(key, value).toDouble();
   } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-    value = settings.value(key, value).toUInt();
+    // The codec codes are read without a default: a missing key gives 0.
+    const bool codec = key == QLatin1String("QTCodecType") || key == QLatin1String("QTPreviewCodecType");
+    value = codec ? settings.value(key).toUInt() : settings.value(key, value).toUInt();
   } else if constexpr (std::is_same_v<T, CdnString>) {
     value = CdnString(settings.value(key, value.ToQString()).toString());
   } else {

@@ -2,9 +2,12 @@
 
 #include "webpanel/CjsWebSettings.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
@@ -12,7 +15,11 @@
 #include <QtNetwork/QNetworkRequest>
 #include <QtNetwork/QTcpSocket>
 
+#include <atomic>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace zp {
 inline namespace webpanel {
@@ -39,11 +46,27 @@ struct AnState {
   bool allowPlainLoopback = false;
   std::function<QtAnalytics::ProxySettings()> proxy;
   std::string cachedIp;
+  std::mutex cachedIpMutex;
   int postTimeoutMs = 30000;
+  std::atomic<int> pendingSends{0};
 };
 AnState& AnGlobals() {
   static AnState state;
   return state;
+}
+
+// One sending thread, owned by the application: its end waits for the
+// batches handed over (each post bounded by the time-out).
+QThreadPool* AnSender() {
+  static QPointer<QThreadPool> pool;
+  if (!pool && QCoreApplication::instance()) {
+    pool = new QThreadPool(QCoreApplication::instance());
+    pool->setMaxThreadCount(1);
+    // The last batches (the closing one) go out while the application still runs.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, pool.data(),
+                     [p = pool.data()] { p->waitForDone(); });
+  }
+  return pool.data();
 }
 }  // namespace
 
@@ -112,31 +135,40 @@ void QtAnalytics::SetProxySource(std::function<ProxySettings()> source) { AnGlob
 void QtAnalytics::ResetClientIpCache() { AnGlobals().cachedIp.clear(); }
 void QtAnalytics::SetPostTimeout(int ms) { AnGlobals().postTimeoutMs = ms; }
 
+int QtAnalytics::PendingSends() { return AnGlobals().pendingSends.load(); }
+
 std::string QtAnalytics::GetClientIp() {
-  std::string& cached = AnGlobals().cachedIp;
-  if (!cached.empty() && cached != "127.0.0.1") return cached;
-  const QString probe = QString::fromStdString(AnGlobals().probe);
+  QString probe;
+  {
+    const std::lock_guard<std::mutex> lock(AnGlobals().cachedIpMutex);
+    const std::string& cached = AnGlobals().cachedIp;
+    if (!cached.empty() && cached != "127.0.0.1") return cached;
+    probe = QString::fromStdString(AnGlobals().probe);
+  }
   const qsizetype colon = probe.lastIndexOf(QLatin1Char(':'));
   const QString host = colon > 0 ? probe.left(colon) : probe;
   const quint16 port = colon > 0 ? static_cast<quint16>(probe.mid(colon + 1).toUInt()) : 53;
   QTcpSocket socket;
   socket.setProxy(QNetworkProxy::NoProxy);
   socket.connectToHost(host, port);
-  if (socket.waitForConnected(3000))
-    cached = socket.localAddress().toString().toStdString();
-  else
-    cached = "127.0.0.1";
+  // Not found: "127.0.0.1", and the next call tries again.
+  const std::string found =
+      socket.waitForConnected(3000) ? socket.localAddress().toString().toStdString() : std::string("127.0.0.1");
   socket.abort();
-  return cached;
+  const std::lock_guard<std::mutex> lock(AnGlobals().cachedIpMutex);
+  AnGlobals().cachedIp = found;
+  return found;
 }
 
-void QtAnalytics::Send() {
-  const std::string json = BuildJson();
-  const QUrl url = CjsSecureUrl(QUrl(QString::fromStdString(AnGlobals().eventLogUrl)), AnGlobals().allowPlainLoopback);
-  if (!url.isValid()) return;
+namespace {
+// Writes the batch (finding the address may block) and posts it, waiting
+// for the reply or the time-out; on the sending thread.
+void AnPost(QtAnalytics& batch, const QUrl& url, const std::optional<QtAnalytics::ProxySettings>& proxySettings,
+            int timeoutMs) {
+  const std::string json = batch.BuildJson();
   QNetworkAccessManager manager;
-  if (AnGlobals().proxy) {
-    const ProxySettings p = AnGlobals().proxy();
+  if (proxySettings) {
+    const QtAnalytics::ProxySettings& p = *proxySettings;
     QNetworkProxy proxy;
     if (p.server) {
       proxy.setType(QNetworkProxy::HttpProxy);
@@ -159,11 +191,29 @@ void QtAnalytics::Send() {
   timer.setSingleShot(true);
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timer.start(AnGlobals().postTimeoutMs);
+  timer.start(timeoutMs);
   if (!reply->isFinished()) loop.exec();
   if (!reply->isFinished()) reply->abort();
   (void)reply->error();
   delete reply;
+}
+}  // namespace
+
+void QtAnalytics::Send() {
+  const QUrl url = CjsSecureUrl(QUrl(QString::fromStdString(AnGlobals().eventLogUrl)), AnGlobals().allowPlainLoopback);
+  // Every send takes the queued events, posted or not.
+  std::shared_ptr<QtAnalytics> batch(new QtAnalytics(*this));
+  ClearQueue();
+  QThreadPool* sender = AnSender();
+  if (!url.isValid() || !sender) return;
+  std::optional<ProxySettings> proxy;
+  if (AnGlobals().proxy) proxy = AnGlobals().proxy();
+  const int timeoutMs = AnGlobals().postTimeoutMs;
+  ++AnGlobals().pendingSends;
+  sender->start([batch, url, proxy, timeoutMs] {
+    AnPost(*batch, url, proxy, timeoutMs);
+    --AnGlobals().pendingSends;
+  });
 }
 
 }  // namespace webpanel

@@ -44,6 +44,7 @@ public:
 
 protected:
   virtual void Send() = 0;
+  void ClearQueue() { m_queue.clear(); }
 
 private:
   std::string m_sessionId;
@@ -79,13 +80,19 @@ public:
   // Time-out of one post in milliseconds.
   static void SetPostTimeout(int ms);
 
+  // Safe on any thread; blocks up to 3000 ms while no address is known.
   std::string GetClientIp() override;
+  // Batches handed to the sending thread and not yet posted (or given up).
+  static int PendingSends();
 
 protected:
+  // Hands the queued events to the sending thread, which finds the address,
+  // writes the batch and posts it: the caller's thread never waits.
   void Send() override;
 
 private:
   QtAnalytics() = default;
+  QtAnalytics(const QtAnalytics&) = default;
 };
 
 }  // namespace webpanel

@@ -63,7 +63,7 @@ void FindParabolicPeak3x3(const double* s, float& dx, float& dy) {
 
 CdnMatrix33 CdnAutoMatcher::EstimateHomography(const std::vector<CdnVect2<double>>& first,
                                                const std::vector<CdnVect2<double>>& second) {
-  CdnHomographyEstimator estimator(81, false);
+  CdnHomographyEstimator estimator(81, true);
   estimator.Parameters().threshold = 2.0;
   estimator.Parameters().minInliers = 4;
   const std::size_t n = std::min(first.size(), second.size());

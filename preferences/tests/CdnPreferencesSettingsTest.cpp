@@ -75,7 +75,10 @@ TEST_F(PreferenceSettings, AFileWithOneKeyChangesThatValueAlone) {
   CdnPreferences loaded = Fresh();
   loaded.LoadSettings();
   EXPECT_EQ(loaded.GetJPEGQuality(), 42);
-  EXPECT_EQ(DifferingKeys(loaded, Fresh()), std::vector<std::string>{"JPEGQuality"});
+  // The two codec codes have no default: missing, they read as 0.
+  EXPECT_EQ(DifferingKeys(loaded, Fresh()), (std::vector<std::string>{"JPEGQuality", "QTCodecType", "QTPreviewCodecType"}));
+  EXPECT_EQ(loaded.GetQTCodecType(), 0u);
+  EXPECT_EQ(loaded.GetQTPreviewCodecType(), 0u);
 }
 
 TEST_F(PreferenceSettings, FirstRunKeepsEveryValueAndStillHandsOnCacheShare) {
@@ -83,7 +86,9 @@ TEST_F(PreferenceSettings, FirstRunKeepsEveryValueAndStillHandsOnCacheShare) {
   loaded.SetCacheSize(75);
   const CdnPreferences before = loaded;
   loaded.LoadSettings();
-  EXPECT_TRUE(DifferingKeys(loaded, before).empty());
+  EXPECT_EQ(DifferingKeys(loaded, before), (std::vector<std::string>{"QTCodecType", "QTPreviewCodecType"}));
+  EXPECT_EQ(loaded.GetQTCodecType(), 0u);
+  EXPECT_EQ(loaded.GetQTPreviewCodecType(), 0u);
   EXPECT_EQ(GetCacheManager().GetBudget(), CdnCacheManager::ComputeBudget(60, CdnPhysicalMemoryBytes()));
 }
 

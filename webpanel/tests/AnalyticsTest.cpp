@@ -6,6 +6,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 using namespace zp;
 
@@ -65,6 +67,14 @@ TEST(AnalyticsJson, OpenSendsAtOnceWhateverTheFlag) {
   EXPECT_EQ(a.sends, 2);
 }
 
+constexpr int kSendGuardMs = 120000;  // a hang guard only
+
+// The posts arrive from the sending thread.
+bool WaitForPosts(const webpanel::standin::WebStandIn& web, std::size_t count) {
+  return QTest::qWaitFor([&] { return web.eventPosts().size() >= count && QtAnalytics::PendingSends() == 0; },
+                         kSendGuardMs);
+}
+
 class AnalyticsPostTest : public BridgeFixture {
 protected:
   void SetUp() override {
@@ -74,9 +84,27 @@ protected:
   }
   void TearDown() override {
     if (auto* a = QtAnalytics::GetInstance()) a->LogEvent("app.close", false);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QtAnalytics::PendingSends() == 0; }, kSendGuardMs));
     BridgeFixture::TearDown();
   }
 };
+
+// A send returns at once: the address probe and the post run on the sending
+// thread, and the window's thread runs no event loop of its own meanwhile
+// (an event due at once is still waiting when the send returns).
+TEST_F(AnalyticsPostTest, ASendLeavesTheWindowsThreadAnswering) {
+  QtAnalytics* a = QtAnalytics::GetInstance();
+  bool handled = false;
+  QTimer::singleShot(0, [&] { handled = true; });
+  a->LogEvent("app.command", "Save", "", true);
+  EXPECT_FALSE(handled) << "the send ran an event loop on the caller's thread";
+  EXPECT_EQ(a->QueuedEvents(), 0u) << "the send took the events";
+  ASSERT_TRUE(WaitForPosts(web, 1));
+  EXPECT_TRUE(handled);
+  const QJsonArray batch = ParseBatch(web.eventPosts()[0]);
+  ASSERT_EQ(batch.size(), 1);
+  EXPECT_EQ(batch[0].toObject().value(QStringLiteral("command")).toString(), QStringLiteral("Save"));
+}
 
 TEST_F(AnalyticsPostTest, ThreeQueuedAndOneSentNowPostOneArrayOfFour) {
   QtAnalytics* a = QtAnalytics::GetInstance();
@@ -87,6 +115,7 @@ TEST_F(AnalyticsPostTest, ThreeQueuedAndOneSentNowPostOneArrayOfFour) {
   a->LogEvent("app.command", "Save", "Clicked", false);
   EXPECT_TRUE(web.eventPosts().empty());
   a->LogEvent("app.command", "AnalyticsOK", "", true);
+  ASSERT_TRUE(WaitForPosts(web, 1));
   ASSERT_EQ(web.eventPosts().size(), 1u);
   const QJsonArray batch = ParseBatch(web.eventPosts()[0]);
   ASSERT_EQ(batch.size(), 4);
@@ -98,6 +127,7 @@ TEST_F(AnalyticsPostTest, ThreeQueuedAndOneSentNowPostOneArrayOfFour) {
   EXPECT_EQ(batch[0].toObject().value(QStringLiteral("client_ip")).toString(), QStringLiteral("127.0.0.1"));
 
   a->LogEvent("app.open", false);
+  ASSERT_TRUE(WaitForPosts(web, 2));
   ASSERT_EQ(web.eventPosts().size(), 2u);
   EXPECT_EQ(ParseBatch(web.eventPosts()[1])[0].toObject().value(QStringLiteral("event_type")).toString(),
             QStringLiteral("app.open"));
@@ -107,6 +137,7 @@ TEST_F(AnalyticsPostTest, CloseEndsTheSessionAndTheNextInstanceStartsEmpty) {
   QtAnalytics* a = QtAnalytics::GetInstance();
   a->SetApplicationCode("ZPD3AC");
   a->LogEvent("app.close", false);
+  ASSERT_TRUE(WaitForPosts(web, 1));
   ASSERT_EQ(web.eventPosts().size(), 1u);
   QtAnalytics* next = QtAnalytics::GetInstance();
   EXPECT_TRUE(next->GetApplicationCode().empty());
