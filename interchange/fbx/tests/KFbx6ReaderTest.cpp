@@ -26,6 +26,7 @@
 #include "interchange/scene/nodes/KFbxCameraSwitcher.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/scene/nodes/KFbxLight.h"
+#include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNull.h"
 #include "interchange/scene/document/KFbxSceneCameraSettings.h"
 #include "interchange/scene/document/KFbxSceneLightSettings.h"
@@ -963,6 +964,33 @@ TEST_F(KitFbx6ReaderTest, ModelFields) {
     ASSERT_TRUE(lamp && lamp->GetNodeAttribute());
     EXPECT_EQ(lamp->GetNodeAttribute()->FindProperty("Intensity").GetDouble() == 33.0, version == 202);
   }
+}
+
+// A marker in the old channel layout takes its colour from the "Color"
+// channel, named with or without its prefix; other channels are passed and
+// the model's later fields are still read.
+TEST_F(KitFbx6ReaderTest, MarkerColourChannelIsFoundWithOrWithoutItsPrefix) {
+  for (bool binary : {false, true})
+    for (const char* name : {"Color", "Channel::Color"}) {
+      SCOPED_TRACE(std::string(binary ? "binary, " : "text, ") + name);
+      KFbxScene* scene = ReadBody(R6Definitions("Model") +
+                                      "Objects:  {\nModel: \"Model::mark\", \"Marker\" {\n"
+                                      "Channel: \"Channel::Visibility\" {\nDefault: 0.0\n}\n"
+                                      "Channel: \"" +
+                                      name +
+                                      "\" {\nChannel: \"X\" {\nDefault: 1.0\n}\nChannel: \"Y\" {\nDefault: 0.5\n}\n"
+                                      "Channel: \"Z\" {\nDefault: 0.0\n}\n}\n"
+                                      "Shading: \"U\"\n}\n}\n",
+                                  binary);
+      KFbxNode* node = scene->FindNode(KString("mark"));
+      ASSERT_NE(node, nullptr);
+      ASSERT_TRUE(node->GetNodeAttribute() && node->GetNodeAttribute()->Is(KFbxMarker::ClassId()));
+      const KFbxColor color = static_cast<KFbxMarker*>(node->GetNodeAttribute())->GetColor();
+      EXPECT_EQ(color.mRed, 1.0);
+      EXPECT_EQ(color.mGreen, 0.5);
+      EXPECT_EQ(color.mBlue, 0.0);
+      EXPECT_EQ(node->GetShadingMode(), 5);
+    }
 }
 
 TEST_F(KitFbx6ReaderTest, MeshAndLayers) {

@@ -7,6 +7,7 @@
 #include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/fbx/v7/KFbx7ReaderImpl.h"
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxSceneRenamer.h"
 #include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNode.h"
@@ -150,7 +151,8 @@ bool KFbx7ReaderImpl::ReadMarkerContent(KFbxMarker* marker) {
     in.LeaveField();
   } else {
     while (in.SelectField("Channel")) {
-      if (in.ReadString() != KString("Color")) {
+      // Binary files may give the name with its prefix, "Channel::Color".
+      if (KFbxStripClassPrefix(in.ReadString()) != KString("Color")) {
         in.LeaveField();
         continue;
       }
