@@ -1,5 +1,6 @@
 #include "framework/CdnReplacedFile.h"
 
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnSharedFolderLink.h"
 
 #include <fcntl.h>
@@ -35,66 +36,6 @@ bool SyncPath(const std::string& path, int flags) {
   return ::close(fd) == 0 && ok;
 }
 
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool IsTrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
-
-enum class Resolution { Resolved, Unresolved, Refused };
-
-// The name the link at path leads to, resolved hop by hop from the folder it
-// stands in, taking only links of the user's or root's: a link of the user's
-// may lead to a name in a shared folder where another user's link now
-// stands. Refused names that link in at; Unresolved for a link that leads
-// nowhere (or too far).
-Resolution ResolveTrustedLinks(const std::string& path, std::string& at) {
-  char* folder = realpath(FolderOfPath(path).c_str(), nullptr);
-  if (!folder) return Resolution::Unresolved;
-  std::string done = folder;
-  std::free(folder);
-  if (done == "/") done.clear();
-  std::deque<std::string> pending{path.substr(path.rfind('/') + 1)};
-  int hops = 0;
-  while (!pending.empty()) {
-    const std::string part = pending.front();
-    pending.pop_front();
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      done.erase(std::min(done.size(), done.rfind('/')));
-      continue;
-    }
-    const std::string name = done + "/" + part;
-    struct stat info;
-    if (lstat(name.c_str(), &info) != 0) return Resolution::Unresolved;
-    if (!S_ISLNK(info.st_mode)) {
-      done = name;
-      continue;
-    }
-    if (!IsTrustedOwner(info.st_uid)) {
-      at = name;
-      return Resolution::Refused;
-    }
-    if (++hops > 40) return Resolution::Unresolved;
-    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = readlink(name.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return Resolution::Unresolved;
-    target.resize(static_cast<std::size_t>(length));
-    if (!target.empty() && target[0] == '/') done.clear();
-    std::deque<std::string> parts;
-    for (std::size_t start = 0; start <= target.size();) {
-      const std::size_t slash = std::min(target.find('/', start), target.size());
-      parts.push_back(target.substr(start, slash - start));
-      start = slash + 1;
-    }
-    pending.insert(pending.begin(), parts.begin(), parts.end());
-  }
-  at = done.empty() ? "/" : done;
-  return Resolution::Resolved;
-}
-
 }  // namespace
 
 bool IsOthersLink(const std::string& path) {
@@ -121,78 +62,70 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
   if (path.back() == '/') return Refuse(EISDIR);
   const bool inPlace = fallback == Fallback::WriteInPlace;
   const bool followLink = atLink == AtLink::Follow;
+  // Every folder on the way is entered without following another user's
+  // link; what follows is done relative to the folder reached.
+  CdnNameWalk walk;
+  if (!walk.Walk(path)) {
+    failure = walk.Failure();
+    return false;
+  }
+  if (walk.Name().empty()) return Refuse(EISDIR);
   struct stat atName;
-  // A name that is no link at the check is never written through one put
-  // there after it.
-  const bool atLinkName = lstat(destination.c_str(), &atName) == 0 && S_ISLNK(atName.st_mode);
-  if (followLink && atLinkName) {
-    if (atName.st_uid != geteuid() && atName.st_uid != 0) {
+  if (followLink && walk.Stat(atName) && S_ISLNK(atName.st_mode)) {
+    if (!IsTrustedOwner(atName.st_uid)) {
       failure = destination + ": a link of another user in a shared folder; not written through";
       return false;
     }
-    // A followed link: the file it names is replaced, the link stays. The
-    // link must still be the one checked once resolved (a folder others may
-    // write in lets them swap it meanwhile). A link that leads nowhere is
-    // replaced itself.
-    std::string real;
-    const Resolution resolution = ResolveTrustedLinks(destination, real);
-    if (resolution == Resolution::Refused) {
-      failure = destination + ": leads through " + real + ", a link of another user; not written through";
+    // A followed link: the file it names is replaced, the link stays. A link
+    // that leads nowhere is replaced itself.
+    CdnNameWalk followed;
+    if (!followed.Walk(path, CdnNameWalk::LastLink::Follow)) {
+      failure = followed.Failure();
       return false;
     }
-    if (resolution == Resolution::Resolved) {
-      struct stat again;
-      const bool same = lstat(destination.c_str(), &again) == 0 && again.st_ino == atName.st_ino &&
-                        again.st_dev == atName.st_dev && again.st_uid == atName.st_uid;
-      if (same) destination = real;
-      if (!same) {
-        failure = destination + ": the link changed while it was checked; not written through";
-        return false;
-      }
-    }
+    walk = std::move(followed);
+    destination = walk.Path();
   }
+  m_walk = std::make_unique<CdnNameWalk>(std::move(walk));
   struct stat existing;
   // The permissions of the file replaced: a private file stays private.
   mode_t keptMode = 0;
   bool keepMode = false;
-  if ((followLink ? stat(destination.c_str(), &existing) : lstat(destination.c_str(), &existing)) == 0 &&
-      !S_ISLNK(existing.st_mode)) {
+  if (m_walk->Stat(existing) && !S_ISLNK(existing.st_mode)) {
     if (S_ISDIR(existing.st_mode)) return Refuse(EISDIR);
     // A device, pipe or socket cannot be replaced.
-    if (!S_ISREG(existing.st_mode)) return inPlace ? OpenDirectly(followLink && atLinkName) : Refuse(EINVAL);
+    if (!S_ISREG(existing.st_mode)) return inPlace ? OpenDirectly() : Refuse(EINVAL);
     keptMode = existing.st_mode & 0777;
     keepMode = true;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporaryPath = destination + ReplacedFileSuffix();
+    const std::string temporaryName = m_walk->Name() + ReplacedFileSuffix();
     // Exclusive creation: never another file, never through a planted link.
-    const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = m_walk->OpenEntry(temporaryName, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
       const int openError = errno;
       if (openError == EEXIST) continue;
-      temporaryPath.clear();
       // A folder that takes no new file may still let an existing file be
       // rewritten in place.
-      if (inPlace && (openError == EACCES || openError == EPERM) && OpenDirectly(followLink && atLinkName)) return true;
+      if (inPlace && (openError == EACCES || openError == EPERM) && OpenDirectly()) return true;
       return Refuse(openError);
     }
+    m_temporaryName = temporaryName;
+    temporaryPath = destination + temporaryName.substr(m_walk->Name().size());
     if (keepMode) fchmod(fd, keptMode);
     stream = fdopen(fd, "wb");
     if (stream) return true;
     const int streamError = errno;
     close(fd);
-    std::remove(temporaryPath.c_str());
-    temporaryPath.clear();
+    Abandon();
     return Refuse(streamError);
   }
-  temporaryPath.clear();
   return Refuse(EEXIST);
 }
 
-bool CdnReplacedFile::OpenDirectly(bool throughLink) {
-  const int fd =
-      open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW), 0666);
-  if (fd < 0) return Refuse(errno);
+bool CdnReplacedFile::OpenDirectly() {
+  const int fd = m_walk ? m_walk->Open(O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+  if (fd < 0) return Refuse(m_walk ? errno : EBADF);
   stream = fdopen(fd, "wb");
   if (!stream) {
     const int streamError = errno;
@@ -263,9 +196,10 @@ bool CdnReplacedFile::Commit() {
     // the rename makes it the destination.
     ok = step(SyncPath(temporaryPath, 0));
   }
-  if (ok && step(std::rename(temporaryPath.c_str(), destination.c_str()) == 0)) {
+  if (ok && step(m_walk->RenameOver(m_temporaryName))) {
     temporaryPath.clear();
-    SyncPath(FolderOfPath(destination), O_DIRECTORY);
+    m_temporaryName.clear();
+    m_walk->SyncFolder();
     return true;
   }
   Abandon();
@@ -278,8 +212,7 @@ void CdnReplacedFile::Abandon() {
     std::fclose(stream);
     stream = nullptr;
   }
-  if (!temporaryPath.empty()) {
-    std::remove(temporaryPath.c_str());
-    temporaryPath.clear();
-  }
+  if (!m_temporaryName.empty() && m_walk) m_walk->RemoveEntry(m_temporaryName);
+  m_temporaryName.clear();
+  temporaryPath.clear();
 }

@@ -10,11 +10,14 @@
 // Create, Write or Commit, GetFailure() names the file and the reason.
 #pragma once
 
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnString.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+
 
 class CdnReplacedFile {
 public:
@@ -29,7 +32,7 @@ public:
   enum class AtLink {
     Follow,   // replace the file the link names; the link stays (refused
               // for a link of a user other than this one and root, wherever
-              // its folder is)
+              // its folder is, at the name or on the way to it)
     Replace,  // replace the link itself with the new file
   };
 
@@ -78,9 +81,8 @@ public:
   void Abandon();
 
 private:
-  // Opens the destination itself; a link there is followed only with
-  // throughLink (one that was checked).
-  bool OpenDirectly(bool throughLink);
+  // Opens the destination itself in the folder walked, never through a link.
+  bool OpenDirectly();
   bool Refuse(int errorNumber);
 
   std::FILE* stream = nullptr;
@@ -88,4 +90,6 @@ private:
   std::string temporaryPath;
   std::string destination;
   std::string failure;
+  std::unique_ptr<CdnNameWalk> m_walk;  // the destination's folder, reached link by link
+  std::string m_temporaryName;          // the temporary file's name in that folder
 };
