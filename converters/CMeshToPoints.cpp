@@ -2,7 +2,7 @@
 
 #include "framework/CdnByteOrder.h"
 #include "framework/CdnReplacedFile.h"
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnNameWalk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -574,22 +574,11 @@ int CMeshToPoints::Run(int argc, char** argv) {
   }
   const std::string input = argv[1];
   const std::string output = argc > 2 && argv[2][0] != '\0' ? std::string(argv[2]) : DefaultLasPath(input);
-  // Through a folder that is another user's link in a shared folder, the
-  // points would go where that user points them, over a file of ours there.
-  {
-    std::string absolute = output;
-    if (absolute[0] != '/') {
-      std::error_code failure;
-      absolute = std::filesystem::current_path(failure).string() + "/" + absolute;
-    }
-    for (size_t at = absolute.find('/', 1); at != std::string::npos; at = absolute.find('/', at + 1))
-      if (absolute[at - 1] != '/' && IsOthersLink(absolute.substr(0, at))) {
-        Warn(
-            "MeshToPoints: cannot write LAS file '%s': its folder %s is a link of another user in a shared folder; "
-            "not written through\n",
-            output.c_str(), absolute.substr(0, at).c_str());
-        return kExitExportFailed;
-      }
+  // Through another user's link on the way to it, the points would go where
+  // that user points them, over a file of ours there.
+  if (const std::string refusal = CdnOthersLinkOnTheWay(output); !refusal.empty()) {
+    Warn("MeshToPoints: cannot write LAS file '%s': %s\n", output.c_str(), refusal.c_str());
+    return kExitExportFailed;
   }
   // Written over its own input, the mesh would be lost.
   {

@@ -317,3 +317,13 @@ bool CdnRemoveTreeAt(int folderFd, const std::string& name) {
 std::string CdnDescriptorPath(int folderFd, const std::string& entry) {
   return "/proc/self/fd/" + std::to_string(folderFd) + (entry.empty() ? std::string() : "/" + entry);
 }
+
+std::string CdnOthersLinkOnTheWay(const std::string& path) {
+  CdnNameWalk walk;
+  if (walk.Walk(path) || walk.Refused().empty()) return std::string();
+  const std::string& link = walk.Refused();
+  // The link named in the path itself, or one a link of the user's led to.
+  const bool named = path.compare(0, link.size() + 1, link + "/") == 0;
+  return (named ? "its folder " + link + " is" : "it leads through " + link + ",") +
+         " a link of another user in a shared folder; not written through";
+}

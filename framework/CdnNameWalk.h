@@ -114,6 +114,13 @@ int CdnMakeFolder(const std::string& path, mode_t mode, CdnFolderUse use, bool* 
 // names. False when something could not be removed.
 bool CdnRemoveTreeAt(int folderFd, const std::string& name);
 
+// Why nothing may be written at path because another user's link is on the
+// way to it (its folder, or a link of the user's leading through one): "its
+// folder <link> is a link of another user in a shared folder; not written
+// through", or "it leads through <link>, ..."; empty when the walk to the
+// folder goes through no such link (a missing folder is left to the writer).
+std::string CdnOthersLinkOnTheWay(const std::string& path);
+
 // A name for a library that opens files by name only, leading to the
 // entry of the walked folder through its descriptor (/proc/self/fd/<n>):
 // valid while the walk lives.

@@ -482,7 +482,14 @@ TEST(MeshToPointsSelf, AnotherUsersLinkInASharedFolderIsRefused) {
       {shared + "/planted.las", shared + "/planted.las: a link of another user in a shared folder"},
       {shared + "/folder/out.las",
        "its folder " + shared + "/folder is a link of another user in a shared folder; not written through"},
+      // The user's own link, and a chain of them, leading through that link.
+      {shared + "/own-folder/out.las",
+       "it leads through " + shared + "/folder, a link of another user in a shared folder; not written through"},
+      {dir / "chain/out.las",
+       "it leads through " + shared + "/folder, a link of another user in a shared folder; not written through"},
   };
+  ASSERT_EQ(::symlink("folder", (shared + "/own-folder").c_str()), 0);
+  ASSERT_EQ(::symlink("shared/own-folder/../own-folder", (dir / "chain").c_str()), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
     const RunResult run = RunProgram({kProgram, dir / "good.obj", c.output}, dir.Path());

@@ -4,7 +4,7 @@
 #include "documents/xml/CxmlFormatter.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnReplacedFile.h"
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnTempFiles.h"
 
 #include <algorithm>
@@ -220,21 +220,6 @@ std::string UnreadDocumentReason(const CdnString& path, const CxmlParser& parser
          error->message.ToUtf8() + ")";
 }
 
-// The first folder on the way to path that is a link of another user's
-// (neither ours nor root's); empty when none. The output would go
-// where that user points it, over a file of ours there.
-std::string OthersLinkedFolder(const std::string& path) {
-  std::string absolute = path;
-  if (absolute.empty() || absolute[0] != '/') {
-    std::error_code failure;
-    absolute = std::filesystem::current_path(failure).string() + "/" + absolute;
-  }
-  for (std::size_t at = absolute.find('/', 1); at != std::string::npos; at = absolute.find('/', at + 1))
-    if (at > 0 && absolute[at - 1] != '/' && IsOthersLink(absolute.substr(0, at)))
-      return absolute.substr(0, at);
-  return std::string();
-}
-
 }  // namespace
 
 int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& program, CGenericTranslator& exporter) {
@@ -326,10 +311,9 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
   }
   {
     const std::string out = CdnFsPath(outputPath);
-    const std::string linked = OthersLinkedFolder(out);
-    if (!linked.empty()) {
-      Say(std::string(program.programName) + ": " + out + ": cannot write the output: its folder " + linked +
-          " is a link of another user in a shared folder; not written through");
+    const std::string refusal = CdnOthersLinkOnTheWay(out);
+    if (!refusal.empty()) {
+      Say(std::string(program.programName) + ": " + out + ": cannot write the output: " + refusal);
       return -3;
     }
   }

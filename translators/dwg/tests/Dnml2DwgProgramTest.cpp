@@ -474,6 +474,16 @@ TEST(Dnml2DwgProgram, AnotherUsersLinkAtTheOutputInASharedFolderIsRefused) {
   EXPECT_EQ(throughFolder.err, "Dnml2Dwg: " + folder + "/mine.dwg: cannot write the output: its folder " + folder +
                                    " is a link of another user in a shared folder; not written through\n");
   EXPECT_EQ(ReadFile(dir / "mine.dwg"), "the user's drawing");
+  // Nor the user's own link leading through it, nor a chain of them.
+  ASSERT_EQ(::symlink("folder", (shared + "/own-folder").c_str()), 0);
+  ASSERT_EQ(::symlink("shared/own-folder/.", (dir / "chain").c_str()), 0);
+  for (const std::string& through : {shared + "/own-folder/mine.dwg", std::string(dir / "chain/mine.dwg")}) {
+    const RunResult chained = RunProgram({DN_DNML2DWG, dir / "good.dnml", through}, dir.Path(), dir.Path());
+    EXPECT_EQ(chained.exitCode, 253) << chained.err;
+    EXPECT_EQ(chained.err, "Dnml2Dwg: " + through + ": cannot write the output: it leads through " + folder +
+                               ", a link of another user in a shared folder; not written through\n");
+    EXPECT_EQ(ReadFile(dir / "mine.dwg"), "the user's drawing");
+  }
   const RunResult followed = RunProgram({DN_DNML2DWG, dir / "good.dnml", own}, dir.Path(), dir.Path());
   EXPECT_EQ(followed.exitCode, 0) << followed.err;
   EXPECT_NE(ReadFile(dir / "mine.dwg"), "the user's drawing");
