@@ -16,6 +16,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <grp.h>
 #include <pthread.h>
@@ -80,6 +82,12 @@ constexpr const char* kUsage =
     "                        it also ends at sign-out (POST /TokenAPI/logout.cfm with the session)\n"
     "  --token-lifetime S    seconds a token of the URL-signing call holds after its signing (default 900,\n"
     "                        15 minutes)\n"
+    "  --max-running-jobs N  jobs of one member computed at once (default 2)\n"
+    "  --max-assets N        assets one member may hold (default 500)\n"
+    "  --max-tavelores N     tavelores one member may create (default 2000)\n"
+    "  --max-upload-held MB  MiB of one member's uploads held for a publish to attach (default 128; the\n"
+    "                        oldest are forgotten to make room). A member past a limit is refused (429)\n"
+    "                        with the reason; the other members are not touched\n"
     "  A link to a member's file holds an hour, across restarts (its key kept in FOLDER/link-key). An\n"
     "  expired session or token is answered 401 with the reason.\n";
 
@@ -401,6 +409,50 @@ bool ParseSeconds(const std::string& text, int& seconds) {
   return ec == std::errc() && end == text.data() + text.size() && seconds > 0 && seconds <= 24 * 3600;
 }
 
+// A count for a limit option, from 1 to `most`; false when it is not one.
+bool ParseCount(const std::string& text, long long most, long long& count) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+  return ec == std::errc() && end == text.data() + text.size() && count > 0 && count <= most;
+}
+
+// What a member saved with Save account (FOLDER/account, or
+// account-<member id>): its name, profile and the salted digest of the
+// password it chose, a JSON object. Taken into the member when the file
+// holds one; false when there is none.
+bool ReadAccount(const std::string& path, webpanel::standin::WebMember& member) {
+  std::string text;
+  if (!ReadOwnFile(path, text)) return false;
+  const QJsonObject account = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+  const std::string salt = account.value(QStringLiteral("salt")).toString().toStdString();
+  const std::string digest = account.value(QStringLiteral("digest")).toString().toStdString();
+  const std::string name = account.value(QStringLiteral("name")).toString().toStdString();
+  if (name.empty()) return false;
+  member.name = name;
+  if (IsHexText(salt, 32) && IsHexText(digest, 64)) {
+    member.passwordSalt = salt;
+    member.passwordDigest = digest;
+    member.password.clear();
+  }
+  member.profile.clear();
+  const QJsonObject profile = account.value(QStringLiteral("profile")).toObject();
+  for (auto field = profile.begin(); field != profile.end(); ++field)
+    member.profile[field.key().toStdString()] = field.value().toString().toStdString();
+  return true;
+}
+
+bool WriteAccount(const std::string& path, const webpanel::standin::WebMember& member) {
+  QJsonObject profile;
+  for (const auto& [key, value] : member.profile)
+    profile.insert(QString::fromStdString(key), QString::fromStdString(value));
+  QJsonObject account{{QStringLiteral("name"), QString::fromStdString(member.name)},
+                      {QStringLiteral("profile"), profile}};
+  if (!member.passwordDigest.empty()) {
+    account.insert(QStringLiteral("salt"), QString::fromStdString(member.passwordSalt));
+    account.insert(QStringLiteral("digest"), QString::fromStdString(member.passwordDigest));
+  }
+  return WritePrivateText(path, QJsonDocument(account).toJson(QJsonDocument::Indented).toStdString());
+}
+
 pthread_t g_mainThread;
 
 // A stop signal taken by a thread that does not block it: sent on to the
@@ -446,6 +498,10 @@ int main(int argc, char** argv) {
       {"--request-timeout", "30"},
       {"--session-idle", std::to_string(webpanel::standin::kDefaultSessionIdleSeconds)},
       {"--token-lifetime", std::to_string(webpanel::standin::kDefaultTokenLifetimeSeconds)},
+      {"--max-running-jobs", "2"},
+      {"--max-assets", "500"},
+      {"--max-tavelores", "2000"},
+      {"--max-upload-held", "128"},
   };
   std::vector<std::string> addMembers;
   for (int i = 1; i < argc; ++i) {
@@ -494,6 +550,22 @@ int main(int argc, char** argv) {
     return Fail(2, "--session-idle: not a number of seconds from 1 to 86400: " + options["--session-idle"]);
   if (!ParseSeconds(options["--token-lifetime"], tokenLifetime))
     return Fail(2, "--token-lifetime: not a number of seconds from 1 to 86400: " + options["--token-lifetime"]);
+  webpanel::standin::MemberLimits memberLimits;
+  long long runningJobs = 0;
+  {
+    long long assets = 0, tavelores = 0, uploadHeld = 0;
+    if (!ParseCount(options["--max-running-jobs"], 1000, runningJobs))
+      return Fail(2, "--max-running-jobs: not a number from 1 to 1000: " + options["--max-running-jobs"]);
+    if (!ParseCount(options["--max-assets"], 1000000, assets))
+      return Fail(2, "--max-assets: not a number from 1 to 1000000: " + options["--max-assets"]);
+    if (!ParseCount(options["--max-tavelores"], 1000000, tavelores))
+      return Fail(2, "--max-tavelores: not a number from 1 to 1000000: " + options["--max-tavelores"]);
+    if (!ParseCount(options["--max-upload-held"], 65536, uploadHeld))
+      return Fail(2, "--max-upload-held: not a number of MiB from 1 to 65536: " + options["--max-upload-held"]);
+    memberLimits.assets = static_cast<std::size_t>(assets);
+    memberLimits.tavelores = static_cast<std::size_t>(tavelores);
+    memberLimits.uploadBytesHeld = static_cast<std::uint64_t>(uploadHeld) << 20;
+  }
   for (const char* name : {"--bucket", "--site-key", "--application-code", "--member-email"})
     if (options[name].empty()) return Fail(2, std::string(name) + ": empty");
 
@@ -572,6 +644,7 @@ int main(int argc, char** argv) {
   jobSettings.batchProgram = batch;
   jobSettings.bucket = options["--bucket"];
   jobSettings.maxPixels = maxPixels;
+  jobSettings.maxRunningPerMember = static_cast<int>(runningJobs);
   processing::standin::TaveloreJobs jobs(storage, jobSettings);
   // What a service killed outright left unfinished.
   jobs.takeUpUnfinished();
@@ -589,6 +662,7 @@ int main(int argc, char** argv) {
   web.setSessionIdleLimit(sessionIdle);
   web.setTokenLifetime(tokenLifetime);
   web.setLogLimit(0);
+  web.setMemberLimits(memberLimits);
   web.setNextId(std::max(101, jobs.highestJobNumber() + 1));
   // The member's assets outlive a restart with the jobs that compute them.
   const std::string assetFile = (fs::path(data) / "assets").string();
@@ -605,6 +679,8 @@ int main(int argc, char** argv) {
   member.email = options["--member-email"];
   member.memberId = "M1";
   member.password = password;
+  // What the member saved with Save account: its name, its own password.
+  ReadAccount((fs::path(data) / "account").string(), member);
   web.addMember(member);
   // The members added at this start or an earlier one, each with its own
   // password and session.
@@ -631,6 +707,7 @@ int main(int argc, char** argv) {
     other.name = a.name;
     const std::string file = (fs::path(data) / ("password-" + a.id)).string();
     if (const std::string reason = MemberPassword(file, true, other.password); !reason.empty()) return Fail(1, reason);
+    ReadAccount((fs::path(data) / ("account-" + a.id)).string(), other);
     const std::string sessionFile = (fs::path(data) / ("session-" + a.id)).string();
     if (!MemberSession(sessionFile, other)) return Fail(1, "cannot write the session file " + sessionFile);
     const std::string keyFile = (fs::path(data) / ("storage-key-" + a.id)).string();
@@ -652,6 +729,12 @@ int main(int argc, char** argv) {
     if (const auto file = sessionFiles.find(changed.memberId); file != sessionFiles.end())
       WriteSession(file->second, changed);
   });
+  // What Save account changes is kept, or refused when it cannot be.
+  web.setMemberKeeper([data, sessionFiles](const webpanel::standin::WebMember& changed) {
+    if (!sessionFiles.count(changed.memberId)) return false;
+    const std::string name = changed.memberId == "M1" ? "account" : "account-" + changed.memberId;
+    return WriteAccount((fs::path(data) / name).string(), changed);
+  });
   web.setCredentials(std::string(), std::string(), options["--bucket"]);
   web.setMemberCredentials(member.memberId, keyId, secret);
   web.setProcessor(&jobs);
@@ -669,8 +752,12 @@ int main(int argc, char** argv) {
   std::printf("storage: http://127.0.0.1:%d\n", storage.port());
   std::printf("batch program: %s%s\n", batch.c_str(),
               ::access(batch.c_str(), X_OK) == 0 ? "" : " (missing: started jobs will fail)");
-  for (const auto& [one, file] : shown)
-    std::printf("member: %s <%s>, password in %s\n", one.name.c_str(), one.email.c_str(), file.c_str());
+  for (const auto& [one, file] : shown) {
+    if (!one.passwordDigest.empty())
+      std::printf("member: %s <%s>, signs in with the password it chose\n", one.name.c_str(), one.email.c_str());
+    else
+      std::printf("member: %s <%s>, password in %s\n", one.name.c_str(), one.email.c_str(), file.c_str());
+  }
   std::printf("ready\n");
   std::fflush(stdout);
 

@@ -393,6 +393,21 @@ void TaveloreJobs::fileAdded(const TaveloreFile& file) {
     job->second.source = file;
 }
 
+std::string TaveloreJobs::startRefusal(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  const auto job = jobs_.find(id);
+  if (job == jobs_.end() || job->second.state != State::Created) return {};
+  const std::string& member = job->second.member;
+  const auto running = std::count_if(jobs_.begin(), jobs_.end(), [&](const auto& entry) {
+    const Job& other = entry.second;
+    return other.member == member && (other.state == State::Preparing || other.state == State::Running);
+  });
+  if (running < settings_.maxRunningPerMember) return {};
+  return "you have " + std::to_string(running) +
+         " jobs being computed, the most a member may have at once at this "
+         "service: start this one once one has ended";
+}
+
 bool TaveloreJobs::startProcessing(const std::string& id, std::string& message) {
   std::lock_guard lock(mutex_);
   const auto job = jobs_.find(id);
@@ -1018,6 +1033,10 @@ void TaveloreJobs::takeUpUnfinished() {
       job.state = State::Running;
       job.adopted = pid;
       job.adoptedStart = started;
+      // It counts among its member's running jobs.
+      job.member = JobsReadText(folder / "member");
+      while (!job.member.empty() && (job.member.back() == '\n' || job.member.back() == '\r'))
+        job.member.pop_back();
       m_threads.emplace(id, std::thread([this, id, pid, started] { follow(id, pid, started); }));
       continue;
     }

@@ -65,6 +65,9 @@ struct TaveloreJobSettings {
   std::string batchProgram;  // the local batch program
   std::string bucket;        // where the client puts its photos
   int maxPixels = 6000000;
+  // Jobs of one member computed at once (each a thread and a batch program):
+  // a member past it is refused the start of another until one ends.
+  int maxRunningPerMember = 2;
 };
 
 class TaveloreJobs : public webpanel::standin::TaveloreProcessor {
@@ -88,6 +91,7 @@ public:
   void taveloreCreated(const std::string& id, const std::vector<std::pair<std::string, std::string>>& pairs) override;
   void taveloreMember(const std::string& id, const std::string& memberId) override;
   void fileAdded(const webpanel::standin::TaveloreFile& file) override;
+  std::string startRefusal(const std::string& id) override;
   bool startProcessing(const std::string& id, std::string& message) override;
   bool progress(const std::string& id, std::string& message, std::string& value) override;
   bool failure(const std::string& id, std::string& reason, bool& cancelled) override;

@@ -9,6 +9,12 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QUrl>
 
+#include "cloud/standin/StandInText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -119,15 +125,64 @@ std::string WsLinkSignature(const std::string& key, const std::string& path, con
       .toStdString();
 }
 
-// Sessions that ended are answered with their reason; the oldest past this
-// many are forgotten (then answered as unknown).
-constexpr std::size_t kEndedSessionsKept = 256;
+// Sessions that ended are answered with their reason; a member's oldest past
+// this many are forgotten (then answered as unknown), each member's own: one
+// member's sign-outs never push out another's.
+constexpr std::size_t kEndedSessionsKept = 64;
 
 std::string WsQuote(const std::string& text) {
   const QByteArray json = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
   return json.mid(1, json.size() - 2).toStdString();
 }
+// Why the metadata of an asset is not taken ("" when it is): a name given
+// must say something.
+std::string WsMetadataRefusal(const QJsonObject& metadata) {
+  if (metadata.contains(QStringLiteral("title")) &&
+      metadata.value(QStringLiteral("title")).toString().trimmed().isEmpty())
+    return "the name is empty: give the capture a name";
+  return {};
+}
+
+// The texts of the metadata an asset keeps (those it gives; the others stay).
+template <typename Asset> void WsTakeMetadata(const QJsonObject& metadata, Asset& asset) {
+  const auto take = [&](const char* key, std::string& kept) {
+    const QJsonValue value = metadata.value(QLatin1String(key));
+    if (value.isString()) kept = value.toString().toStdString();
+  };
+  take("title", asset.name);
+  take("category", asset.category);
+  take("description", asset.description);
+  take("tags", asset.tags);
+}
+
+// Adds the line at the end of the file (made private when missing, never
+// through a link) in one write; false when it was not written whole.
+bool WsAppendLine(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return false;
+  const ssize_t written = ::write(fd, line.data(), line.size());
+  const bool closed = ::close(fd) == 0;
+  return closed && written == static_cast<ssize_t>(line.size());
+}
 }  // namespace
+
+std::string passwordDigest(const std::string& password, const std::string& salt) {
+  // PBKDF2-HMAC-SHA256, one block.
+  constexpr int kRounds = 20000;
+  QMessageAuthenticationCode mac(QCryptographicHash::Sha256, QByteArray::fromStdString(password));
+  mac.addData(QByteArray::fromStdString(salt));
+  mac.addData(QByteArray("\0\0\0\1", 4));
+  QByteArray block = mac.result();
+  QByteArray digest = block;
+  for (int round = 1; round < kRounds; ++round) {
+    mac.reset();
+    mac.addData(block);
+    block = mac.result();
+    for (qsizetype i = 0; i < digest.size(); ++i)
+      digest[i] = static_cast<char>(digest[i] ^ block[i]);
+  }
+  return digest.toHex().toStdString();
+}
 
 std::string WebRequest::param(const std::string& key) const { return WsFind(query, key); }
 
@@ -175,6 +230,22 @@ void WebStandIn::setTokenLifetime(int seconds) {
 void WebStandIn::setSessionKeeper(std::function<void(const WebMember&)> keeper) {
   std::lock_guard lock(mutex_);
   m_sessionKeeper = std::move(keeper);
+}
+
+void WebStandIn::setMemberKeeper(std::function<bool(const WebMember&)> keeper) {
+  std::lock_guard lock(mutex_);
+  m_memberKeeper = std::move(keeper);
+}
+
+void WebStandIn::setMemberLimits(const MemberLimits& limits) {
+  std::lock_guard lock(mutex_);
+  m_limits = limits;
+}
+
+void WebStandIn::dropUpload(std::deque<UploadedItem>::iterator item) {
+  std::uint64_t& held = m_uploadBytesHeld[item->memberId];
+  held -= std::min<std::uint64_t>(held, item->bytes.size());
+  m_uploadedItems.erase(item);
 }
 
 void WebStandIn::setCredentials(const std::string& keyId, const std::string& secret, const std::string& bucket) {
@@ -229,35 +300,85 @@ void WebStandIn::putAsset(const std::string& id, const std::string& json) {
 void WebStandIn::addAsset(const std::string& id, const std::string& memberId, const std::string& name,
                           const std::string& tavelore) {
   std::lock_guard lock(mutex_);
-  if (CreatedAsset* known = createdAsset(id)) {
-    *known = {id, memberId, name, tavelore, std::string(), false};
-  } else {
-    m_createdAssets.push_back({id, memberId, name, tavelore, std::string(), false});
-  }
-  storeAssets();
+  CreatedAsset made;
+  made.id = id;
+  made.memberId = memberId;
+  made.name = name;
+  made.tavelore = tavelore;
+  made.created = WsNow();
+  CreatedAsset* known = createdAsset(id);
+  if (known)
+    *known = made;
+  else
+    m_createdAssets.push_back(made);
+  storeAsset(known ? known : &m_createdAssets.back());
 }
 
 bool WebStandIn::setAssetFile(const std::string& path) {
   std::lock_guard lock(mutex_);
   m_assetFile = path;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return !std::filesystem::exists(path);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-      fields.push_back(line.substr(start, tab - start));
-    fields.push_back(line.substr(start));
-    // A published asset's line goes on with its scene status and project.
-    if ((fields.size() != 4 && fields.size() != 6) || fields[0].empty() || createdAsset(fields[0])) continue;
-    const bool published = fields.size() == 6 && fields[4] == "0";
-    m_createdAssets.push_back(
-        {fields[0], fields[1], fields[3], fields[2], fields.size() == 6 ? fields[5] : std::string(), published});
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  // A last line without its end was not written whole: it is left out.
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    CreatedAsset asset;
+    bool deleted = false;
+    if (!line.empty() && line[0] == '{') {
+      const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+      const auto text = [&](const char* key) { return record.value(QLatin1String(key)).toString().toStdString(); };
+      asset.id = text("id");
+      deleted = record.value(QStringLiteral("deleted")).toBool();
+      asset.memberId = text("member");
+      asset.tavelore = text("tavelore");
+      asset.pending = text("pending");
+      asset.name = text("title");
+      asset.category = text("category");
+      asset.description = text("description");
+      asset.tags = text("tags");
+      asset.project = text("project");
+      asset.published = record.value(QStringLiteral("published")).toBool();
+      asset.shared = record.value(QStringLiteral("shared")).toBool();
+      asset.gallery = record.value(QStringLiteral("gallery")).toBool();
+      asset.created = static_cast<std::int64_t>(record.value(QStringLiteral("created")).toDouble());
+    } else {
+      std::vector<std::string> fields;
+      std::size_t from = 0;
+      for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+        fields.push_back(line.substr(from, tab - from));
+      fields.push_back(line.substr(from));
+      // A published asset's line goes on with its scene status and project.
+      if (fields.size() != 4 && fields.size() != 6) continue;
+      asset.id = fields[0];
+      asset.memberId = fields[1];
+      asset.tavelore = fields[2];
+      asset.name = fields[3];
+      asset.published = fields.size() == 6 && fields[4] == "0";
+      asset.shared = asset.published;
+      if (fields.size() == 6) asset.project = fields[5];
+    }
+    if (asset.id.empty()) continue;
+    // The latest line of an asset holds its state.
+    const auto known = std::find_if(m_createdAssets.begin(), m_createdAssets.end(),
+                                    [&](const CreatedAsset& a) { return a.id == asset.id; });
+    if (deleted) {
+      if (known != m_createdAssets.end()) m_createdAssets.erase(known);
+      keepIdsAbove(asset.id);
+      continue;
+    }
+    if (known != m_createdAssets.end())
+      *known = asset;
+    else
+      m_createdAssets.push_back(asset);
     // Later ids are issued above the kept ones (the asset's, its project's,
-    // which names the project's file, and its tavelore's).
-    for (const std::string& kept : {fields[0], m_createdAssets.back().project, m_createdAssets.back().tavelore})
+    // which names the project's file, and its tavelores').
+    for (const std::string& kept : {asset.id, asset.project, asset.tavelore, asset.pending})
       keepIdsAbove(kept);
   }
+  // Written anew: without the lines of earlier states and any cut line.
+  rewriteAssets();
   return true;
 }
 
@@ -273,29 +394,42 @@ void WebStandIn::keepIdsAbove(const std::string& kept) {
 bool WebStandIn::setTaveloreOwnerFile(const std::string& path) {
   std::lock_guard lock(mutex_);
   m_ownerFile = path;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return !std::filesystem::exists(path);
-  for (std::string line; std::getline(in, line);) {
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t start = 0;
+  // A last line without its end was not written whole: it is left out.
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos || tab == 0 || tab + 1 >= line.size()) continue;
-    m_taveloreOwners[line.substr(0, tab)] = line.substr(tab + 1);
+    const std::string tavelore = line.substr(0, tab);
+    const auto [entry, added] = m_taveloreOwners.emplace(tavelore, line.substr(tab + 1));
+    if (added) ++m_taveloreCounts[entry->second];
     // One never started left no job: its id is not issued again.
-    keepIdsAbove(line.substr(0, tab));
+    keepIdsAbove(tavelore);
   }
+  storeTaveloreOwners();
   return true;
 }
 
 void WebStandIn::storeTaveloreOwners() const {
   if (m_ownerFile.empty()) return;
-  const std::string partial = m_ownerFile + ".partial";
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    for (const auto& [tavelore, member] : m_taveloreOwners)
-      out << tavelore << '\t' << member << '\n';
-    if (!out.flush()) return;
+  std::string text;
+  for (const auto& [tavelore, member] : m_taveloreOwners)
+    text += tavelore + '\t' + member + '\n';
+  cloud::standin::replaceFile(m_ownerFile, text);
+}
+
+void WebStandIn::storeTaveloreOwner(const std::string& tavelore, const std::string& member) {
+  if (m_ownerFile.empty()) return;
+  if (m_ownerFileTorn) {
+    // The file is written anew without the cut line.
+    storeTaveloreOwners();
+    m_ownerFileTorn = false;
+    return;
   }
-  std::error_code ec;
-  std::filesystem::rename(partial, m_ownerFile, ec);
+  m_ownerFileTorn = !WsAppendLine(m_ownerFile, tavelore + '\t' + member + '\n');
 }
 
 void WebStandIn::setLinkLifetime(int seconds) {
@@ -344,25 +478,54 @@ WebStandIn::CreatedAsset* WebStandIn::createdAsset(const std::string& id) {
 
 std::string WebStandIn::assetStatus(const CreatedAsset& asset) const {
   if (asset.published) return "done";
-  if (asset.tavelore.empty()) return "running";
-  if (!processor_) return downloads_.count(asset.id + "_" + asset.tavelore) ? "done" : "running";
+  return taveloreStatus(asset.id, asset.tavelore);
+}
+
+std::string WebStandIn::taveloreStatus(const std::string& assetId, const std::string& tavelore) const {
+  if (tavelore.empty()) return "running";
+  if (!processor_) return downloads_.count(assetId + "_" + tavelore) ? "done" : "running";
   std::string message, value;
-  if (!processor_->progress(asset.tavelore, message, value)) return "failed";
+  if (!processor_->progress(tavelore, message, value)) return "failed";
   if (message == "DONE") return "done";
   // One stopped before its end (the service stopped) did not fail.
   std::string reason;
   bool cancelled = false;
-  if (processor_->failure(asset.tavelore, reason, cancelled) && cancelled) return "cancelled";
+  if (processor_->failure(tavelore, reason, cancelled) && cancelled) return "cancelled";
   if (message == "ERROR" || message == "ISSUE") return "failed";
   return "running";
 }
+
+void WebStandIn::settlePending() {
+  for (CreatedAsset& asset : m_createdAssets) {
+    if (asset.pending.empty()) continue;
+    const std::string status = taveloreStatus(asset.id, asset.pending);
+    if (status == "running") continue;
+    if (status == "done") asset.tavelore = asset.pending;
+    asset.pending.clear();
+    storeAsset(&asset);
+  }
+}
+
+std::size_t WebStandIn::memberAssets(const std::string& memberId) const {
+  return static_cast<std::size_t>(std::count_if(m_createdAssets.begin(), m_createdAssets.end(),
+                                                [&](const CreatedAsset& asset) { return asset.memberId == memberId; }));
+}
+
+namespace {
+// A time as the listings give it: "2027-01-01T18:48:35.000Z"; "" when not known.
+std::string WsDate(std::int64_t seconds) {
+  return seconds > 0 ? cloud::standin::isoTime(static_cast<std::time_t>(seconds)) : std::string();
+}
+}  // namespace
 
 std::string WebStandIn::assetList(const std::string& memberId) const {
   std::string list;
   for (const CreatedAsset& asset : m_createdAssets) {
     if (memberId.empty() || asset.memberId != memberId) continue;
     list += std::string(list.empty() ? "" : ",") + "{\"ASSET_ID\":" + WsQuote(asset.id) +
-            ",\"ASSET_NAME\":" + WsQuote(asset.name) + ",\"STATUS\":\"" + assetStatus(asset) + "\"}";
+            ",\"ASSET_NAME\":" + WsQuote(asset.name) + ",\"STATUS\":\"" + assetStatus(asset) +
+            "\",\"DATE\":" + WsQuote(WsDate(asset.created)) + ",\"PUBLISHED\":" + (asset.shared ? "true" : "false") +
+            "}";
   }
   return "{\"ASSETS\":[" + list + "]}";
 }
@@ -373,30 +536,62 @@ std::string WebStandIn::createdAssetRecord(const CreatedAsset& asset) const {
   const std::string formats =
       status == "done" && !file.empty() ? "{\"NAME\":\"3dp\",\"FILEID\":" + WsQuote(file) + "}" : std::string();
   return "{\"ASSET\":{\"ASSET_ID\":" + WsQuote(asset.id) + ",\"ASSET_NAME\":" + WsQuote(asset.name) +
+         ",\"CATEGORY\":" + WsQuote(asset.category) + ",\"DESCRIPTION\":" + WsQuote(asset.description) +
+         ",\"TAGS\":" + WsQuote(asset.tags) + ",\"DATE\":" + WsQuote(WsDate(asset.created)) +
+         ",\"PUBLISHED\":" + (asset.shared ? "true" : "false") + ",\"GALLERY\":" + (asset.gallery ? "true" : "false") +
          ",\"PRICE\":\"0\",\"STATUS\":\"" + status + "\",\"FILEFORMATS\":{\"FILEFORMAT\":[" + formats + "]}}}";
 }
 
-void WebStandIn::storeAssets() const {
-  if (m_assetFile.empty()) return;
-  const auto clean = [](std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return text;
+std::string WebStandIn::assetLine(const CreatedAsset& asset) {
+  QJsonObject record{{QStringLiteral("id"), QString::fromStdString(asset.id)},
+                     {QStringLiteral("member"), QString::fromStdString(asset.memberId)},
+                     {QStringLiteral("tavelore"), QString::fromStdString(asset.tavelore)},
+                     {QStringLiteral("title"), QString::fromStdString(asset.name)},
+                     {QStringLiteral("created"), static_cast<double>(asset.created)}};
+  const auto addText = [&](const char* key, const std::string& value) {
+    if (!value.empty()) record.insert(QLatin1String(key), QString::fromStdString(value));
   };
-  const std::string partial = m_assetFile + ".partial";
-  {
-    std::ofstream out(partial, std::ios::trunc);
-    for (const CreatedAsset& asset : m_createdAssets) {
-      out << clean(asset.id) << '\t' << clean(asset.memberId) << '\t' << clean(asset.tavelore) << '\t'
-          << clean(asset.name);
-      if (asset.published || !asset.project.empty())
-        out << '\t' << (asset.published ? "0" : "1") << '\t' << clean(asset.project);
-      out << '\n';
-    }
-    if (!out.flush()) return;
+  addText("pending", asset.pending);
+  addText("category", asset.category);
+  addText("description", asset.description);
+  addText("tags", asset.tags);
+  addText("project", asset.project);
+  if (asset.published) record.insert(QStringLiteral("published"), true);
+  if (asset.shared) record.insert(QStringLiteral("shared"), true);
+  if (asset.gallery) record.insert(QStringLiteral("gallery"), true);
+  // Compact JSON escapes line ends: one record a line.
+  return QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString() + '\n';
+}
+
+void WebStandIn::rewriteAssets() {
+  if (m_assetFile.empty()) return;
+  std::string text;
+  for (const CreatedAsset& asset : m_createdAssets)
+    text += assetLine(asset);
+  if (!cloud::standin::replaceFile(m_assetFile, text)) return;
+  m_assetLines = m_createdAssets.size();
+  m_assetFileTorn = false;
+}
+
+void WebStandIn::storeAsset(const CreatedAsset* asset, const std::string& id) {
+  if (m_assetFile.empty()) return;
+  // Each change adds a line; once the lines of earlier states outnumber the
+  // assets, the file is written anew (a cost spread over as many changes).
+  constexpr std::size_t kSpareLines = 64;
+  if (m_assetFileTorn || m_assetLines > 2 * m_createdAssets.size() + kSpareLines) {
+    rewriteAssets();
+    return;
   }
-  std::error_code ec;
-  std::filesystem::rename(partial, m_assetFile, ec);
+  const std::string line = asset ? assetLine(*asset)
+                                 : QJsonDocument(QJsonObject{{QStringLiteral("id"), QString::fromStdString(id)},
+                                                             {QStringLiteral("deleted"), true}})
+                                           .toJson(QJsonDocument::Compact)
+                                           .toStdString() +
+                                       '\n';
+  if (WsAppendLine(m_assetFile, line))
+    ++m_assetLines;
+  else
+    m_assetFileTorn = true;
 }
 
 std::string WebStandIn::projectPath(const std::string& project) const {
@@ -541,10 +736,11 @@ WebMember* WebStandIn::sessionMember(const std::string& session, std::string* wh
 
 void WebStandIn::endSession(WebMember& member, const std::string& reason) {
   m_endedSessions[member.session] = reason;
-  m_endedOrder.push_back(member.session);
-  while (m_endedOrder.size() > kEndedSessionsKept) {
-    m_endedSessions.erase(m_endedOrder.front());
-    m_endedOrder.pop_front();
+  std::deque<std::string>& ended = m_endedOrder[member.memberId];
+  ended.push_back(member.session);
+  while (ended.size() > kEndedSessionsKept) {
+    m_endedSessions.erase(ended.front());
+    ended.pop_front();
   }
   member.session = WsRandomHex(32);
   member.secureSession = WsRandomHex(32);
@@ -711,6 +907,13 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     log.refusal = why;
     return WsJson(401, "{\"ERROR\":" + WsQuote(why) + "}");
   };
+  // A request the stand-in does not carry out (a value it does not keep, a
+  // limit reached), with the reason.
+  auto unkept = [&](int status, const std::string& why) {
+    log.accepted = false;
+    log.refusal = why;
+    return WsJson(status, "{\"ERROR\":" + WsQuote(why) + "}");
+  };
   // Signed in, but asking for what is another member's: answered as none,
   // so that its id or key tells nothing.
   auto none = [&](const std::string& why) {
@@ -727,6 +930,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (!caller) return refuse(why);
     log.accepted = true;
     const std::string call = path.substr(11);
+    settlePending();
     // A member acts on its own assets only: another's is answered as none,
     // so that its id tells nothing.
     const std::string named = log.param("assetId");
@@ -740,9 +944,19 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
         return refuse("metadata");
       }
       const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).object();
-      m_createdAssets.push_back({id, caller->memberId, metadata.value(QStringLiteral("title")).toString().toStdString(),
-                                 std::string(), std::string(), SceneComplete(metadata)});
-      storeAssets();
+      if (const std::string why = WsMetadataRefusal(metadata); !why.empty()) return unkept(400, why);
+      if (memberAssets(caller->memberId) >= m_limits.assets)
+        return unkept(429, "you hold " + std::to_string(m_limits.assets) +
+                               " assets, the most a member may hold at this service: delete some first");
+      CreatedAsset made;
+      made.id = id;
+      made.memberId = caller->memberId;
+      made.published = SceneComplete(metadata);
+      made.shared = made.published;
+      made.created = WsNow();
+      WsTakeMetadata(metadata, made);
+      m_createdAssets.push_back(made);
+      storeAsset(&m_createdAssets.back());
       return WsJson(200, "{\"ASSETID\":\"" + id + "\"}");
     }
     if (call == "GetMyAssets") {
@@ -762,16 +976,27 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       m_createdAssets.erase(std::find_if(m_createdAssets.begin(), m_createdAssets.end(),
                                          [&](const CreatedAsset& asset) { return asset.id == named; }));
       dropProject(project);
-      storeAssets();
+      storeAsset(nullptr, named);
       return WsJson(200, "{\"OK\":1}");
     }
-    if (call == "UpdateAssetMetadata" && target) {
-      // A publish ends by saying the scene is complete: the asset is done.
-      const QJsonObject metadata = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata"))).object();
-      if (SceneComplete(metadata) && !target->published) {
-        createdAsset(named)->published = true;
-        storeAssets();
-      }
+    if (call == "UpdateAssetMetadata") {
+      // What the metadata gives is kept; a publish ends by saying the scene
+      // is complete: the asset is done, and every member's to read.
+      const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(log.param("metadata")));
+      if (!document.isObject()) return unkept(400, "the metadata is not a JSON object");
+      const QJsonObject metadata = document.object();
+      if (const std::string why = WsMetadataRefusal(metadata); !why.empty()) return unkept(400, why);
+      CreatedAsset* asset = createdAsset(named);
+      WsTakeMetadata(metadata, *asset);
+      if (SceneComplete(metadata)) asset->published = asset->shared = true;
+      storeAsset(asset);
+    }
+    if (call == "PublishAsset") {
+      // Published: every member may read it; "gallery" is kept as sent.
+      CreatedAsset* asset = createdAsset(named);
+      asset->shared = true;
+      asset->gallery = log.param("gallery") == "true" || log.param("gallery") == "1";
+      storeAsset(asset);
     }
     if (call == "CreatePindleTaveLore") return WsJson(200, "{\"taveLoreId\":\"" + id + "\"}");
     if (call == "AddPindleTaveLoreFile") {
@@ -803,7 +1028,9 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
         }
         dropProject(asset->project);
         asset->project = id;
-        storeAssets();
+        storeAsset(asset);
+        // Kept in the project's file: the body is held no longer.
+        dropUpload(upload);
       }
       return WsJson(200, "{\"sceneFileId\":\"" + id + "\"}");
     }
@@ -821,8 +1048,9 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
   if (path.rfind("/API/", 0) == 0) {
     if (log.header("X-AFC") != applicationCode_) return refuse("identity");
     std::string why;
-    const WebMember* member = sessionMember(log.header("X-Session"), &why);
+    WebMember* member = sessionMember(log.header("X-Session"), &why);
     if (!member) return refuse(why);
+    settlePending();
     if (path == "/API/V1/Z720/SignURL") {
       if (!WsSameText(log.param("session"), member->session)) return refuse("session");
       log.accepted = true;
@@ -843,10 +1071,17 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     }
     if (path == "/API/v1/Member" && m == "GET") {
       log.accepted = true;
+      std::string profile;
+      for (const auto& [key, value] : member->profile)
+        profile += ",\"" + QByteArray::fromStdString(key).toUpper().toStdString() + "\":" + WsQuote(value);
       return WsJson(200, "{\"MEMBERNAME\":" + WsQuote(member->name) + ",\"EMAIL\":" + WsQuote(member->email) +
-                             ",\"MEMBERID\":" + WsQuote(member->memberId) + "}");
+                             ",\"MEMBERID\":" + WsQuote(member->memberId) + profile + "}");
     }
-    if ((path == "/API/v1/Member" || path == "/API/v1/Member/Avatar") && m == "PUT") {
+    if (path == "/API/v1/Member" && m == "PUT") {
+      if (!WsSameText(log.header("X-Secure-Session"), member->secureSession)) return refuse("secure session");
+      return saveMember(log, *member);
+    }
+    if (path == "/API/v1/Member/Avatar" && m == "PUT") {
       if (!WsSameText(log.header("X-Secure-Session"), member->secureSession)) return refuse("secure session");
       log.accepted = true;
       return WsJson(200, "{}");
@@ -873,7 +1108,9 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       const auto record = assets_.find(path.substr(14));
       if (record != assets_.end()) return WsJson(200, record->second);
       const CreatedAsset* asset = createdAsset(path.substr(14));
-      if (asset && asset->memberId == member->memberId) return WsJson(200, createdAssetRecord(*asset));
+      // A published asset is every member's to read.
+      if (asset && (asset->memberId == member->memberId || asset->shared))
+        return WsJson(200, createdAssetRecord(*asset));
       // Another member's asset is answered as one that is not there; the
       // service behind a processor knows no other.
       if (asset || processor_) return none(asset ? "another member's asset" : "no such asset");
@@ -886,7 +1123,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     std::string why;
     const WebMember* uploader = sessionMember(log.header("X-Session"), &why);
     if (!uploader) return refuse(why);
-    const std::string body = request.body;
+    const std::string& body = request.body;
     const std::string marker = "filename=\"";
     const std::size_t at = body.find(marker);
     const std::size_t header = body.find("\r\n\r\n");
@@ -900,13 +1137,25 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (logLimit_ > 0)
       uploads_.emplace_back(body.substr(at + marker.size(), end - at - marker.size()),
                             body.substr(header + 4, tail - header - 4));
-    const std::string item = std::to_string(++counter_);
-    // A publish attaches its project right after uploading it.
+    // A publish attaches its project right after uploading it; the
+    // member's older uploads are forgotten to make room, within the bytes
+    // a member's uploads may hold.
+    const std::uint64_t size = tail - header - 4;
+    if (size > m_limits.uploadBytesHeld)
+      return unkept(429, "the upload holds " + std::to_string(size) + " bytes, more than the " +
+                             std::to_string(m_limits.uploadBytesHeld) + " a member's uploads may hold at this service");
     const auto mine = [&](const UploadedItem& u) { return u.memberId == uploader->memberId; };
-    if (static_cast<std::size_t>(std::count_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine)) >=
-        kUploadedItemsKept)
-      m_uploadedItems.erase(std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine));
-    m_uploadedItems.push_back({item, uploader->memberId, body.substr(header + 4, tail - header - 4)});
+    const std::uint64_t& held = m_uploadBytesHeld[uploader->memberId];
+    for (auto oldest = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine);
+         oldest != m_uploadedItems.end() &&
+         (held + size > m_limits.uploadBytesHeld ||
+          static_cast<std::size_t>(std::count_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine)) >=
+              kUploadedItemsKept);
+         oldest = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine))
+      dropUpload(oldest);
+    const std::string item = std::to_string(++counter_);
+    m_uploadedItems.push_back({item, uploader->memberId, body.substr(header + 4, size)});
+    m_uploadBytesHeld[uploader->memberId] += size;
     return WsJson(200, "{\"FILEITEMIDS\":\"" + item + "\"}");
   }
   if (path == "/Upload/index.php" && m == "POST") {
@@ -956,7 +1205,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
       std::string why;
       const WebMember* member = sessionMember(log.header("X-Session"), &why);
       if (!member) return refuse(why);
-      if (asset->memberId != member->memberId) return none("another member's asset");
+      if (asset->memberId != member->memberId && !asset->shared) return none("another member's asset");
       HttpResponse r;
       if (asset->published && !asset->project.empty() && asset->project == key.substr(cut + 1)) {
         if (!readProject(asset->project, r.body)) return WsJson(404, "{}");
@@ -1027,7 +1276,7 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
            "&SecureSession=" + QUrl::toPercentEncoding(QString::fromStdString(member.secureSession)).toStdString();
   };
   WebMember& first = members_.front();
-  if (first.password.empty()) {
+  if (first.password.empty() && first.passwordDigest.empty()) {
     r.body = "<html><body>Signing in<script>location.replace('" + signedIn(first) + "');</script></body></html>";
     return r;
   }
@@ -1037,15 +1286,23 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
     const QByteArray email = QByteArray::fromStdString(WsFind(form, "email")).trimmed().toLower();
     const QByteArray password = QByteArray::fromStdString(WsFind(form, "password"));
     for (WebMember& member : members_) {
-      if (QByteArray::fromStdString(member.email).toLower() != email || member.password.empty()) continue;
-      // Compares the digests: the time taken does not tell how much of the password matched.
-      const QByteArray given = QCryptographicHash::hash(password, QCryptographicHash::Sha256);
-      const QByteArray expected =
-          QCryptographicHash::hash(QByteArray::fromStdString(member.password), QCryptographicHash::Sha256);
-      int difference = 0;
-      for (qsizetype i = 0; i < given.size(); ++i)
-        difference |= given[i] ^ expected[i];
-      if (difference != 0) break;
+      if (QByteArray::fromStdString(member.email).toLower() != email ||
+          (member.password.empty() && member.passwordDigest.empty()))
+        continue;
+      // Compares the digests: the time taken does not tell how much of the
+      // password matched. A password the member chose is kept as its salted
+      // digest only.
+      if (!member.passwordDigest.empty()) {
+        if (!WsSameText(passwordDigest(password.toStdString(), member.passwordSalt), member.passwordDigest)) break;
+      } else {
+        const QByteArray given = QCryptographicHash::hash(password, QCryptographicHash::Sha256);
+        const QByteArray expected =
+            QCryptographicHash::hash(QByteArray::fromStdString(member.password), QCryptographicHash::Sha256);
+        int difference = 0;
+        for (qsizetype i = 0; i < given.size(); ++i)
+          difference |= given[i] ^ expected[i];
+        if (difference != 0) break;
+      }
       r.status = 303;
       r.headers.emplace_back("Location", signedIn(member));
       r.body = "<html><body>Signed in</body></html>";
@@ -1063,6 +1320,41 @@ HttpResponse WebStandIn::signIn(WebRequest& log) {
            "<p><label>Password <input name=\"password\" type=\"password\"></label></p>"
            "<p><input type=\"submit\" value=\"Sign in\"></p></form></body></html>";
   return r;
+}
+
+HttpResponse WebStandIn::saveMember(WebRequest& log, WebMember& member) {
+  const auto refused = [&](int status, const std::string& why) {
+    log.refusal = why;
+    return WsJson(status, "{\"ERROR\":" + WsQuote(why) + "}");
+  };
+  // The fields the page sends; those left empty are not sent and stay.
+  static const char* const kProfile[] = {"location",     "description",  "twitterlink",
+                                         "facebooklink", "personallink", "newsletters"};
+  constexpr std::size_t kLongest = 4000;
+  WebMember changed = member;
+  for (const auto& [key, value] : WsPairs(log.body)) {
+    if (value.size() > kLongest) return refused(400, "the field " + key + " is too long to be kept");
+    if (key == "username") {
+      if (QString::fromStdString(value).trimmed().isEmpty()) return refused(400, "the member name is empty");
+      changed.name = value;
+    } else if (key == "password") {
+      changed.passwordSalt = WsRandomHex(32);
+      changed.passwordDigest = passwordDigest(value, changed.passwordSalt);
+      changed.password.clear();
+    } else if (key == "emailaddress") {
+      // The address is how the member signs in: it stays.
+      if (QByteArray::fromStdString(value).trimmed().toLower() != QByteArray::fromStdString(member.email).toLower())
+        return refused(400, "the e-mail address cannot be changed at this service");
+    } else if (std::find(std::begin(kProfile), std::end(kProfile), key) != std::end(kProfile)) {
+      changed.profile[key] = value;
+    } else {
+      return refused(400, "the field " + key + " is not kept at this service");
+    }
+  }
+  if (m_memberKeeper && !m_memberKeeper(changed)) return refused(500, "the account could not be kept");
+  member = changed;
+  log.accepted = true;
+  return WsJson(200, "{}");
 }
 
 HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call) {
@@ -1085,23 +1377,44 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
       if (name == key && !value.empty() && othersTavelore(value)) return true;
     return false;
   };
-  const std::string id = std::to_string(++counter_);
+  // A member's limit reached: the request is not carried out.
+  auto limited = [&](const std::string& why) {
+    log.accepted = false;
+    log.refusal = why;
+    return WsXml(429, "<Error><Code>LimitReached</Code><Message>" +
+                          QString::fromStdString(why).toHtmlEscaped().toStdString() + "</Message></Error>");
+  };
   if (call == "/tavelore" && m == "POST") {
     // A tavelore refines or computes again only one of its member's own.
     if (namesOthersTavelore("refPID")) return forbid();
+    if (m_taveloreCounts[m_requestMember] >= m_limits.tavelores)
+      return limited("you have created " + std::to_string(m_limits.tavelores) +
+                     " tavelores, the most a member may create at this service");
+  }
+  const std::string id = std::to_string(++counter_);
+  if (call == "/tavelore" && m == "POST") {
     // The callback names the asset the tavelore computes ("mycorner://assetID=<id>&...").
+    // Another member's asset is taken as an unknown one (the same answer),
+    // so that its id tells nothing.
     const std::string callback = WsFind(WsPairs(log.body), "callback");
     const std::string marker = "mycorner://assetID=";
     if (const std::size_t at = callback.find(marker); at != std::string::npos) {
       const std::size_t from = at + marker.size();
-      if (CreatedAsset* asset = createdAsset(callback.substr(from, callback.find('&', from) - from))) {
-        if (asset->memberId != m_requestMember) return forbid();
-        asset->tavelore = "T" + id;
-        storeAssets();
+      CreatedAsset* asset = createdAsset(callback.substr(from, callback.find('&', from) - from));
+      if (asset && asset->memberId == m_requestMember) {
+        settlePending();
+        // A done asset computed again stays as it is until the new
+        // computation is done: one that fails leaves it so.
+        if (assetStatus(*asset) == "done")
+          asset->pending = "T" + id;
+        else
+          asset->tavelore = "T" + id;
+        storeAsset(asset);
       }
     }
     m_taveloreOwners["T" + id] = m_requestMember;
-    storeTaveloreOwners();
+    ++m_taveloreCounts[m_requestMember];
+    storeTaveloreOwner("T" + id, m_requestMember);
     if (processor_) {
       processor_->taveloreCreated("T" + id, WsPairs(log.body));
       processor_->taveloreMember("T" + id, m_requestMember);
@@ -1170,6 +1483,8 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
     }
     if (m == "POST") {
       std::string message;
+      if (processor_)
+        if (const std::string why = processor_->startRefusal(rest); !why.empty()) return limited(why);
       if (processor_ && !processor_->startProcessing(rest, message))
         return WsXml(404, "<Error><Code>NoSuchTavelore</Code><Message>" +
                               QString::fromStdString(message).toHtmlEscaped().toStdString() + "</Message></Error>");

@@ -71,10 +71,31 @@ struct WebMember {
   // With a password the sign-in page asks for the e-mail and the password;
   // without one it signs the first member in at once.
   std::string password = {};
+  // A password the member chose (Save account), kept as its salted digest
+  // (passwordDigest) instead of the text: it replaces `password`.
+  std::string passwordSalt = {};
+  std::string passwordDigest = {};
+  // What Save account keeps besides the name and the password: location,
+  // description, twitterlink, facebooklink, personallink, newsletters.
+  std::map<std::string, std::string> profile = {};
   // When the session was last used, in seconds since the epoch (0: when the
   // member is added); the session ends once it is idle for longer than the
   // stand-in's idle time.
   std::int64_t lastUsed = 0;
+};
+
+// The digest a chosen password is kept as: hexadecimal PBKDF2-HMAC-SHA256 of
+// the password with the salt.
+std::string passwordDigest(const std::string& password, const std::string& salt);
+
+// What one member may hold of the stand-in, so that no member exhausts it
+// for the others; past a limit a request is refused with 429 and the reason.
+struct MemberLimits {
+  std::size_t assets = 500;      // assets held (CreateAsset)
+  std::size_t tavelores = 2000;  // tavelores created
+  // Upload bodies kept for a publish to attach: the member's oldest are
+  // forgotten to make room, and a body larger than this is refused.
+  std::uint64_t uploadBytesHeld = std::uint64_t{128} << 20;
 };
 
 // How long what the stand-in hands out holds, unless told otherwise.
@@ -107,6 +128,12 @@ public:
   virtual void taveloreMember(const std::string& id, const std::string& memberId) {
     (void)id;
     (void)memberId;
+  }
+  // Why the tavelore may not start now though it is known (its member's
+  // limit reached): answered 429 with the reason; "" when it may.
+  virtual std::string startRefusal(const std::string& id) {
+    (void)id;
+    return {};
   }
   // False with a message when the processing cannot start (unknown tavelore).
   virtual bool startProcessing(const std::string& id, std::string& message) = 0;
@@ -208,12 +235,19 @@ public:
   // the sign-in after the last ended) or was used again after a while
   // (lastUsed), so that it can be kept. Called with the stand-in's lock held.
   void setSessionKeeper(std::function<void(const WebMember&)> keeper);
-  // Keeps the assets made by CreateAsset in this file as well (one a line:
-  // id, member id, tavelore, title, separated by tabs; a published asset's
-  // line goes on with its scene status and project's scene file id, the
-  // project kept beside it as <path>.project-<scene file id>.3dp): those it
-  // holds are added now (the ids issued later count on above theirs), each
-  // change rewrites it. False when it cannot be read.
+  // Called with the member when Save account changed its record (name,
+  // password digest, profile), so that it can be kept; false when it could
+  // not be kept, the change then refused. Without a keeper the change lasts
+  // while the stand-in runs. Called with the stand-in's lock held.
+  void setMemberKeeper(std::function<bool(const WebMember&)> keeper);
+  void setMemberLimits(const MemberLimits& limits);
+  // Keeps the assets made by CreateAsset in this file as well (a JSON record
+  // a line, each change adding the asset's record or its deletion, the file
+  // written anew, whole, when it holds many more lines than assets; lines of
+  // tab-separated id, member id, tavelore, title, scene status and project
+  // are read too; a published asset's project kept beside it as
+  // <path>.project-<scene file id>.3dp): those it holds are added now (the
+  // ids issued later count on above theirs). False when it cannot be read.
   bool setAssetFile(const std::string& path);
   void inject(const WebFault& fault);
   // Drops the faults still waiting for their requests.
@@ -276,9 +310,14 @@ private:
   int m_sessionIdle = kDefaultSessionIdleSeconds;
   int m_tokenLifetime = kDefaultTokenLifetimeSeconds;
   std::function<void(const WebMember&)> m_sessionKeeper;
-  // Sessions that ended, with the reason they are refused for (the latest ones).
+  std::function<bool(const WebMember&)> m_memberKeeper;
+  MemberLimits m_limits;
+  // Sessions that ended, with the reason they are refused for: each
+  // member's latest ones, oldest first by member.
   std::map<std::string, std::string> m_endedSessions;
-  std::deque<std::string> m_endedOrder;
+  std::map<std::string, std::deque<std::string>> m_endedOrder;
+  // Save account: PUT /API/v1/Member.
+  cloud::standin::HttpResponse saveMember(WebRequest& log, WebMember& member);
   TaveloreProcessor* processor_ = nullptr;
   cloud::standin::HttpServer server_;
 
@@ -315,6 +354,16 @@ private:
     // Its metadata said the scene is complete ("sceneStatus":0): a published
     // capture, done whatever its tavelore.
     bool published = false;
+    // What its metadata said.
+    std::string category, description, tags;
+    std::int64_t created = 0;  // seconds since the epoch; 0: not known
+    // Readable by every member (its record and its download): published,
+    // or told by PublishAsset.
+    bool shared = false;
+    bool gallery = false;  // PublishAsset's "gallery"
+    // A tavelore computing the done asset again (Mesh Quality): it becomes
+    // the asset's once it is done; one that fails leaves the asset as it was.
+    std::string pending;
   };
   std::vector<CreatedAsset> m_createdAssets;
   std::string m_assetFile;
@@ -326,6 +375,8 @@ private:
     std::string bytes;
   };
   std::deque<UploadedItem> m_uploadedItems;
+  std::map<std::string, std::uint64_t> m_uploadBytesHeld;  // by member
+  void dropUpload(std::deque<UploadedItem>::iterator item);
   // The published projects by scene file id, when no asset file keeps them
   // beside it.
   std::map<std::string, std::string> m_projects;
@@ -333,7 +384,12 @@ private:
   bool readProject(const std::string& project, std::string& bytes) const;
   void dropProject(const std::string& project);
   std::map<std::string, std::string> m_taveloreOwners;  // tavelore -> member id
+  std::map<std::string, std::size_t> m_taveloreCounts;  // member id -> tavelores
   std::string m_ownerFile;
+  // Adds the tavelore's line to the owner file (the file written anew when
+  // a line was not written whole).
+  void storeTaveloreOwner(const std::string& tavelore, const std::string& member);
+  bool m_ownerFileTorn = false;
   int m_linkLifetime = kDefaultLinkLifetimeSeconds;
   // The member of the tavelore request being answered. Set with mutex_ held.
   std::string m_requestMember;
@@ -341,9 +397,23 @@ private:
   CreatedAsset* createdAsset(const std::string& id);
   std::string assetStatus(const CreatedAsset& asset) const;
   std::string createdAssetRecord(const CreatedAsset& asset) const;
+  // The asset's line in the asset file.
+  static std::string assetLine(const CreatedAsset& asset);
   // {"ASSETS":[...]} of the member's assets with their state.
   std::string assetList(const std::string& memberId) const;
-  void storeAssets() const;
+  // Notes the asset's change in the asset file (its record; null: the
+  // deletion of `id`).
+  void storeAsset(const CreatedAsset* asset, const std::string& id = {});
+  // Writes the asset file anew with the assets' records.
+  void rewriteAssets();
+  std::size_t m_assetLines = 0;  // lines of the asset file
+  bool m_assetFileTorn = false;  // a line was not written whole
+  // The state of the tavelore's computation for an asset ("running", "done", ...).
+  std::string taveloreStatus(const std::string& assetId, const std::string& tavelore) const;
+  // Gives each asset whose pending tavelore ended its result: done, the
+  // asset's; failed, dropped.
+  void settlePending();
+  std::size_t memberAssets(const std::string& memberId) const;
   std::vector<std::pair<std::string, std::string>> progress_;
   std::size_t progressAt_ = 0;
   std::string keyId_, secret_, bucket_;

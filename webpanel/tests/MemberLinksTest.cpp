@@ -144,13 +144,24 @@ TEST_F(MemberLinksTest, AnotherMembersTavelorePackageAndAssetAreRefused) {
   EXPECT_FALSE(bridge->DeleteAssetRequest(asset));
   EXPECT_FALSE(bridge->PublishAsset(asset, false));
   EXPECT_FALSE(bridge->UpdateAssetMetadata(asset, QStringLiteral("{}")));
-  // A tavelore of its own may not compute the other member's asset.
-  EXPECT_TRUE(bridge->CreateTaveloreWithCallback(asset, QStringLiteral("Mine"), false, 2, QString(), false, QString())
-                  .isEmpty());
+  // A tavelore of its own naming the other member's asset is answered as
+  // one naming an unknown asset (so that ids cannot be counted), and
+  // computes no asset of the other's.
+  EXPECT_FALSE(bridge->CreateTaveloreWithCallback(asset, QStringLiteral("Mine"), false, 2, QString(), false, QString())
+                   .isEmpty());
+  const standin::WebRequest others = web.requestsTo("/3.1/API/tavelore").back();
+  EXPECT_FALSE(bridge
+                   ->CreateTaveloreWithCallback(QStringLiteral("987654"), QStringLiteral("Mine"), false, 2, QString(),
+                                                false, QString())
+                   .isEmpty());
+  const standin::WebRequest unknown = web.requestsTo("/3.1/API/tavelore").back();
+  EXPECT_EQ(others.status, unknown.status);
+  EXPECT_EQ(others.accepted, unknown.accepted);
 
   // The owner still has all of it, and deletes its asset.
   signIn();
   EXPECT_FALSE(bridge->GetTaveloreLink(id, QStringLiteral("3DP")).isEmpty());
+  EXPECT_TRUE(bridge->DownloadAssetFile(asset, id, folder.path() + QStringLiteral("/still.3dp")));
   EXPECT_TRUE(bridge->DeleteAssetRequest(asset));
   EXPECT_FALSE(bridge->DownloadAssetFile(asset, id, folder.path() + QStringLiteral("/gone.3dp")));
 }
