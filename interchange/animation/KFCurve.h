@@ -114,6 +114,7 @@ public:
   // Tangent display bits (0x100000 left, 0x200000 right); event 0x100 when they
   // change. A key without record is left alone.
   void SetKeyTangentVisibility(int i, uint32_t bits);
+  void SetKeyShowBits(int i, uint32_t bits) { SetKeyTangentVisibility(i, bits); }
   // Time, value and a record built from the key's current flags.
   void SetKey(int i, KTime time, float value, uint32_t interpolation = KFCURVE_INTERPOLATION_CUBIC,
               uint32_t tangentMode = KFCURVE_TANGEANT_AUTO, float data0 = 0.0f, float data1 = 0.0f,

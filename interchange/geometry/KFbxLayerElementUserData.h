@@ -16,6 +16,9 @@ public:
   // A copy of source (empty name) attached to owner: id, columns with their
   // values, modes, and the index array for the Index and IndexToDirect modes.
   static KFbxLayerElementUserData* Clone(KFbxLayerContainer* owner, const KFbxLayerElementUserData& source);
+  static KFbxLayerElementUserData* Create(KFbxLayerContainer* owner, const KFbxLayerElementUserData& source) {
+    return Clone(owner, source);
+  }
 
   KFbxLayerElementUserData() = default;
   ~KFbxLayerElementUserData() override;
@@ -24,6 +27,7 @@ public:
   bool Clear() override;
   // 4 x direct count + 4 x index count + 4 (+ 8 x columns when any) + 4 x names.
   size_t MemoryFootprint() override;
+  size_t MemorySize() { return MemoryFootprint(); }
   // The column values do not travel: the direct array is written as null
   // references, and reading skips the record (the element stays as it is).
   bool ReadContent(KFbxStream& stream) override;

@@ -148,6 +148,21 @@ void KFCurveKey::SetDataFloat(int n, float value) {
 
 void KFCurveKeyAttr::SetDataFloat(int index, float value) { KFCurveKeyAttrWords::SetDataValue(data, index, value); }
 
+void KFCurveKeyAttr::SetInterpolation(uint32_t interpolation) {
+  KFCurveKeyAttrWords::SetInterpolation(flags, data, interpolation);
+}
+
+void KFCurveKeyAttr::Set(uint32_t interpolation, uint32_t tangentMode, float data0, float data1,
+                         uint32_t weightedBits, float rightWeight, float nextLeftWeight, float rightVelocity,
+                         float nextLeftVelocity) {
+  KFCurveKeyAttrWords::Set(flags, data, interpolation, tangentMode, data0, data1, weightedBits, rightWeight,
+                           nextLeftWeight, rightVelocity, nextLeftVelocity);
+}
+
+void KFCurveKeyAttr::SetTCB(float tension, float continuity, float bias) {
+  KFCurveKeyAttrWords::SetTCB(flags, data, tension, continuity, bias);
+}
+
 void KFCurveEvent::Add(int flags, int index) {
   mEventType |= flags;
   ++mEventCount;

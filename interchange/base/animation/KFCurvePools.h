@@ -23,6 +23,12 @@ struct KFCurveKeyAttr {
   // 4, 5: velocity x 9999 saturated to the 16-bit field; other indices nothing.
   // Defined with the key words (KFCurveKey.cpp).
   void SetDataFloat(int index, float value);
+  // The record forms of the key setters (KFCurveKeyAttrWords, KFCurveKey.h),
+  // used before a record is stored.
+  void SetInterpolation(uint32_t interpolation);
+  void Set(uint32_t interpolation, uint32_t tangentMode, float data0, float data1, uint32_t weightedBits,
+           float rightWeight, float nextLeftWeight, float rightVelocity, float nextLeftVelocity);
+  void SetTCB(float tension, float continuity, float bias);
 };
 static_assert(sizeof(KFCurveKeyAttr) == 24, "attribute records are 24 bytes");
 

@@ -13,7 +13,9 @@ public:
   // Every component exactly equal.
   static bool Equal(const KFbxVector2& a, const KFbxVector2& b);
 
+  // The constructors' forms as members: zero, and the two values given.
   void InitZero() { mData[0] = mData[1] = 0.0; }
+  void InitFromArray(const double values[2]) { Set(values[0], values[1]); }
   KFbxVector2& Set(double x, double y) {
     mData[0] = x;
     mData[1] = y;
@@ -137,7 +139,12 @@ public:
   // x, y, z := Euler angles in degrees of the quaternion (x, y, z, w); w untouched.
   void SetFromQuaternion(KFbxVector4 quaternion);
 
+  // The constructors' forms as members: zero, a copy, four values, and
+  // x, y, z from three doubles with w 1.0.
   void InitZero() { SetZero(); }
+  void InitCopy(const KFbxVector4& other) { Assign(other); }
+  void InitXYZW(double x, double y, double z, double w) { Set(x, y, z, w); }
+  void InitXYZ(const double xyz[3]) { AssignXYZ(xyz); }
   void SetZero() { mData[0] = mData[1] = mData[2] = mData[3] = 0.0; }
 
   // Every component exactly equal.

@@ -13,6 +13,11 @@
 #include <cstring>
 #include <type_traits>
 
+// An array block reallocated (null block: allocated) or freed through the
+// kit's default allocator; null when the reallocation fails.
+inline void* KArrayBufferRealloc(void* block, size_t size) { return KFbxGetDefaultAllocator().Reallocate(block, size); }
+inline void KArrayBufferFree(void* block) { KFbxGetDefaultAllocator().Free(block); }
+
 template <typename T> class KPtrArray {
   static_assert(std::is_trivially_copyable_v<T>, "KPtrArray holds plain items");
   static_assert(sizeof(T) == 1 || sizeof(T) == 4 || sizeof(T) == 8, "items of 1, 4 or 8 bytes");
@@ -131,6 +136,9 @@ public:
       mCount = n;
   }
 
+  // The 8-byte items' name of Grow.
+  int GrowWide(int k) { return Grow(k); }
+
   KPtrArray& operator=(const KPtrArray& other) {
     if (&other == this) return *this;
     Clear();
@@ -138,13 +146,15 @@ public:
       if (InsertAt(mCount, other.Items()[i]) < 0) break;
     return *this;
   }
+  KPtrArray& AssignWide(const KPtrArray& other) { return *this = other; }
 
   // Frees the block; count 0.
   void Clear() {
-    if (mBlock) KFbxGetDefaultAllocator().Free(mBlock);
+    if (mBlock) KArrayBufferFree(mBlock);
     mBlock = nullptr;
     mCount = 0;
   }
+  void ClearBuffer() { Clear(); }
 
   // For arrays of owned pointers to objects made with KFbxNew: destroys each
   // (through its destructor, virtual when it is) and frees it, from the last
@@ -191,7 +201,7 @@ private:
   bool Reblock(int32_t word) {
     if (mBlock && mBlock->capacity == word) return true;
     size_t bytes = sizeof(Block) + size_t(word) * 4 * sizeof(T);
-    auto* block = static_cast<Block*>(KFbxGetDefaultAllocator().Reallocate(mBlock, bytes));
+    auto* block = static_cast<Block*>(KArrayBufferRealloc(mBlock, bytes));
     if (!block) return false;
     block->capacity = word;
     mBlock = block;

@@ -161,6 +161,10 @@ public:
   bool WriteDocument(KFbxDocument* document) override;
   bool PrepareScene(KFbxDocument* scene) override;
   bool FinishScene(KFbxDocument* scene) override;
+  // The FBX writers' names of the three operations above and below.
+  bool PreprocessScene(KFbxDocument* scene) { return PrepareScene(scene); }
+  bool PostprocessScene(KFbxDocument* scene) { return FinishScene(scene); }
+  void SetProgress(KFbxProgress* progress) { SetProgressMeter(progress); }
   // Progress step (outside the definitions), the property block, then
   // "ObjectFlags".
   void WriteObjectProperties(KFbxObject* object) override;

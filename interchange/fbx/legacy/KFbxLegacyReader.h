@@ -48,6 +48,17 @@ public:
   // password check; a given file is read from its current scope).
   virtual bool ReadSceneFrom(KFbxScene* scene, KFbxFieldFile* file);
 
+  // This reader's names of the reader operations.
+  void QueryFileVersion(int& major, int& minor, int& revision) { GetVersionNumbers(major, minor, revision); }
+  bool OpenInputStream(KFbxStream* stream) { return OpenStream(stream); }
+  bool OpenInput(const char* fileName) { return OpenFileByName(fileName); }
+  bool OpenInputByName(const char* fileName) { return OpenFileByName(fileName); }
+  bool CloseInput() { return CloseFile(); }
+  bool IsInputOpen() { return IsFileOpen(); }
+  bool ReadImportOptions(bool countIfMissing) { return ReadOptions(countIfMissing); }
+  KFbxDocumentInfo* GetSceneInfo() { return GetDocumentInfo(); }
+  void SetEmbeddedMediaFolder(const char* folder) { SetMediaFolder(folder); }
+
   // The layout decided for the file being read.
   ELayout GetLayout() const;
   // The layout of a version (5800 with and without "Definitions").

@@ -642,3 +642,40 @@ void KFbxFbx6ReaderInitialize() {
   KFbxFbxReadersInitialize();
   KFbxSetFbx6ReaderClass(&KFbxMakeFbx6Reader);
 }
+
+// This version's names of the reader operations.
+void KFbx6Reader::QueryFileVersion(int& major, int& minor, int& revision) { GetVersionNumbers(major, minor, revision); }
+
+bool KFbx6Reader::OpenInputWithFlags(const char* fileName, int flags) { return OpenFile(fileName, flags); }
+
+bool KFbx6Reader::OpenInputStream(KFbxStream* stream) { return OpenStream(stream); }
+
+bool KFbx6Reader::OpenInput(const char* fileName) { return OpenFileByName(fileName); }
+
+bool KFbx6Reader::CloseInput() { return CloseFile(); }
+
+bool KFbx6Reader::IsInputOpen() { return IsFileOpen(); }
+
+bool KFbx6Reader::ReadImportOptions(bool countIfMissing) { return ReadOptions(countIfMissing); }
+
+bool KFbx6Reader::ReadImportOptionsFrom(KFbxFieldFile* file, bool countIfMissing) {
+  return ReadOptionsFrom(file, countIfMissing);
+}
+
+bool KFbx6Reader::ReadDocumentFrom(KFbxDocument* document, KFbxFieldFile* file) { return ReadFrom(document, file); }
+
+void KFbx6Reader::ReadObjectPropertyBlock(KFbxObject* object) { ReadObjectContent(object); }
+
+bool KFbx6Reader::GetAxisInfo(KFbxAxisConvention* axisSystem, KFbxUnitScale* unit) {
+  return axisSystem && unit && GetAxisAndUnit(*axisSystem, *unit);
+}
+
+bool KFbx6Reader::GetStatistics(KFbxObjectTally& counts) { return GetObjectCounts(counts); }
+
+bool KFbx6Reader::GetFrameRate(int& timeMode) { return GetFileTimeMode(timeMode); }
+
+KFbxDocumentInfo* KFbx6Reader::GetSceneInfo() { return GetDocumentInfo(); }
+
+void KFbx6Reader::SetProgress(KFbxProgress* progress) { SetProgressMeter(progress); }
+
+void KFbx6Reader::SetEmbeddedMediaFolder(const char* folder) { SetMediaFolder(folder); }

@@ -33,6 +33,25 @@ public:
   // importer may be null (then no option tree is taken; SetIOSettings sets one).
   KFbx6Reader(KFbxKitManager* manager, KFbxImporter* importer, int readerId);
   ~KFbx6Reader() override;
+
+  // This version's names of the reader operations.
+  void QueryFileVersion(int& major, int& minor, int& revision);
+  bool OpenInputWithFlags(const char* fileName, int flags);
+  bool OpenInputStream(KFbxStream* stream);
+  bool OpenInput(const char* fileName);
+  bool CloseInput();
+  bool IsInputOpen();
+  bool ReadImportOptions(bool countIfMissing);
+  bool ReadImportOptionsFrom(KFbxFieldFile* file, bool countIfMissing);
+  bool ReadDocumentFrom(KFbxDocument* document, KFbxFieldFile* file);
+  void ReadObjectPropertyBlock(KFbxObject* object);
+  // False when either output is null.
+  bool GetAxisInfo(KFbxAxisConvention* axisSystem, KFbxUnitScale* unit);
+  bool GetStatistics(KFbxObjectTally& counts);
+  bool GetFrameRate(int& timeMode);
+  KFbxDocumentInfo* GetSceneInfo();
+  void SetProgress(KFbxProgress* progress);
+  void SetEmbeddedMediaFolder(const char* folder);
 };
 
 // Makes a KFbx6Reader (KFbxNew) for the FBX reader family's probe.

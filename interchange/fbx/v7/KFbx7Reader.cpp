@@ -344,3 +344,26 @@ void KFbxFbxReadersInitialize() {
   KFbxSetFbxReaderClasses(classes);
   KFbxSetBuiltInReaderCreate(eKFbxBuiltInFbxReaders, &KFbxCreateFbxReader);
 }
+
+// This version's names of the reader operations.
+void KFbx7Reader::GetFileVersion(int& major, int& minor, int& revision) { GetVersionNumbers(major, minor, revision); }
+
+bool KFbx7Reader::OpenFileWithFlags(const char* fileName, int flags) { return OpenFile(fileName, flags); }
+
+bool KFbx7Reader::IsOpen() { return IsFileOpen(); }
+
+void KFbx7Reader::ReadPropertiesInto(KFbxObject* object) { ReadObjectContent(object); }
+
+bool KFbx7Reader::GetDefinitionCounts(KFbxObjectTally& counts) { return GetObjectCounts(counts); }
+
+bool KFbx7Reader::GetTimeMode(int& timeMode) { return GetFileTimeMode(timeMode); }
+
+KFbxDocumentInfo* KFbx7Reader::GetHeaderSceneInfo() { return GetDocumentInfo(); }
+
+KPtrArray<KFbxTakeEntry*>* KFbx7Reader::GetTakeList() { return GetTakeEntries(); }
+
+bool KFbx7Reader::GetDefaultResolution(KString& cameraName, KString& resolutionMode, double& width, double& height) {
+  return GetCameraResolutionInfo(cameraName, resolutionMode, width, height);
+}
+
+void KFbx7Reader::SetProgress(KFbxProgress* progress) { SetProgressMeter(progress); }

@@ -48,6 +48,19 @@ public:
 
   // From the file version: version / 1000, version % 1000 / 100, version % 100.
   void GetVersionNumbers(int& major, int& minor, int& revision) override;
+
+  // This version's names of the reader operations.
+  void GetFileVersion(int& major, int& minor, int& revision);
+  bool OpenFileWithFlags(const char* fileName, int flags);
+  bool IsOpen();
+  void ReadPropertiesInto(KFbxObject* object);
+  bool GetDefinitionCounts(KFbxObjectTally& counts);
+  bool GetTimeMode(int& timeMode);
+  KFbxDocumentInfo* GetHeaderSceneInfo();
+  KPtrArray<KFbxTakeEntry*>* GetTakeList();
+  bool GetDefaultResolution(KString& cameraName, KString& resolutionMode, double& width, double& height);
+  void SetProgress(KFbxProgress* progress);
+
   // The global settings read at open ("TempGlobalSettings").
   KFbxGlobalSettings* GetOpenGlobalSettings() const;
 };

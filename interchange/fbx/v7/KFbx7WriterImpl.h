@@ -28,6 +28,7 @@ class KFbxMatchCriterion;
 class KFbxPluginModule;
 class KFbxLayerContainer;
 class KFbxLayerElement;
+class KFbxLayerElementArray;
 class KFbxLine;
 class KFbxNode;
 class KFbxVideo;
@@ -159,7 +160,36 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   void WriteLayerElementVectors(KFbxLayerContainer* geometry, int type, const char* blockName, const char* valuesName,
                                 const char* indexName);
   void WriteLayerElementsOfType(KFbxLayerContainer* geometry, int type);
+  // The elements of one type each: normals, binormals and tangents with their
+  // own field names, the others through WriteLayerElementsOfType.
+  void WriteLayerElementNormal(KFbxLayerContainer* geometry);
+  void WriteLayerElementBinormal(KFbxLayerContainer* geometry);
+  void WriteLayerElementTangent(KFbxLayerContainer* geometry);
+  void WriteLayerElementMaterial(KFbxLayerContainer* geometry);
+  void WriteLayerElementPolygonGroup(KFbxLayerContainer* geometry);
+  void WriteLayerElementColor(KFbxLayerContainer* geometry);
+  void WriteLayerElementSmoothing(KFbxLayerContainer* geometry);
+  void WriteLayerElementVisibility(KFbxLayerContainer* geometry);
+  void WriteLayerElementEdgeCrease(KFbxLayerContainer* geometry);
+  void WriteLayerElementVertexCrease(KFbxLayerContainer* geometry);
+  void WriteLayerElementHole(KFbxLayerContainer* geometry);
   void WriteLayerElementUV(KFbxLayerContainer* geometry, int channel);
+  // The UVs of every channel.
+  void WriteAllLayerElementUVs(KFbxLayerContainer* geometry);
+  // The array writers of the layer elements: a Field writes the whole field
+  // (nothing for an empty array), Values one array value into the open field.
+  void WriteIntArrayField(const char* name, KFbxLayerElementArray& array);
+  void WriteIntArrayValues(KFbxLayerElementArray& array);
+  void WriteBoolArrayField(const char* name, KFbxLayerElementArray& array);
+  void WriteBoolArrayValues(KFbxLayerElementArray& array);
+  void WriteFloatArrayValues(KFbxLayerElementArray& array);
+  void WriteDoubleArrayField(const char* name, KFbxLayerElementArray& array, int valuesPerRow = 1);
+  void WriteDoubleArrayValues(KFbxLayerElementArray& array, int valuesPerRow = 1);
+  // A field of count doubles; nothing when count is below 1.
+  void WriteRawDoubleArrayField(const char* name, int count, const double* values);
+  // The values of a user data column of type bool, int, float or double;
+  // -1 for another type, no column or a locked array.
+  static int GetUserDataArrayCount(KFbxLayerElementArray* column);
   // plain: the 6.1 form (plain values, "UserData" and "UserDataIndex" always written).
   void WriteLayerElementUserData(KFbxLayerContainer* geometry, bool plain = false);
   // False without a node for the geometry (nothing written).

@@ -110,6 +110,34 @@ void LayerArrayField(KFbxFieldFile& out, const char* name, KFbxLayerElementArray
 
 }  // namespace
 
+void KFbx7WriterImpl::WriteIntArrayField(const char* name, KFbxLayerElementArray& array) {
+  LayerArrayField(*file, name, array, 'i');
+}
+void KFbx7WriterImpl::WriteIntArrayValues(KFbxLayerElementArray& array) { LayerArrayValues(*file, array, 'i', 1); }
+void KFbx7WriterImpl::WriteBoolArrayField(const char* name, KFbxLayerElementArray& array) {
+  LayerArrayField(*file, name, array, 'b');
+}
+void KFbx7WriterImpl::WriteBoolArrayValues(KFbxLayerElementArray& array) { LayerArrayValues(*file, array, 'b', 1); }
+void KFbx7WriterImpl::WriteFloatArrayValues(KFbxLayerElementArray& array) { LayerArrayValues(*file, array, 'f', 1); }
+void KFbx7WriterImpl::WriteDoubleArrayField(const char* name, KFbxLayerElementArray& array, int valuesPerRow) {
+  LayerArrayField(*file, name, array, 'd', valuesPerRow);
+}
+void KFbx7WriterImpl::WriteDoubleArrayValues(KFbxLayerElementArray& array, int valuesPerRow) {
+  LayerArrayValues(*file, array, 'd', valuesPerRow);
+}
+
+void KFbx7WriterImpl::WriteRawDoubleArrayField(const char* name, int count, const double* values) {
+  if (count < 1) return;
+  file->BeginField(name);
+  file->WriteDoubleArray(count, values);
+  file->EndField();
+}
+
+int KFbx7WriterImpl::GetUserDataArrayCount(KFbxLayerElementArray* column) {
+  const int type = column ? column->GetType() : 0;
+  return type >= eKFbxBool && type <= eKFbxNumber ? column->GetCount() : -1;
+}
+
 // ---- Element blocks --------------------------------------------------------------------
 
 void KFbx7WriterImpl::BeginLayerElement(const char* blockName, KFbxLayerElement* element, int index, int version) {
@@ -371,6 +399,44 @@ void KFbx7WriterImpl::WriteLayers(KFbxLayerContainer* geometry, bool listUnwritt
 
 // ---- The section -------------------------------------------------------------------------------
 
+void KFbx7WriterImpl::WriteLayerElementNormal(KFbxLayerContainer* geometry) {
+  WriteLayerElementVectors(geometry, KLayerEl::eNormal, "LayerElementNormal", "Normals", "NormalsIndex");
+}
+void KFbx7WriterImpl::WriteLayerElementBinormal(KFbxLayerContainer* geometry) {
+  WriteLayerElementVectors(geometry, KLayerEl::eBinormal, "LayerElementBinormal", "Binormals", "BinormalsIndex");
+}
+void KFbx7WriterImpl::WriteLayerElementTangent(KFbxLayerContainer* geometry) {
+  WriteLayerElementVectors(geometry, KLayerEl::eTangent, "LayerElementTangent", "Tangents", "TangentsIndex");
+}
+void KFbx7WriterImpl::WriteLayerElementMaterial(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::eMaterial);
+}
+void KFbx7WriterImpl::WriteLayerElementPolygonGroup(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::ePolygonGroup);
+}
+void KFbx7WriterImpl::WriteLayerElementColor(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::eVertexColor);
+}
+void KFbx7WriterImpl::WriteLayerElementSmoothing(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::eSmoothing);
+}
+void KFbx7WriterImpl::WriteLayerElementVisibility(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::eVisibility);
+}
+void KFbx7WriterImpl::WriteLayerElementEdgeCrease(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::eEdgeCrease);
+}
+void KFbx7WriterImpl::WriteLayerElementVertexCrease(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::eVertexCrease);
+}
+void KFbx7WriterImpl::WriteLayerElementHole(KFbxLayerContainer* geometry) {
+  WriteLayerElementsOfType(geometry, KLayerEl::eHole);
+}
+void KFbx7WriterImpl::WriteAllLayerElementUVs(KFbxLayerContainer* geometry) {
+  for (int c = KLayerEl::kFirstChannel; c <= KLayerEl::kLastChannel; ++c)
+    WriteLayerElementUV(geometry, c);
+}
+
 void KFbx7WriterImpl::WriteLayerSection(KFbxLayerContainer* geometry, const LayerSectionParts& parts,
                                         bool listUnwritten) {
   if (geometry->GetAttributeType() == eKFbxMesh) {
@@ -397,15 +463,9 @@ void KFbx7WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
   LayerSectionParts parts;
   parts.elements = [&](int type) {
     switch (type) {
-      case KLayerEl::eNormal:
-        WriteLayerElementVectors(geometry, type, "LayerElementNormal", "Normals", "NormalsIndex");
-        break;
-      case KLayerEl::eBinormal:
-        WriteLayerElementVectors(geometry, type, "LayerElementBinormal", "Binormals", "BinormalsIndex");
-        break;
-      case KLayerEl::eTangent:
-        WriteLayerElementVectors(geometry, type, "LayerElementTangent", "Tangents", "TangentsIndex");
-        break;
+      case KLayerEl::eNormal: WriteLayerElementNormal(geometry); break;
+      case KLayerEl::eBinormal: WriteLayerElementBinormal(geometry); break;
+      case KLayerEl::eTangent: WriteLayerElementTangent(geometry); break;
       default: WriteLayerElementsOfType(geometry, type); break;
     }
   };
