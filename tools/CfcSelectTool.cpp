@@ -41,6 +41,15 @@ CsgCompactMesh* CompactMesh(CdnDatabase* db) {
   return nullptr;
 }
 
+// The shown distance ruler whose label is under viewport point at, or null.
+CsgDistanceRuler* RulerLabelAt(CdnDatabase* db, const CdnVect2<int>& at, CsgDrawContext* ctx) {
+  if (!db || !ctx->GetDrawUserLines()) return nullptr;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* ruler = dynamic_cast<CsgDistanceRuler*>(it.Current()))
+      if (ruler->IsShownInHierarchy() && ruler->IsLabelAt(at, ctx)) return ruler;
+  return nullptr;
+}
+
 // The rectangle from (x0, y0) to (x1, y1), normalised.
 CsgPickRect PickRect(int x0, int y0, int x1, int y1) {
   CsgPickRect rect;
@@ -187,8 +196,10 @@ void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
       graph.SelectObject(m_highlighted);
     else if (ctrl)
       graph.DeselectObject(m_highlighted);
-    else
+    else {
+      ClearMeshFaceSelection();
       graph.SelectOnly(m_highlighted);
+    }
     RefreshEditorViews();
     return;
   }
@@ -209,20 +220,32 @@ void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
   if ((filter & select_tool::kCameras) && scene->PickCameras(at, ctx, &kind, &id)) any = camera = true;
   kind = select_tool::kElementPick;
   if ((filter & select_tool::kLines) && scene->PickLines(at, ctx, &kind, &id)) any = true, camera = false;
-  if ((filter & select_tool::kRulers) && scene->PickRulers(at, ctx, &kind, &id)) any = true, camera = false;
-  if (filter & select_tool::kFaces)
-    select_tool::SelectMeshFaces(m_editor.Scene(), ctx, select_tool::PickRect(at.x, at.y, at.x, at.y), event);
+  if ((filter & select_tool::kRulers) && scene->PickRulers(at, ctx, &kind, &id)) {
+    any = true, camera = false;
+  } else if (filter & select_tool::kRulers) {
+    if (CsgDistanceRuler* ruler = select_tool::RulerLabelAt(db, at, ctx)) id = ruler->GetId(), any = true, camera = false;
+  }
   CdnEntity* entity = any ? db->GetEntity(id) : nullptr;
   const bool known = entity && (camera ? dynamic_cast<CsgCamera*>(entity) != nullptr
                                        : dynamic_cast<CsgLocator*>(entity) || dynamic_cast<CsgLine*>(entity) ||
                                              dynamic_cast<CsgRuler*>(entity));
+  // A click on an element (a measure's label drawn over the mesh) is on it,
+  // not on the faces behind it.
+  if ((filter & select_tool::kFaces) && !known)
+    select_tool::SelectMeshFaces(m_editor.Scene(), ctx, select_tool::PickRect(at.x, at.y, at.x, at.y), event);
   if (known) {
+    if (!shift && !ctrl) ClearMeshFaceSelection();
     CfcApplyEntitySelection(m_editor, {entity}, shift, ctrl, CfcSelectionPrecedence::CtrlFirst);
   } else if (!shift && !ctrl) {
     graph.ResetObjectsSelection();
     m_highlighted = nullptr;
   }
   RefreshEditorViews();
+}
+
+void CfcSelectTool::ClearMeshFaceSelection() {
+  if (CfcScene* scene = m_editor.Scene())
+    if (CsgCompactMesh* mesh = select_tool::CompactMesh(scene->GetDatabase())) mesh->ClearSelection();
 }
 
 void CfcSelectTool::OnButtonUp(CdnToolEvent& event) {
@@ -245,8 +268,7 @@ void CfcSelectTool::OnKeyDown(CdnToolEvent& event) {
   if (event.key == Qt::Key_Escape) {
     if (CfcEditorKernel* kernel = m_editor.Kernel()) kernel->Kernel().SceneGraph().ResetObjectsSelection();
     m_highlighted = nullptr;
-    if (CfcScene* scene = m_editor.Scene())
-      if (CsgCompactMesh* mesh = select_tool::CompactMesh(scene->GetDatabase())) mesh->ClearSelection();
+    ClearMeshFaceSelection();
     RefreshEditorViews();
   }
   CfcTool::OnKeyDown(event);

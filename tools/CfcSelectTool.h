@@ -56,6 +56,8 @@ public:
 private:
   void SelectInRectangle(Cfc3DView* view, CdnToolEvent& event);
   void SelectAtPoint(Cfc3DView* view, CdnToolEvent& event);
+  // Clears the computed mesh's face selection.
+  void ClearMeshFaceSelection();
 
   CsgTransformed* m_highlighted = nullptr;
   int m_pressX = 0, m_pressY = 0;

@@ -28,6 +28,7 @@
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgRuler.h"
 #include "tools/CfcRulerTool.h"
+#include "tools/CfcSelectTool.h"
 #include "tools/CfcToolController.h"
 #include "toolcore/CfcViewTransition.h"
 
@@ -432,6 +433,53 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
   // One undo step takes it away again.
   window->GetKernel()->Main().UndoSteps(1);
   EXPECT_TRUE(Rulers().empty());
+}
+
+// A measure's label drawn over the model: a click on it with the select tool
+// selects the measure alone, and Delete removes the measure and no face.
+TEST_F(DistanceMeasureCapture, AClickOnAMeasuresLabelSelectsItAloneAndDeleteKeepsTheFaces) {
+  ASSERT_TRUE(Open());
+  CsgCamera* camera = m_view->GetCamera();
+  camera->GetTransform().SetTranslation({1.5, -2.5, 3.0});
+  CsgFreeCamEditor(camera).LookAt({0, 0, 0.4}, {0, 0, 1});
+  CdnBox3D box;
+  Mesh()->ComputeBoundingBox(box);
+  m_view->FrameBox(box, false);
+  m_view->Refresh();
+  QTest::qWait(50);
+  // Between the centres of two front triangles, both on the model.
+  std::vector<Vec> centres;
+  for (const ModelTriangle& t : Triangles())
+    if (t.front) centres.push_back((t.corner[0] + t.corner[1] + t.corner[2]) * (1.0 / 3.0));
+  ASSERT_GE(centres.size(), 2u);
+  auto* ruler = new CsgDistanceRuler(centres.front().x, centres.front().y, centres.front().z, centres.back().x,
+                                     centres.back().y, centres.back().z);
+  window->GetKernel()->Kernel().SceneGraph().AddObject(ruler, false, false);
+  const int faces = Mesh()->GetTriangleCount();
+  // Faces, rulers and points, as the selection filter's command sets them.
+  CsgDrawContext* ctx = m_view->GetDrawContext();
+  ctx->SetSelectionMode(0x08 | 0x20 | 0x800);
+  window->GetKernel()->Scene().SetSelectionMode(0x08 | 0x20 | 0x800);
+  ctx->SetDrawUserLines(true);
+  m_controller->SelectToolByType(typeid(CfcSelectTool));
+  ASSERT_NE(dynamic_cast<CfcSelectTool*>(m_controller->GetSelectedTool()), nullptr);
+  m_view->Refresh();
+  QTest::qWait(20);
+  // The middle of the label's box, a few pixels up from its anchor.
+  const QPointF anchor = OnScreen(ruler->LabelAnchor(ctx));
+  const QPoint onLabel = (anchor + QPointF(ctx->GetPort()->GetFontSize(), -0.5 * ctx->GetPort()->GetFontSize())).toPoint();
+  ASSERT_TRUE(ruler->IsLabelAt(ctx->FlipY(CdnVect2<int>(onLabel.x(), onLabel.y())), ctx));
+  ASSERT_TRUE(m_view->rect().contains(onLabel));
+  ClickAt(onLabel);
+  EXPECT_TRUE(ruler->IsSelected());
+  EXPECT_EQ(Mesh()->GetSelectedTriangleCount(), 0) << "the faces behind the label stay unselected";
+  ASSERT_TRUE(TriggerMenuEntry(window->GetEditMenu(), QStringLiteral("Delete")));
+  QTest::qWait(20);
+  EXPECT_TRUE(Rulers().empty()) << "the measure is deleted";
+  EXPECT_EQ(Mesh()->GetTriangleCount(), faces) << "no face goes with it";
+  // A click on the bare model still selects the face under it.
+  ClickAt(onLabel);
+  EXPECT_GT(Mesh()->GetSelectedTriangleCount(), 0);
 }
 
 }  // namespace

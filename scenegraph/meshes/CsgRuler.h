@@ -98,6 +98,11 @@ public:
   double GetExtentY() const { return Extent(1); }
   double GetExtentZ() const { return Extent(2); }
 
+  // The world point the label is drawn at, 10 pixels beside the ruler on
+  // the context's screen; and whether viewport point (y up) is on its box.
+  Vec LabelAnchor(CsgDrawContext* ctx) const;
+  bool IsLabelAt(const CdnVect2<int>& point, CsgDrawContext* ctx) const;
+
   // The label's backdrop: the context's label box at position, sized at anchor.
   void DrawLabelBackdrop(CsgDrawContext* ctx, const Vec& anchor, const Vec& position, const CdnString& text);
 

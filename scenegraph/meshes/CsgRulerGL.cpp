@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 namespace zp {
 inline namespace scenegraph {
 
@@ -113,19 +115,37 @@ void CsgDistanceRuler::DrawContents(CsgDrawContext* ctx, CsgMaterial* material) 
     ctx->DrawArrow(first, second, 12, 3, true, true);
     glPopMatrix();
   }
-  // The label 10 pixels beside the ruler on screen.
-  const Vec w1 = PointToWorld(first), w2 = PointToWorld(second);
+  const Vec middle = LabelAnchor(ctx);
+  const Vec label = PointFromWorld(middle);
+  const CdnString text = FormatMeasure(ToDisplayUnits(GetDistance()));
+  DrawLabelBackdrop(ctx, middle, label, text);
+  DrawRulerLabel(ctx, label, text);
+  glPopAttrib();
+}
+
+CsgTransformed::Vec CsgDistanceRuler::LabelAnchor(CsgDrawContext* ctx) const {
+  // 10 pixels beside the ruler on screen.
+  const Vec w1 = PointToWorld(GetFirstPoint()), w2 = PointToWorld(GetSecondPoint());
   Vec middle = (w1 + w2) * 0.5;
   if (CsgCamera* camera = ctx->GetCamera()) {
     const Vec side = (w2 - w1).Cross(camera->DirectionToWorld({0, 0, -1}));
     const double length = side.Length();
     if (!(length < 1e-10)) middle += side * (ctx->PixelSizeToWorld(middle, 10) / length);
   }
-  const Vec label = PointFromWorld(middle);
-  const CdnString text = FormatMeasure(ToDisplayUnits(GetDistance()));
-  DrawLabelBackdrop(ctx, middle, label, text);
-  DrawRulerLabel(ctx, label, text);
-  glPopAttrib();
+  return middle;
+}
+
+bool CsgDistanceRuler::IsLabelAt(const CdnVect2<int>& point, CsgDrawContext* ctx) const {
+  if (!ctx || !ctx->GetDrawDimensions() || !ctx->GetCamera()) return false;
+  // The label box of CsgDrawContext::DrawLabelBox, in viewport pixels.
+  const int n = std::max<int>(2, static_cast<int>(FormatMeasure(ToDisplayUnits(GetDistance())).Text().size()));
+  const double fontSize = ctx->GetPort() ? ctx->GetPort()->GetFontSize() : 12;
+  const double width = (n - 1) * fontSize;
+  const Vec anchor = LabelAnchor(ctx);
+  const double h[4] = {anchor.x, anchor.y, anchor.z, 1};
+  const CdnVect2<double> at = ctx->WorldToViewport(h);
+  const double x = point.x - at.x, y = point.y - at.y;
+  return x >= -0.05 * width && x <= 0.9 * width && y >= -0.2 * fontSize && y <= 1.2 * fontSize;
 }
 
 bool CsgDistanceRuler::Pick(const CdnVect2<int>& point, CsgDrawContext* ctx, Vec* hitPoint, int* pickKind,
