@@ -290,15 +290,20 @@ void ActExitTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { C
 void ActExitNavigation(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.tools) s.tools->EndExclusiveTool();
 }
-// "Validate": the world space tool's space is validated, then the default
-// tool.
+// "Validate": the space of the world space tool, or the scale of the
+// reference distance tool, is validated, then the default tool.
 bool CmdValidateEnabled(const CfcCommandState& s, std::int32_t) {
-  if (!EditingIs<CfcSnapWSTool>(s) || !s.kernel) return false;
+  if (!s.kernel) return false;
   CsgWorldSpace* space = s.kernel->Scene().GetCurrentWorldSpace();
-  return space && space->IsValid(s.kernel->Database(), nullptr);
+  if (!space) return false;
+  if (EditingIs<CfcSnapWSTool>(s)) return space->IsValid(s.kernel->Database(), nullptr);
+  std::int32_t a = -1, b = -1;
+  return EditingIs<CfcReferenceDistanceTool>(s) && space->GetScaleLocators(a, b);
 }
 void ActValidate(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
-  if (EditingIs<CfcSnapWSTool>(s) && s.kernel) s.kernel->Scene().OnValidateWorldSpace();
+  CdnTool* editing = s.tools ? s.tools->GetSelectedTool() : nullptr;
+  if (dynamic_cast<CfcSnapWSTool*>(editing) || dynamic_cast<CfcReferenceDistanceTool*>(editing))
+    static_cast<CfcTool*>(editing)->OnValidate();
   CmdDefaultTool(s);
 }
 // Constraint entries of the polyline tool: 0-8 a constraint, 9 the axis

@@ -159,10 +159,13 @@ void CfcViewMenu::FillViewMenu(QMenu* menu, const CfcViewMenuToolState& state) {
     }
     case T::kSnapWSTool:
       menu->addSeparator();
+      ViewMenuLiteral(m_window, menu, "Validate", kCmdValidate);
+      ViewMenuLiteral(m_window, menu, "Reset", kCmdResetTool);
       ViewMenuLiteral(m_window, menu, "Exit Tool", kCmdExitTool);
       break;
     case T::kReferenceDistanceTool:
       menu->addSeparator();
+      ViewMenuLiteral(m_window, menu, "Validate", kCmdValidate);
       ViewMenuLiteral(m_window, menu, "Set Distance Value...", kCmdSetDistanceValue);
       ViewMenuLiteral(m_window, menu, "Reset Reference Distance", kCmdResetTool);
       ViewMenuLiteral(m_window, menu, "Exit Tool", kCmdExitTool);

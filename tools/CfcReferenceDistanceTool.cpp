@@ -90,6 +90,7 @@ CfcTool::Vec CfcReferenceDistanceTool::GetLocatorPosition(std::int32_t entityId)
 
 void CfcReferenceDistanceTool::Activate() {
   CfcTool::Activate();
+  CfcSnapEvent::SetLabelWording(1);
   CfcEditorKernel* kernel = RefDistKernel(m_editor);
   m_worldSpace = CurrentWorldSpace();
   if (!m_worldSpace && kernel) {
@@ -167,7 +168,10 @@ bool CfcReferenceDistanceTool::StorePair() {
 bool CfcReferenceDistanceTool::AskReferenceDistance() {
   m_worldSpace = CurrentWorldSpace();
   CfcEditorKernel* kernel = RefDistKernel(m_editor);
-  if (!m_worldSpace || !kernel || m_endIds[0] < 0 || m_endIds[1] < 0) return false;
+  if (!m_worldSpace || !kernel || m_endIds[0] < 0 || m_endIds[1] < 0) {
+    ShowNotice(NoDistanceNotice());
+    return false;
+  }
   CdnPreferences* preferences = EditorPreferences();
   const int unit = preferences ? preferences->GetDistMeasurementUnits() : 2;
   CsgKernel& sg = kernel->Kernel().SceneGraph();
@@ -340,15 +344,24 @@ void CfcReferenceDistanceTool::OnKeyDown(CdnToolEvent& event) {
     m_endIds[m_pickCount] = -1;
     Reset();
     RefreshViews();
-  } else if (event.key == Qt::Key_Return || event.key == Qt::Key_Enter) {
-    CsgWorldSpace* ws = CurrentWorldSpace();
-    std::int32_t a = -1, b = -1;
-    if (ws && ws->GetScaleLocators(a, b)) {
-      RefDistWorldSpaceChanged(m_editor);
-      RefreshWorldSpaceItems({CsgKernel::kDistanceChangedItem, CsgKernel::kScaleChangedItem});
-      RefreshViews();
-    }
   }
+}
+
+QString CfcReferenceDistanceTool::NoDistanceNotice() {
+  return QStringLiteral("No reference distance yet: click two points to define it.");
+}
+
+void CfcReferenceDistanceTool::OnValidate() {
+  CsgWorldSpace* ws = CurrentWorldSpace();
+  CfcEditorKernel* kernel = RefDistKernel(m_editor);
+  std::int32_t a = -1, b = -1;
+  if (!ws || !kernel || !ws->GetScaleLocators(a, b)) {
+    ShowNotice(NoDistanceNotice());
+    return;
+  }
+  kernel->Scene().OnValidateWorldSpace();
+  if (auto* controller = dynamic_cast<CfcToolController*>(GetController())) controller->SelectDefaultEditTool();
+  RefreshViews();
 }
 
 void CfcReferenceDistanceTool::Draw(CdnView* view) {

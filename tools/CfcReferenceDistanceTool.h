@@ -38,6 +38,11 @@ public:
 
   // Empties both ends (command 100147); answers -1.
   int CancelOperation() override;
+  // Return and the Validate command: the scene takes the reference distance
+  // as its scale (an undoable validation of the world space), then the
+  // default tool. Without a defined pair it says so and stays.
+  void OnValidate() override;
+  static QString NoDistanceNotice();
   // After the menu selected the tool: with a defined pair, asks whether to
   // replace it (a do-not-show-again box). OK drops the pair (true); Cancel
   // returns to the default tool (false).

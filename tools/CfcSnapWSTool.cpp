@@ -5,6 +5,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "tools/CfcToolController.h"
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnApplication.h"
 #include "kernel/application/CfckKernel.h"
@@ -151,6 +152,18 @@ bool CfcSnapWSTool::UpdateIfChanged() {
   SaveDefinition();
   SyncHandles();
   return true;
+}
+
+void CfcSnapWSTool::OnValidate() {
+  CfcEditorKernel* kernel = WsEditorKernel(m_editor);
+  if (!kernel || !m_worldSpace || !m_worldSpace->IsValid(WsDatabase(), nullptr)) {
+    if (CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr)
+      window->ShowStripMessage(QStringLiteral("The world coordinate system is not complete: place its origin and two axes first."),
+                               QString(), true);
+    return;
+  }
+  kernel->Scene().OnValidateWorldSpace();
+  if (auto* controller = dynamic_cast<CfcToolController*>(GetController())) controller->SelectDefaultEditTool();
 }
 
 void CfcSnapWSTool::Activate() {

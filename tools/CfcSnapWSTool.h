@@ -48,6 +48,9 @@ public:
   void Activate() override;
   void Deactivate() override;
   void Draw(CdnView* view) override;
+  // Return and the Validate command: a complete world space is validated
+  // (undoable), then the default tool; an incomplete one is said.
+  void OnValidate() override;
   int GetMessageId() override { return kMsgWorldSpaceToolHelp; }
   bool GetSnappedPoint(Vec& out) override;
 

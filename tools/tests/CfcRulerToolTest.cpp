@@ -9,6 +9,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcThumbnailsView.h"
+#include "database/elements/CdnLocator.h"
 #include "editor/CkvMsDNSA.h"
 #include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -335,6 +336,50 @@ TEST_F(ReferenceDistanceScene, AChangedScaleRenewsTheScenesBoundsAndGrid) {
   tool->OnKeyDown(enter);
   EXPECT_TRUE(scene.IsContentChanged());
   EXPECT_FALSE(scene.IsGridCached());
+}
+
+// Return validates the reference distance: the scene takes it as its scale
+// (a new measure between the pair reads the distance given, and so does the
+// scene saved and opened again), one undo step away; the default tool
+// follows. Before any pair, Return and the distance box say why nothing
+// happens.
+TEST_F(ReferenceDistanceScene, ReturnScalesTheSceneToTheReferenceDistance) {
+  window->GetEditorContext().Preferences()->SetDistMeasurementUnits(2);
+  CdnToolEvent enter = KeyEvent(Qt::Key_Return);
+  tool->OnKeyDown(enter);
+  EXPECT_EQ(tool->GetLastNotice(), CfcReferenceDistanceTool::NoDistanceNotice());
+  EXPECT_EQ(controller->GetSelectedTool(), tool) << "nothing to validate yet";
+  EXPECT_FALSE(tool->AskReferenceDistance());
+  EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcReferenceDistanceTool::NoDistanceNotice());
+
+  double proposal = 0;
+  QString label;
+  ReleaseOn(locators[0]);
+  auto answered = AnswerDistance(2.5, true, &proposal, &label);
+  ReleaseOn(locators[1]);
+  ASSERT_EQ(*answered, 1);
+  const auto span = [&] {
+    return (tool->GetLocatorPosition(locators[1]->GetId()) - tool->GetLocatorPosition(locators[0]->GetId())).Length();
+  };
+  EXPECT_NEAR(span(), 1.0, 1e-12) << "nothing scaled before the validation";
+  tool->OnKeyDown(enter);
+  EXPECT_NEAR(span(), 2.5, 1e-9);
+  EXPECT_NE(controller->GetSelectedTool(), tool) << "back to the default tool";
+  CsgDistanceRuler measure(locators[0]->GetTransform().GetTranslation().x, locators[0]->GetTransform().GetTranslation().y,
+                           locators[0]->GetTransform().GetTranslation().z, locators[1]->GetTransform().GetTranslation().x,
+                           locators[1]->GetTransform().GetTranslation().y, locators[1]->GetTransform().GetTranslation().z);
+  EXPECT_NEAR(measure.GetDistance(), 2.5, 1e-9) << "a new measure between the same points";
+
+  QTemporaryDir folder;
+  const CdnString path = CdnString((folder.path() + QStringLiteral("/scaled.dni")).toStdString().c_str());
+  ASSERT_TRUE(window->GetKernel()->Kernel().SaveProjectAs(path));
+  window->GetKernel()->Kernel().Empty();
+  ASSERT_TRUE(window->GetKernel()->Kernel().Load(path));
+  std::vector<CdnVect3<double>> points;
+  for (CdnMapIterator<CdnLocator*> it = db->GetLocatorIterator(); !it.IsDone(); it.Next())
+    points.push_back(it.Current()->position);
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_NEAR((points[1] - points[0]).Length(), 2.5, 1e-6) << "the saved scene keeps the scale";
 }
 
 TEST_F(ReferenceDistanceScene, CoincidentLocatorsAreRefused) {

@@ -146,9 +146,24 @@ TEST_F(CfcViewMenuWindow, ViewMenuFollowsTheSelectedTool) {
   controller->SelectToolByType(typeid(CfcRulerTool));
   Popup(0);
   EXPECT_EQ(RowTexts(rows).back(), "Select a Distance Measure");
+  // Both world-space tools offer Validate (100143) and Reset (100147).
   controller->SelectToolByType(typeid(CfcSnapWSTool));
   Popup(0);
-  EXPECT_EQ(RowTexts(rows).back(), "Exit Tool");
+  ASSERT_GE(rows.size(), 4u);
+  std::vector<MenuRow> tail(rows.end() - 4, rows.end());
+  EXPECT_EQ(RowTexts(tail), (std::vector<std::string>{"-", "Validate", "Reset", "Exit Tool"}));
+  EXPECT_EQ(tail[1].command, 100143);
+  EXPECT_EQ(tail[2].command, 100147);
+  controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+  Popup(0);
+  ASSERT_GE(rows.size(), 5u);
+  tail.assign(rows.end() - 5, rows.end());
+  EXPECT_EQ(RowTexts(tail), (std::vector<std::string>{"-", "Validate", "Set Distance Value...",
+                                                      "Reset Reference Distance", "Exit Tool"}));
+  EXPECT_EQ(tail[1].command, 100143);
+  EXPECT_EQ(tail[3].command, 100147);
+  controller->SelectToolByType(typeid(CfcSnapWSTool));
+  Popup(0);
   EXPECT_EQ(where, view->mapToGlobal(QPoint(30, 40)));
 }
 
