@@ -17,6 +17,7 @@
 #include "interchange/scene/materials/KFbxTexture.h"
 
 #include <cctype>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,19 +50,33 @@ bool ShadingStartsWith(const KString& text, const char* prefix) {
 }
 
 // A URI as a file path: "%" escapes decoded, then without its "file:///"
-// (a drive, "D|/" or "D:/", follows directly; a POSIX path keeps its root),
-// "file://" or "./".
+// or "file://localhost/" (a drive, "D|/" or "D:/", follows directly; a POSIX
+// path keeps its root), "file://", "file:" (a relative reference or a path
+// from the root) or "./".
 KString ShadingFilePath(const KString& uri) {
   KString path = KColladaDecodeUrl(uri.Text());
-  if (ShadingStartsWith(path, "file:///")) {
-    const KString rest = path.Mid(8);
-    const bool drive = rest.GetLen() >= 2 && std::isalpha(static_cast<unsigned char>(rest.GetChar(0))) &&
-                       (rest.GetChar(1) == '|' || rest.GetChar(1) == ':');
-    return drive ? rest : KString("/") += rest;
-  }
+  const char* const rootedForms[] = {"file:///", "file://localhost/"};
+  for (const char* form : rootedForms)
+    if (ShadingStartsWith(path, form)) {
+      const KString rest = path.Mid(int(std::char_traits<char>::length(form)));
+      const bool drive = rest.GetLen() >= 2 && std::isalpha(static_cast<unsigned char>(rest.GetChar(0))) &&
+                         (rest.GetChar(1) == '|' || rest.GetChar(1) == ':');
+      return drive ? rest : KString("/") += rest;
+    }
   if (ShadingStartsWith(path, "file://")) return path.Mid(7);
+  if (ShadingStartsWith(path, "file:")) path = path.Mid(5);
   if (ShadingStartsWith(path, "./")) return path.Mid(2);
   return path;
+}
+
+// An element's text without its leading and trailing blanks: a file name
+// may hold blanks of its own.
+KString ShadingTrimmedContent(const xmlNode* element) {
+  const KColladaElementText content(element);
+  std::string text = content.GetText() ? content.GetText() : "";
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return KString();
+  return KString(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1).c_str());
 }
 
 // A path that names its file from wherever it is read: a root, or a drive
@@ -311,9 +326,7 @@ KFbxObject* KFbxColladaReader::ReadImage(xmlNode* element) {
     LogError(text);
     return nullptr;
   }
-  KString token;
-  KColladaGetContentToken(initFrom, token);
-  KString path = ShadingFilePath(token);
+  KString path = ShadingFilePath(ShadingTrimmedContent(initFrom));
   KFbxFileTexture* texture = KFbxFileTexture::Create(mScene, "");
   if (!texture) return nullptr;
   KColladaSetObjectNameAndId(texture, name, id);
@@ -526,8 +539,10 @@ KFbxObject* KFbxColladaReader::ReadLight(xmlNode* element) {
     return nullptr;
   }
   KFbxLight* light = nullptr;
+  bool typed = false;
   for (const xmlNode* kind = common->children; kind; kind = kind->next) {
     if (kind->type != XML_ELEMENT_NODE) continue;
+    typed = true;
     KString tag;
     KColladaGetElementName(kind, tag);
     light = nullptr;
@@ -597,6 +612,13 @@ KFbxObject* KFbxColladaReader::ReadLight(xmlNode* element) {
         LogWarning(text);
       }
     }
+  }
+  if (!typed) {
+    // An area light of some writers: nothing says what kind of light it is.
+    LogWarning((KString("Light ") += KColladaQuoted(id)) +=
+               " has no light type in its <technique_common>: it is not read, and the nodes that hold it hold no "
+               "light.");
+    return nullptr;
   }
   if (const xmlNode* technique = KColladaFindTechnique(element, "ELMIRA"))
     for (const xmlNode* child = technique->children; child; child = child->next) {

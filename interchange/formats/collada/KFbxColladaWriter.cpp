@@ -29,6 +29,7 @@
 #include "interchange/scene/animation/KFbxAnimEvaluator.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxColor.h"
+#include "interchange/formats/obj/KFbxWriterSceneKeeper.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxLight.h"
@@ -609,6 +610,92 @@ void ColladaWriterAim(KFbxNode* node, int axis) {
   if (mark.IsValid()) mark.SetValue(&marked, eKFbxBool);
 }
 
+// The control points, shape points and first-layer normals of the
+// geometries a single-matrix bake moves (those under a geometric
+// transform), put back when the keeper goes.
+class ColladaWriterGeometryKeeper {
+public:
+  explicit ColladaWriterGeometryKeeper(KFbxNode* root) {
+    std::vector<KFbxNode*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty()) {
+      KFbxNode* node = pending.back();
+      pending.pop_back();
+      for (int i = 0; i < node->GetChildCount(); ++i)
+        pending.push_back(node->GetChild(i));
+      KFbxNodeAttribute* attribute = node->GetGeometry();
+      if (!attribute || !attribute->Is(KFbxGeometry::ClassId()) || !HasGeometricTerms(node)) continue;
+      auto* geometry = static_cast<KFbxGeometry*>(attribute);
+      Kept kept{geometry, geometry->HasPivot(), geometry->GetPivotMatrix(), Points(*geometry), {}, {}};
+      for (int s = 0; s < geometry->CountShapes(); ++s)
+        kept.shapes.push_back(Points(*geometry->ShapeAt(s)));
+      if (KFbxLayerElementNormal* normals = geometry->GetLayer(0) ? geometry->GetLayer(0)->GetNormals() : nullptr) {
+        KFbxLayerElementArray& direct = normals->GetDirectArray();
+        for (int i = 0; i < direct.GetCount(); ++i) {
+          KFbxVector4 normal;
+          direct.GetAt(i, &normal);
+          kept.normals.push_back(normal);
+        }
+      }
+      mKept.push_back(std::move(kept));
+    }
+  }
+  ~ColladaWriterGeometryKeeper() {
+    for (Kept& kept : mKept) {
+      Restore(*kept.geometry, kept.points);
+      for (int s = 0; s < kept.geometry->CountShapes() && size_t(s) < kept.shapes.size(); ++s)
+        Restore(*kept.geometry->ShapeAt(s), kept.shapes[size_t(s)]);
+      if (KFbxLayerElementNormal* normals =
+              kept.geometry->GetLayer(0) ? kept.geometry->GetLayer(0)->GetNormals() : nullptr) {
+        KFbxLayerElementArray& direct = normals->GetDirectArray();
+        for (int i = 0; i < direct.GetCount() && size_t(i) < kept.normals.size(); ++i)
+          direct.SetAt(i, &kept.normals[size_t(i)], 15);
+      }
+      if (kept.hadPivot || kept.geometry->HasPivot()) kept.geometry->SetPivotMatrix(kept.pivot);
+    }
+  }
+  ColladaWriterGeometryKeeper(const ColladaWriterGeometryKeeper&) = delete;
+  ColladaWriterGeometryKeeper& operator=(const ColladaWriterGeometryKeeper&) = delete;
+
+private:
+  struct Kept {
+    KFbxGeometry* geometry;
+    bool hadPivot;
+    KFbxAffineMat44 pivot;
+    std::vector<KFbxVector4> points;
+    std::vector<std::vector<KFbxVector4>> shapes;
+    std::vector<KFbxVector4> normals;
+  };
+  static bool HasGeometricTerms(KFbxNode* node) {
+    for (int set = 0; set < 2; ++set)
+      for (int slot :
+           {KFbxPivotSet::eGeometricTranslation, KFbxPivotSet::eGeometricRotation, KFbxPivotSet::eGeometricScaling}) {
+        const KFbxVector4& v = node->GetPivotVector(set, slot);
+        const double neutral = slot == KFbxPivotSet::eGeometricScaling ? 1.0 : 0.0;
+        if (v[0] != neutral || v[1] != neutral || v[2] != neutral) return true;
+      }
+    return false;
+  }
+  template <class G> static std::vector<KFbxVector4> Points(const G& geometry) {
+    const KFbxVector4* data = geometry.ControlPointData();
+    return data ? std::vector<KFbxVector4>(data, data + geometry.ControlPointCount()) : std::vector<KFbxVector4>();
+  }
+  template <class G> static void Restore(G& geometry, const std::vector<KFbxVector4>& points) {
+    KFbxVector4* data = geometry.ControlPointData();
+    for (int i = 0; data && i < geometry.ControlPointCount() && size_t(i) < points.size(); ++i)
+      data[i] = points[size_t(i)];
+  }
+  std::vector<Kept> mKept;
+};
+
+// The nodes below node (and node) that carry the turn's mark.
+void ColladaWriterCollectAimed(KFbxNode* node, std::vector<KFbxNode*>& out) {
+  if (!node) return;
+  if (node->FindPropertyByName(kColladaAimProperty).IsValid()) out.push_back(node);
+  for (int i = 0; i < node->GetChildCount(); ++i)
+    ColladaWriterCollectAimed(node->GetChild(i), out);
+}
+
 }  // namespace
 
 void KFbxColladaWriter::PrepareNodes(KFbxNode* node) {
@@ -656,10 +743,25 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
   mTriangulate = settings ? settings->GetBoolOption(kTriangulateOption, true) : true;
   mSingleMatrix = settings ? settings->GetBoolOption(kSingleMatrixOption, true) : true;
   mFrameRate = settings ? settings->GetDoubleOption(kFrameRateOption, 30.0) : 30.0;
+  // The option's default rate stands for the scene's own: a 24 fps scene is
+  // sampled on its frames. Another rate given is used as it is.
+  if (mFrameRate == 30.0)
+    if (KFbxGlobalSettings* global = scene->GetGlobalSettings()) {
+      const int timeMode = global->GetTimeMode();
+      const double sceneRate = timeMode == 14 ? global->GetCustomFrameRate() : KTime::GetFrameRate(timeMode);
+      if (sceneRate > 0.0) mFrameRate = sceneRate;
+    }
   if (!(mFrameRate > 0.0)) {
     ReportWarning("Invalid frame rate: 30 frames per second are used.");
     mFrameRate = 30.0;
   }
+  // The preparation renames nodes, turns cameras and lights, bakes pivots
+  // and may add a stack: the caller's scene is given back as it was.
+  KFbxWriterSceneKeeper keeper(scene, scene->GetRootNode());
+  keeper.KeepNames();
+  const ColladaWriterGeometryKeeper geometryKeeper(mSingleMatrix ? scene->GetRootNode() : nullptr);
+  std::vector<KFbxNode*> turned;
+  ColladaWriterCollectAimed(scene->GetRootNode(), turned);
   PrepareScene(scene);
 
   xmlNode* root = BuildDocument(scene);
@@ -696,6 +798,12 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
   Reset();
   mLayer = nullptr;
   mStack = nullptr;
+  // The turn's mark goes with the turn.
+  std::vector<KFbxNode*> marked;
+  ColladaWriterCollectAimed(scene->GetRootNode(), marked);
+  for (KFbxNode* node : marked)
+    if (std::find(turned.begin(), turned.end(), node) == turned.end())
+      node->FindPropertyByName(kColladaAimProperty).Destroy();
   return saved;
 }
 
@@ -948,6 +1056,8 @@ std::vector<KTime> KFbxColladaWriter::SampleTimes(const std::vector<KFbxNode*>& 
   period.SetSeconds(1.0 / mFrameRate);
   for (KTime t = start; t <= stop && period > KTime(); t += period)
     times.push_back(t);
+  // The last key's time ends the animation even off the sampling grid.
+  if (!times.empty() && times.back() < stop) times.push_back(stop);
   return times;
 }
 

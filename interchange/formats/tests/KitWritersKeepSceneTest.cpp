@@ -21,6 +21,8 @@
 #include "interchange/io/KFbxImporter.h"
 #include "interchange/scene/animation/KFbxAnimEvaluator.h"
 #include "interchange/scene/document/KFbxScene.h"
+#include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/nodes/KFbxSkeleton.h"
@@ -309,6 +311,50 @@ TEST_F(KitWritersKeepSceneTest, BlenderLayoutBvhReadsInAssimp) {
   // Parent, Arm and the end site.
   EXPECT_EQ(count("Nodes:"), 3) << output;
   EXPECT_EQ(count("Animations:"), 1) << output;
+}
+
+// A 24 fps scene written as COLLADA: the matrix animation is sampled on the
+// scene's frames and ends at the last key's time, and the caller's scene is
+// saved again as before the write (pivots, names, no stack, camera turn).
+TEST_F(KitWritersKeepSceneTest, ColladaOfA24FpsSceneEndsOnItsLastKeyAndKeepsTheScene) {
+  KFbxScene* scene = PivotScene(false);
+  scene->GetGlobalSettings()->SetTimeMode(KTime::Cinema);
+  KFbxNode* parent = KeepFind(scene->GetRootNode(), "Parent");
+  KFbxAnimStack* stack = KFbxFindAnimStack(scene, "Take");
+  auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+  // Keys on frames 1 and 24 of 24: 1/24 s and 1 s.
+  KFbxAnimCurve* curve = KMotionChannelCurve(parent->LclTranslation, layer, "Y", true);
+  for (const auto& [seconds, value] : {std::pair{1.0 / 24.0, 0.0}, std::pair{1.0, 30.0}}) {
+    KTime time;
+    time.SetSeconds(seconds);
+    curve->KeySet(curve->KeyAdd(time), time, value);
+  }
+  KFbxNode* view = KFbxNode::Create(scene, "View");
+  view->SetNodeAttribute(KFbxCamera::Create(scene, ""));
+  scene->GetRootNode()->AddChild(view);
+  const std::string before = Saved(scene, "before.fbx");
+  const fs::path file = mDir / "orbit.dae";
+  ASSERT_TRUE(Export(scene, "dae", file, 0)) << mError;
+  EXPECT_EQ(Saved(scene, "after.fbx"), before);
+
+  const std::string text = KeepBytes(file);
+  const size_t input = text.find("Parent-Matrix-animation-input-array");
+  ASSERT_NE(input, std::string::npos) << text;
+  const size_t open = text.find('>', input), close = text.find('<', input);
+  std::vector<double> times;
+  for (const char* at = text.c_str() + open + 1; at < text.c_str() + close;) {
+    char* end = nullptr;
+    const double value = std::strtod(at, &end);
+    if (end == at) break;
+    times.push_back(value);
+    at = end;
+  }
+  ASSERT_GE(times.size(), 2u);
+  // The earliest key is at 0 s, the last at 1 s: every frame of 24 and the end.
+  EXPECT_NEAR(times.front(), 0.0, 1e-6);
+  EXPECT_NEAR(times.back(), 1.0, 1e-6);
+  EXPECT_EQ(times.size(), 25u);
+  EXPECT_NEAR(times[1], 1.0 / 24.0, 1e-6);
 }
 
 }  // namespace

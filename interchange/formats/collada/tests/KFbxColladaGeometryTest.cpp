@@ -353,7 +353,11 @@ TEST_F(KFbxColladaGeometryTest, TexturesAndImagePaths) {
                       {"./maps/wood%20a.png", "maps/wood a.png", "maps/wood a.png"},
                       {"../maps/wood.png", "../maps/wood.png", "../maps/wood.png"},
                       {"file:///home/maps/wood.png", "/home/maps/wood.png", nullptr},
-                      {"file://server/wood.png", "server/wood.png", "server/wood.png"}};
+                      {"file://server/wood.png", "server/wood.png", "server/wood.png"},
+                      {"file://localhost/home/maps/wood.png", "/home/maps/wood.png", nullptr},
+                      {"file:tex/brick%20x.png", "tex/brick x.png", "tex/brick x.png"},
+                      {"file:/home/maps/wood.png", "/home/maps/wood.png", nullptr},
+                      {" tex/brick x.png\n", "tex/brick x.png", "tex/brick x.png"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.initFrom);
     const std::string libraries = GeometryTestImageLibraries(row.initFrom);

@@ -757,3 +757,30 @@ TEST_F(KitColladaTest, ChildrenOfTurnedNodesKeepTheirPlace) {
   }
   xmlFreeDoc(xml);
 }
+
+// A light whose common technique names no type (an area light of some
+// writers) or a type the kit has no light for is named in a warning, not
+// dropped in silence.
+TEST_F(KitColladaTest, LightsOfNoKnownTypeAreNamed) {
+  const struct {
+    const char* common;
+    const char* warning;
+  } rows[] = {{"<technique_common/>",
+               "Light \"Area-light\" has no light type in its <technique_common>: it is not read, and the nodes "
+               "that hold it hold no light."},
+              {"<technique_common>\n</technique_common>",
+               "Light \"Area-light\" has no light type in its <technique_common>: it is not read"},
+              {"<technique_common><area/></technique_common>", "Unknown light type: area"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.common);
+    const std::string libraries = std::string("<library_lights><light id=\"Area-light\" name=\"Area\">") +
+                                  row.common + "</light></library_lights>";
+    KFbxScene* scene =
+        Read(SceneDocument(libraries, "<node id=\"Area\" name=\"Area\"><instance_light url=\"#Area-light\"/></node>"));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(Messages().find(row.warning), std::string::npos) << Messages();
+    KFbxNode* node = Find(scene->GetRootNode(), "Area");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(dynamic_cast<KFbxLight*>(node->GetNodeAttribute()), nullptr);
+  }
+}

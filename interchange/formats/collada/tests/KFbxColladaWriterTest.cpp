@@ -1607,8 +1607,8 @@ TEST_F(KFbxColladaWriterTest, BlenderGlassKeepsItsAlphaThroughACopy) {
            "</technique></profile_COMMON></effect>";
   };
   auto geometry = [](const std::string& id) {
-    return "<geometry id=\"" + id + "-mesh\" name=\"" + id +
-           "\"><mesh><source id=\"" + id + "-pos\"><float_array id=\"" + id +
+    return "<geometry id=\"" + id + "-mesh\" name=\"" + id + "\"><mesh><source id=\"" + id +
+           "-pos\"><float_array id=\"" + id +
            "-pos-array\" count=\"9\">0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor source=\"#" + id +
            "-pos-array\" count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
            "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source><vertices id=\"" +
@@ -1619,7 +1619,8 @@ TEST_F(KFbxColladaWriterTest, BlenderGlassKeepsItsAlphaThroughACopy) {
   auto node = [](const std::string& id) {
     return "<node id=\"" + id + "\" name=\"" + id + "\" type=\"NODE\"><instance_geometry url=\"#" + id +
            "-mesh\" name=\"" + id + "\"><bind_material><technique_common><instance_material symbol=\"" + id +
-           "-material\" target=\"#" + id + "-material\"/></technique_common></bind_material></instance_geometry>"
+           "-material\" target=\"#" + id +
+           "-material\"/></technique_common></bind_material></instance_geometry>"
            "</node>";
   };
   mScene = Read(SceneDocument(
@@ -1885,10 +1886,15 @@ TEST_F(KFbxColladaWriterTest, SingleMatrixBakesPivotsIntoTheScene) {
     time.SetSeconds(f / 10.0);
     frames.push_back(KFbxAffineMat44(box->EvaluateLocalTransform(time)));
   }
+  std::vector<KFbxVector4> points(mesh->GetControlPoints(), mesh->GetControlPoints() + mesh->GetControlPointsCount());
   ASSERT_TRUE(Save());
   EXPECT_EQ(WriterTestFind(mRoot, "node", "id", "Box-Pivot"), nullptr);
-  EXPECT_EQ(box->GetPivotVector(0, KFbxPivotSet::eGeometricTranslation)[1], 0.0);
-  EXPECT_EQ(box->GetPivotVector(0, KFbxPivotSet::eRotationPivot)[1], 0.0);
+  // The bake is the file's: the caller's scene keeps its pivots and points.
+  EXPECT_EQ(box->GetPivotVector(0, KFbxPivotSet::eGeometricTranslation)[1], 5.0);
+  EXPECT_EQ(box->GetPivotVector(0, KFbxPivotSet::eRotationPivot)[1], 1.0);
+  for (size_t i = 0; i < points.size(); ++i)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(mesh->GetControlPoints()[i][c], points[i][c]) << i;
   // The points as written, under the node's matrix as written.
   KFbxAffineMat44 matrix;
   ASSERT_TRUE(KColladaParseMatrix(
@@ -2002,12 +2008,10 @@ TEST_F(KFbxColladaWriterTest, CurrentTakeIsTheActiveStack) {
   mScene = KFbxScene::Create(mManager, "still");
   AddNode("Rest");
   ASSERT_TRUE(Save("still.dae"));
+  // The empty stack the write made for itself is gone with the write.
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId(), layerClass = KFbxAnimLayer::ClassId();
-  ASSERT_EQ(mScene->GetSrcObjectCount(&stackClass), 1);
-  KFbxObject* dummy = mScene->GetSrcObject(&stackClass, 0);
-  EXPECT_STREQ(dummy->GetName(), "dummy");
-  ASSERT_NE(dummy->GetSrcObject(&layerClass, 0), nullptr);
-  EXPECT_STREQ(dummy->GetSrcObject(&layerClass, 0)->GetName(), "dummyL");
+  EXPECT_EQ(mScene->GetSrcObjectCount(&stackClass), 0);
+  EXPECT_EQ(mScene->GetSrcObjectCount(&layerClass), 0);
   EXPECT_EQ(KColladaFindChild(mRoot, "library_animations"), nullptr);
 }
 
