@@ -18,7 +18,9 @@
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
+#include "imaging/model/CdnRenderData.h"
 #include "framework/qt/CdnPreferencesPort.h"
+#include "preferences/CdnFileDialogHistory.h"
 #include "preferences/CdnPreferences.h"
 #include "processing/CkvProcessingPorts.h"
 #include "tools/CfcToolController.h"
@@ -132,6 +134,8 @@ int RunClient(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   InstallStopSignals(&application);
+  // The file dialog's history names the user's folders: it stays the user's.
+  MakeFileDialogHistoryPrivate();
 
   // The console of the setting is the process's own error stream here (as
   // bytes: the stream may already carry Qt's narrow messages).
@@ -156,6 +160,7 @@ int RunClient(int argc, char** argv) {
                  &cloud::kDownloadProgressSeam, &CdnKVWizard::kPreferencesSeam, &CfcPrefProxyPage::kConnectionTestSeam,
                  &IfcEditorTools::kSeam, &CfcThumbnailsView::kKeyframeRendererSeam, &IfcWebPanel::kSeam},
                 missing);
+  CdnCheckImagingHooks(missing);
   if (!CdnCheckProgramSeams("ZelvoPindle", missing)) return 1;
   // What the program unpacked or wrote for its captures goes with it.
   const auto removeTemporaryFiles = [] {
