@@ -157,7 +157,10 @@ bool CjsHostAcceptsWithin(const QString& host, quint16 port, int ms) {
 }
 
 bool CjsServiceAnswers(jsinterop& bridge) {
-  return bridge.CheckInternetQuickly(false) && HostAccepts(QUrl(bridge.GetWebSettings().siteHost));
+  if (!bridge.CheckInternetQuickly(false) || !HostAccepts(QUrl(bridge.GetWebSettings().siteHost))) return false;
+  // Reached again: a sign-out it did not hear is ended there now.
+  bridge.EndUnendedSession();
+  return true;
 }
 
 bool CjsHostAnswers(const QUrl& address) {

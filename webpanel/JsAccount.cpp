@@ -15,6 +15,8 @@
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkRequest>
 
+#include <utility>
+
 namespace zp {
 inline namespace webpanel {
 
@@ -99,6 +101,7 @@ void jsinterop::LoadSession() {
         QString::fromUtf8(file.read(64 * 1024)).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     m_sessionId = words.value(0);
     m_secureSessionId = words.value(1);
+    m_sessionEndReason.clear();
     file.close();
   }
   if (!m_sessionId.isEmpty() && DoQueryMemberInfo()) {
@@ -132,6 +135,7 @@ void jsinterop::CheckSessionAfterRefusal(int status) {
   if (memberStatus != 401 || m_sessionId != session) return;
   Log(QStringLiteral("The service no longer knows the session: signed out"));
   ForgetSession();
+  m_sessionEndReason = JsonValue(reply, QStringLiteral("ERROR"));
   RunScript(QStringLiteral("LogoutDone();"));
 }
 
@@ -237,10 +241,38 @@ void jsinterop::DoLogout() {
       Log(QStringLiteral("Sign-out: the service could not be reached to end the session (status ") +
           QString::number(status) + QLatin1Char(')'));
   }
+  // A session the service did not hear the end of is ended there once it
+  // answers again (CjsServiceAnswers, and before the next sign-in), so that
+  // it opens nothing and the next sign-in gets a new one.
+  if (!reached) {
+    m_unendedSession = m_sessionId;
+    m_unendedSecureSession = m_secureSessionId;
+  } else {
+    EndUnendedSession();
+  }
   ForgetSession();
   if (!m_sessionFile.isEmpty() && QFile::exists(m_sessionFile)) QFile::remove(m_sessionFile);
   RunScript(QStringLiteral("LogoutDone();"));
   if (!reached) RunScript(QStringLiteral("HandleMessage('msgSignOutNotReached');"));
+}
+
+bool jsinterop::EndUnendedSession() {
+  if (m_unendedSession.isEmpty()) return true;
+  // The request carries the ended session in the bridge's headers.
+  const QString session = std::exchange(m_sessionId, m_unendedSession);
+  const QString secure = std::exchange(m_secureSessionId, m_unendedSecureSession);
+  QString reply;
+  int status = -1;
+  SendRequest(m_settings.siteHost + QStringLiteral("/TokenAPI/logout.cfm"), reply, status, true, false,
+              QStringLiteral("POST"), QUrl());
+  m_sessionId = session;
+  m_secureSessionId = secure;
+  // 401: the service no longer knows it either.
+  if (status != 200 && status != 401) return false;
+  Log(QStringLiteral("Sign-out: the session signed out while the service could not be reached is ended there"));
+  m_unendedSession.clear();
+  m_unendedSecureSession.clear();
+  return true;
 }
 
 void jsinterop::goPremium() {

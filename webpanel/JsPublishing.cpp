@@ -154,9 +154,22 @@ QString jsinterop::FennicAPIPublish(QString name, QString, QString category, QSt
   RunScript(QStringLiteral("ShowProgressBar();"));
   UpdateUploadDialog(QStringLiteral("started"));
   PublishingEvent(m_allowAnalytics, "PublishPindle", "ButtonClicked");
+  const bool signedIn = IsSignedIn();
   const bool ok = PublishSteps(name, category, description, tags, showInGallery);
   UpdateUploadDialog(ok ? QStringLiteral("done") : QStringLiteral("failed"));
+  if (!ok && signedIn) SaySignInEnded();
   return QString();
+}
+
+void jsinterop::SaySignInEnded() {
+  if (IsSignedIn()) return;
+  const QString text =
+      m_sessionEndReason.isEmpty()
+          ? QCoreApplication::translate("jsinterop", "The service ended your sign-in: sign in, then try again.")
+          : QCoreApplication::translate("jsinterop", "The service ended your sign-in (%1): sign in, then try again.")
+                .arg(m_sessionEndReason);
+  RunScript(QStringLiteral("if (window.panelFailedBecause) panelFailedBecause(") + JsonString(text) +
+            QStringLiteral(");"));
 }
 
 bool jsinterop::PublishSteps(const QString& name, const QString& category, const QString& description,
@@ -195,8 +208,10 @@ QString jsinterop::FennicAPIUpdateExisting(QString name, QString, QString catego
                                            QString showInGallery, QString attachModel, QString, QString assetID) {
   RunScript(QStringLiteral("ShowProgressBar();"));
   UpdateUploadDialog(QStringLiteral("started"));
+  const bool signedIn = IsSignedIn();
   const bool ok = UpdateSteps(name, category, description, tags, showInGallery, attachModel, assetID);
   UpdateUploadDialog(ok ? QStringLiteral("done") : QStringLiteral("failed"));
+  if (!ok && signedIn) SaySignInEnded();
   return QString();
 }
 
@@ -268,8 +283,14 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
     } else if (!(host = RequireHost("download"))) {
       // nothing to save or open with
     } else if (saveAs) {
-      const QString path = host->ChooseProjectSaveFile(QCoreApplication::translate("FCUI", "Saving..."));
-      if (!path.isEmpty()) DownloadAssetFile(id, fileId, path);
+      QString path = host->ChooseProjectSaveFile(QCoreApplication::translate("FCUI", "Saving..."));
+      // A capture file is a .3dp, whatever name was typed: the program opens
+      // only those.
+      if (!path.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String("3dp"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".3dp");
+      if (!path.isEmpty())
+        HandleMessage(DownloadAssetFile(id, fileId, path) ? QStringLiteral("msgAssetSaved")
+                                                          : QStringLiteral("msgDownloadFailed"));
     } else if (!m_privateFolder.isEmpty()) {
       // Each open has a folder of its own: another running copy may have
       // the capture open from the folder of an earlier download.

@@ -181,6 +181,17 @@ public:
   // the bridge forgets it (session, account, e-mail, premium; the member id
   // and the session file stay), so that the user counts as signed out.
   void CheckSessionAfterRefusal(int status);
+  // Why the service ended the session the bridge last forgot on its refusal,
+  // as the service said it ("" when it gave no reason); cleared by a new
+  // sign-in.
+  QString SessionEndReason() const { return m_sessionEndReason; }
+  // After a publish or update that failed because the service ended the
+  // session during it: the page says so after its failure, with the
+  // service's reason.
+  void SaySignInEnded();
+  // Ends at the service the session of a sign-out it did not hear (the
+  // service out of reach then): true when none is left to end.
+  bool EndUnendedSession();
 
   // ---- request layer ----
   // Methods: 0 GET, 2 POST (1 PUT names only the log line).
@@ -383,6 +394,10 @@ private:
   int m_replyStatus = -1;
   // The status of the last asset record asked for (GetAsset).
   int m_assetStatus = -1;
+  QString m_sessionEndReason;
+  // The session (and its secure one) of a sign-out the service did not hear.
+  QString m_unendedSession;
+  QString m_unendedSecureSession;
   QByteArray m_downloadBuffer;
   QString m_sessionFile;
   int m_requestTimeout = 30000;

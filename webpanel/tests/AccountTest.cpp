@@ -1,5 +1,6 @@
 // The account page's operations: the member form, the avatar, sign-out and
 // the premium page.
+#include "webpanel/CjsServiceReach.h"
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QCoreApplication>
@@ -148,6 +149,42 @@ TEST_F(AccountTest, ASignOutTheServiceDoesNotHearSignsOutHereAndSaysSo) {
     EXPECT_EQ(panel.scripts, (QStringList{QStringLiteral("LogoutDone();"),
                                           QStringLiteral("HandleMessage('msgSignOutNotReached');")}));
   }
+}
+
+// A sign-out the service did not hear: once the service is reached again the
+// session is ended there, so it opens nothing, and the next sign-in gets a
+// new one.
+TEST_F(AccountTest, ASignOutTheServiceDidNotHearEndsTheSessionOnceItIsReached) {
+  signIn();
+  bridge->SetSecureSessionID(QString::fromLatin1(kSecureSession));
+  web.inject({WebFault::Kind::Status, "POST /TokenAPI/logout.cfm", -1, 503});
+  bridge->DoLogout();
+  web.clearFaults();
+  ASSERT_FALSE(bridge->IsSignedIn());
+  EXPECT_TRUE(panel.scripts.contains(QStringLiteral("HandleMessage('msgSignOutNotReached');")));
+  const std::size_t tried = web.requestsTo("/TokenAPI/logout.cfm").size();
+  // The service answers again.
+  ASSERT_TRUE(CjsServiceAnswers(*bridge));
+  ASSERT_EQ(web.requestsTo("/TokenAPI/logout.cfm").size(), tried + 1);
+  const auto ended = web.requestsTo("/TokenAPI/logout.cfm").back();
+  EXPECT_EQ(ended.status, 200);
+  EXPECT_EQ(ended.header("X-Session"), kSession);
+  EXPECT_TRUE(bridge->SessionID().isEmpty());  // still signed out here
+  // Ended once: reaching the service again sends nothing more.
+  ASSERT_TRUE(CjsServiceAnswers(*bridge));
+  EXPECT_EQ(web.requestsTo("/TokenAPI/logout.cfm").size(), tried + 1);
+  // The old session opens nothing, and a sign-in gets another.
+  bridge->SetSessionID(QString::fromLatin1(kSession));
+  EXPECT_FALSE(bridge->DoQueryMemberInfo());
+  EXPECT_EQ(web.requestsTo("/API/v1/Member").back().refusal, "signed out: sign in again");
+  QString page;
+  int status = -1;
+  ASSERT_TRUE(bridge->HttpGet(QString::fromStdString(web.base()) + QStringLiteral("/TokenAPI/login.cfm?afc=") +
+                                  QString::fromLatin1(kAppCode),
+                              page, status, false, 0, QByteArray()));
+  const QString fresh = QRegularExpression(QStringLiteral("Session=([0-9a-f]+)")).match(page).captured(1);
+  ASSERT_FALSE(fresh.isEmpty()) << page.toStdString();
+  EXPECT_NE(fresh, QString::fromLatin1(kSession));
 }
 
 TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsIsForgottenAndOtherRefusalsKeepIt) {

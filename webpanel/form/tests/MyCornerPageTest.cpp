@@ -32,13 +32,14 @@ public:
     return !project.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(project) == project.size();
   }
   void OpenProject(const QString& path) override { opened << path; }
-  QString ChooseProjectSaveFile(const QString&) override { return {}; }
+  QString ChooseProjectSaveFile(const QString&) override { return saveAs; }
   QString GetDownloadId() override { return parent; }
   void SetDownloadId(const QString& assetId) override { parent = assetId; }
   QString GetResultFolder() override { return {}; }
   bool ExportSceneMeshObj(const QString&) override { return false; }
   QStringList opened;
   QString parent;
+  QString saveAs;  // what the save dialog gives
   QByteArray project;
 };
 
@@ -394,7 +395,7 @@ TEST_F(MyCornerPageTest, DeleteTakesTheDeletedAssetOffTheList) {
   } cases[] = {
       {"305", "The asset could not be deleted.", "asset-301,asset-303"},
       {"999", "The asset could not be deleted.", "asset-301,asset-303"},
-      {"", "The asset could not be deleted.", "asset-301,asset-303"},
+      {"", "Choose one of your assets in the list first.", "asset-301,asset-303"},
       {"303", "Deleted.", "asset-301"},
       {"303", "The asset could not be deleted.", "asset-301"},
   };
@@ -403,10 +404,97 @@ TEST_F(MyCornerPageTest, DeleteTakesTheDeletedAssetOffTheList) {
     eval(QStringLiteral("document.getElementById('status').textContent = ''"));
     eval(QStringLiteral("document.getElementById('asset').value = '%1'; document.getElementById('delete').click()")
              .arg(QLatin1String(c.asset)));
+    // Delete asks first; "Delete it" deletes.
+    if (*c.asset) {
+      EXPECT_FALSE(eval(QStringLiteral("document.getElementById('confirm-delete').hidden")).toBool());
+      eval(QStringLiteral("document.getElementById('delete-yes').click()"));
+    }
     EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")) == QLatin1String(c.said); }))
         << text(QStringLiteral("#status")).toStdString();
     EXPECT_TRUE(waitFor([&] { return listed() == QLatin1String(c.left); })) << listed().toStdString();
   }
+}
+
+// Two assets of one name are told apart on the page by their id, date and
+// published mark; Save as and Delete act on the row chosen, never on an id
+// typed in. Without a chosen row each says so; Delete asks first and "Keep
+// it" deletes nothing; Save as writes the capture under the name chosen with
+// its .3dp and says so, the earlier error gone.
+TEST_F(MyCornerPageTest, RowsAreToldApartAndChosenForSaveAsAndDelete) {
+  web.addAsset("301", "M77", "Bars orbit", "T302");
+  web.putDownload("301_T302", "FIRST-3DP");
+  web.addAsset("303", "M77", "Bars orbit", "T304");
+  web.putDownload("303_T304", "SECOND-3DP");
+  // The listing as the service gives it, with the fields the page shows.
+  web.inject({WebFault::Kind::Status, "GET /API/v1/Member/Assets", -1, 200,
+              R"({"ASSETS":[{"ASSET_ID":"301","ASSET_NAME":"Bars orbit","STATUS":"done",)"
+              R"("DATE":"2027-01-01T18:48:35.000Z","PUBLISHED":true},)"
+              R"({"ASSET_ID":"303","ASSET_NAME":"Bars orbit","STATUS":"done",)"
+              R"("DATE":"2027-01-01T19:02:10.000Z","PUBLISHED":false}]})"});
+  ASSERT_TRUE(showMyCorner());
+  ASSERT_TRUE(
+      waitFor([&] { return eval(QStringLiteral("document.querySelectorAll('#assets li').length")).toInt() == 2; }));
+  EXPECT_EQ(text(QStringLiteral("#asset-301 .id")), QStringLiteral("id 301"));
+  EXPECT_EQ(text(QStringLiteral("#asset-303 .id")), QStringLiteral("id 303"));
+  EXPECT_EQ(text(QStringLiteral("#asset-301 .published")), QStringLiteral("published"));
+  EXPECT_EQ(text(QStringLiteral("#asset-303 .published")), QStringLiteral("not published"));
+  // The time in the page's own zone, to the minute: the two rows differ.
+  const QString first = text(QStringLiteral("#asset-301 .date")), second = text(QStringLiteral("#asset-303 .date"));
+  EXPECT_TRUE(first.startsWith(QStringLiteral("2027-01-0"))) << first.toStdString();
+  EXPECT_EQ(first.size(), 16) << first.toStdString();
+  EXPECT_NE(first, second);
+
+  // Nothing chosen: each says so and nothing is asked of the service.
+  const auto deletions = [&] { return web.requestsTo("/Pindle/v1/DeleteAsset").size(); };
+  for (const char* button : {"saveas", "delete", "download"}) {
+    SCOPED_TRACE(button);
+    eval(QStringLiteral("document.getElementById('status').textContent = ''"));
+    eval(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(button)));
+    EXPECT_TRUE(waitFor([&] {
+      return text(QStringLiteral("#status")) == QStringLiteral("Choose one of your assets in the list first.");
+    })) << text(QStringLiteral("#status")).toStdString();
+  }
+  EXPECT_EQ(deletions(), 0u);
+  EXPECT_TRUE(web.requestsTo("/Download/").empty());
+
+  // The second row chosen; Delete asks, naming it, and "Keep it" keeps it.
+  eval(QStringLiteral("document.querySelector('#asset-303 input.choose').click()"));
+  EXPECT_EQ(text(QStringLiteral("#chosen")), QStringLiteral("Bars orbit (id 303)"));
+  eval(QStringLiteral("document.getElementById('delete').click()"));
+  EXPECT_FALSE(eval(QStringLiteral("document.getElementById('confirm-delete').hidden")).toBool());
+  EXPECT_TRUE(text(QStringLiteral("#confirm-delete-text")).contains(QStringLiteral("Bars orbit (id 303)")));
+  eval(QStringLiteral("document.getElementById('delete-no').click()"));
+  EXPECT_TRUE(eval(QStringLiteral("document.getElementById('confirm-delete').hidden")).toBool());
+  EXPECT_EQ(text(QStringLiteral("#status")), QStringLiteral("Nothing was deleted."));
+  EXPECT_EQ(deletions(), 0u);
+
+  // Save as after an error: the chosen row's capture goes to the name given,
+  // with .3dp, and the page says so.
+  const QString folder = privateFolder() + QStringLiteral("/saved");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  m_host.saveAs = folder + QStringLiteral("/four_copy");
+  eval(QStringLiteral("document.getElementById('status').textContent = 'The service has no asset of this id.'"));
+  eval(QStringLiteral("document.getElementById('saveas').click()"));
+  EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")) == QStringLiteral("The capture was saved."); }))
+      << text(QStringLiteral("#status")).toStdString();
+  EXPECT_EQ(readFile(folder + QStringLiteral("/four_copy.3dp")), "SECOND-3DP");
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/four_copy")));
+  EXPECT_TRUE(m_host.opened.isEmpty());
+}
+
+// A publish refused because the service ended the session says so, with the
+// reason the service gave, after "Publishing failed.".
+TEST_F(MyCornerPageTest, APublishRefusedForAnEndedSessionSaysTheServicesReason) {
+  m_host.project = "JUG-3DP";
+  ASSERT_TRUE(showMyCorner());
+  bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
+  eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '12', 'Blue', 'pot', '0')"));
+  EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).startsWith(QStringLiteral("Publishing failed. ")); }))
+      << text(QStringLiteral("#status")).toStdString();
+  const QString said = text(QStringLiteral("#status"));
+  EXPECT_TRUE(said.contains(QStringLiteral("The service ended your sign-in (unknown session: sign in)")))
+      << said.toStdString();
+  EXPECT_FALSE(bridge->IsSignedIn());
 }
 
 }  // namespace

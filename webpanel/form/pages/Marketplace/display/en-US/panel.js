@@ -14,12 +14,14 @@ var panelMessages = {
   msgAssetSignIn: 'The service gives your assets once you are signed in: sign in, then open the asset again.',
   msgAssetRefused: 'This asset belongs to another account: the service does not give it to this one.',
   msgAssetUnknown: 'The service has no asset of this id.',
+  msgAssetSaved: 'The capture was saved.',
+  msgNoAssetChosen: 'Choose one of your assets in the list first.',
   msgServiceOffline: 'Offline: opening your assets needs the service, which cannot be reached.',
   msgSignInOffline: 'Offline: signing in needs the service, which cannot be reached.',
   msgServiceUnreachable: 'The service cannot be reached: signing in, publishing and your assets need it. ' +
                          'Check the connection; this page offers them again once the service answers.',
   msgSignOutNotReached: 'Signed out on this computer. The service could not be reached to end the session there: ' +
-                        'it ends once unused for a while; sign in and out again to end it now.'
+                        'it is ended there as soon as the service is reached again.'
 };
 
 // What is offered only while the service can be reached, and why not.
@@ -80,7 +82,73 @@ function UpdateUploadDialog(state) {
   panelStatus(texts[state] || deletion[state] || String(state));
   if (panelOperation === 'account' && state === 'done') panelAccountSaved();
   // The list without the asset the service deleted.
-  if (state === 'deleteDone') panelListAssets();
+  if (state === 'deleteDone') {
+    panelChoose('', '');
+    panelListAssets();
+  }
+}
+
+// Why the operation the page started last failed, as the client learned it:
+// said after the failure itself.
+function panelFailedBecause(reason) {
+  var s = document.getElementById('status');
+  if (s && reason) s.textContent = s.textContent + ' ' + String(reason);
+}
+
+// The asset the Open, Save as and Delete buttons act on: a row of the list.
+function panelChoose(id, name) {
+  var field = document.getElementById('asset');
+  if (field && field.value !== id) panelHideDeleteQuestion();
+  if (field) field.value = id;
+  var shown = document.getElementById('chosen');
+  if (shown) shown.textContent = id ? (name || id) + ' (id ' + id + ')'
+                                    : 'none (choose one of your assets in the list)';
+  var items = document.querySelectorAll('#assets li');
+  Array.prototype.forEach.call(items, function (item) {
+    var chosen = id !== '' && item.id === 'asset-' + id;
+    item.classList.toggle('chosen', chosen);
+    var radio = item.querySelector('input.choose');
+    if (radio) radio.checked = chosen;
+  });
+}
+
+function panelChosenName(id) {
+  var item = document.getElementById('asset-' + id);
+  var name = item ? item.querySelector('.name') : null;
+  return name ? name.textContent : id;
+}
+
+function panelHideDeleteQuestion() {
+  var question = document.getElementById('confirm-delete');
+  if (question) question.hidden = true;
+}
+
+// Delete asks first, naming the asset; only "Delete it" deletes.
+function panelAskDelete() {
+  var id = panelField('asset');
+  if (!id) {
+    panelStatus(panelMessages.msgNoAssetChosen);
+    return;
+  }
+  panelStatus('');
+  var question = document.getElementById('confirm-delete');
+  var text = document.getElementById('confirm-delete-text');
+  if (text) text.textContent = 'Delete ' + panelChosenName(id) + ' (id ' + id + ') from the service? ' +
+                               'This cannot be undone.';
+  if (question) {
+    question.hidden = false;
+    question.dataset.asset = id;
+  }
+}
+
+// A listing's time in the member's own terms; the text as given when it is
+// no time.
+function panelDate(text) {
+  var value = text ? new Date(String(text)) : null;
+  if (!value || isNaN(value.getTime())) return text ? String(text) : '';
+  var two = function (n) { return (n < 10 ? '0' : '') + n; };
+  return value.getFullYear() + '-' + two(value.getMonth() + 1) + '-' + two(value.getDate()) + ' ' +
+         two(value.getHours()) + ':' + two(value.getMinutes());
 }
 
 function HandleMessage(id) {
@@ -232,9 +300,32 @@ function panelWire() {
   var gallery = document.getElementById('gallery');
   if (gallery)
     gallery.addEventListener('change', function () { api.PublishToGalleryChecked(gallery.checked ? '1' : '0'); });
-  on('download', function () { api.DownloadMyFile(panelField('asset')); });
-  on('saveas', function () { api.DownloadMyFile(panelField('asset'), true); });
-  on('delete', function () { api.DeleteAsset(panelField('asset')); });
+  // Each acts on the chosen row; without one the page says so.
+  var onChosen = function (id, handler) {
+    on(id, function () {
+      var asset = panelField('asset');
+      if (!asset) {
+        panelStatus(panelMessages.msgNoAssetChosen);
+        return;
+      }
+      panelHideDeleteQuestion();
+      panelStatus('');
+      handler(asset);
+    });
+  };
+  onChosen('download', function (asset) { api.DownloadMyFile(asset); });
+  onChosen('saveas', function (asset) { api.DownloadMyFile(asset, true); });
+  on('delete', panelAskDelete);
+  on('delete-yes', function () {
+    var question = document.getElementById('confirm-delete');
+    var asset = question ? question.dataset.asset : '';
+    panelHideDeleteQuestion();
+    if (asset) api.DeleteAsset(asset);
+  });
+  on('delete-no', function () {
+    panelHideDeleteQuestion();
+    panelStatus('Nothing was deleted.');
+  });
   panelShowAccount();
   panelListAssets();
   panelShowShots();
@@ -385,18 +476,47 @@ function panelListAssets() {
       var status = document.createElement('span');
       status.className = 'state';
       status.textContent = ' (' + (panelStates[state] || state) + ') ';
+      // Two assets of one name are told apart by their id, date and mark.
+      var choose = document.createElement('input');
+      choose.type = 'radio';
+      choose.name = 'chosen-asset';
+      choose.className = 'choose';
+      choose.value = id;
+      choose.title = 'Choose this asset for Open, Save as and Delete';
+      var called = asset.ASSET_NAME || id;
+      choose.addEventListener('change', function () { panelChoose(id, called); });
+      var details = document.createElement('span');
+      details.className = 'details';
+      var idText = document.createElement('span');
+      idText.className = 'id';
+      idText.textContent = 'id ' + id;
+      var date = document.createElement('span');
+      date.className = 'date';
+      date.textContent = panelDate(asset.DATE);
+      var published = document.createElement('span');
+      published.className = 'published';
+      published.textContent = asset.PUBLISHED === true || asset.PUBLISHED === 'true' || asset.PUBLISHED === 1 ||
+                              asset.PUBLISHED === '1' ? 'published' : 'not published';
+      [idText, date, published].forEach(function (part) {
+        if (part.textContent === '') return;
+        details.appendChild(document.createTextNode(details.childNodes.length === 0 ? '[' : ', '));
+        details.appendChild(part);
+      });
+      if (details.childNodes.length > 0) details.appendChild(document.createTextNode('] '));
       var open = document.createElement('button');
       open.className = 'open';
       open.textContent = 'Open';
       open.addEventListener('click', function (ev) {
         ev.preventDefault();
-        var field = document.getElementById('asset');
-        if (field) field.value = id;
+        panelChoose(id, called);
+        panelStatus('');
         if (item.dataset.state === 'running') HandleMessage('msgAssetRunning');
         else api.DownloadMyFile(id);
       });
+      item.appendChild(choose);
       item.appendChild(name);
       item.appendChild(status);
+      item.appendChild(details);
       item.appendChild(open);
       list.appendChild(item);
       if (panelNotice === id && state !== 'running') {
@@ -408,6 +528,10 @@ function panelListAssets() {
       }
     });
     if (empty) empty.hidden = assets.length > 0;
+    // The chosen asset stays chosen while it is listed.
+    var chosenId = panelField('asset');
+    if (chosenId && document.getElementById('asset-' + chosenId)) panelChoose(chosenId, panelChosenName(chosenId));
+    else if (chosenId) panelChoose('', '');
     if (running) panelListTimer = setTimeout(panelListAssets, 5000);
   });
 }
