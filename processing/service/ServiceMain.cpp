@@ -417,11 +417,13 @@ bool ParseCount(const std::string& text, long long most, long long& count) {
 
 // What a member saved with Save account (FOLDER/account, or
 // account-<member id>): its name, profile and the salted digest of the
-// password it chose, a JSON object. Taken into the member when the file
-// holds one; false when there is none.
+// password it chose, a JSON object, and its picture beside it (the file's
+// name with ".avatar"). Taken into the member when the file holds one;
+// false when there is none.
 bool ReadAccount(const std::string& path, webpanel::standin::WebMember& member) {
   std::string text;
   if (!ReadOwnFile(path, text)) return false;
+  ReadOwnFile(path + ".avatar", member.avatar);
   const QJsonObject account = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
   const std::string salt = account.value(QStringLiteral("salt")).toString().toStdString();
   const std::string digest = account.value(QStringLiteral("digest")).toString().toStdString();
@@ -450,6 +452,7 @@ bool WriteAccount(const std::string& path, const webpanel::standin::WebMember& m
     account.insert(QStringLiteral("salt"), QString::fromStdString(member.passwordSalt));
     account.insert(QStringLiteral("digest"), QString::fromStdString(member.passwordDigest));
   }
+  if (!member.avatar.empty() && !WritePrivateText(path + ".avatar", member.avatar)) return false;
   return WritePrivateText(path, QJsonDocument(account).toJson(QJsonDocument::Indented).toStdString());
 }
 

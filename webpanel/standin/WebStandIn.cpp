@@ -242,6 +242,23 @@ void WebStandIn::setMemberLimits(const MemberLimits& limits) {
   m_limits = limits;
 }
 
+void WebStandIn::holdUpload(const std::string& memberId, const std::string& item, std::string bytes) {
+  // A publish attaches its project a moment after uploading it, its photos
+  // after; a member's older uploads are forgotten to make room.
+  constexpr std::size_t kUploadedItemsKept = 8;
+  const auto mine = [&](const UploadedItem& u) { return u.memberId == memberId; };
+  const std::uint64_t& held = m_uploadBytesHeld[memberId];
+  for (auto oldest = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine);
+       oldest != m_uploadedItems.end() &&
+       (held + bytes.size() > m_limits.uploadBytesHeld ||
+        static_cast<std::size_t>(std::count_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine)) >=
+            kUploadedItemsKept);
+       oldest = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine))
+    dropUpload(oldest);
+  m_uploadBytesHeld[memberId] += bytes.size();
+  m_uploadedItems.push_back({item, memberId, std::move(bytes)});
+}
+
 void WebStandIn::dropUpload(std::deque<UploadedItem>::iterator item) {
   std::uint64_t& held = m_uploadBytesHeld[item->memberId];
   held -= std::min<std::uint64_t>(held, item->bytes.size());
@@ -662,9 +679,6 @@ template <typename T> void KeepLast(std::vector<T>& entries, std::size_t limit, 
 // tokens past this many are forgotten (each member's own: one member's calls
 // never push out another's).
 constexpr std::size_t kSignedTokensKept = 4096;
-// A publish attaches its project a moment after uploading it, its photos
-// after; a member's older uploads are forgotten.
-constexpr std::size_t kUploadedItemsKept = 8;
 }  // namespace
 
 void WebStandIn::setLogLimit(std::size_t entries) {
@@ -1083,8 +1097,28 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     }
     if (path == "/API/v1/Member/Avatar" && m == "PUT") {
       if (!WsSameText(log.header("X-Secure-Session"), member->secureSession)) return refuse("secure session");
+      // The picture the member uploaded to the upload service becomes its avatar.
+      const std::string uploadId = WsFind(WsPairs(log.body), "uploadid");
+      const auto upload = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), [&](const UploadedItem& u) {
+        return !uploadId.empty() && u.itemId == uploadId && u.memberId == member->memberId;
+      });
+      if (upload == m_uploadedItems.end())
+        return unkept(400, "no picture of this upload id was sent by you: send the picture again");
+      WebMember changed = *member;
+      changed.avatar = upload->bytes;
+      if (m_memberKeeper && !m_memberKeeper(changed)) return unkept(500, "the picture could not be kept");
+      *member = std::move(changed);
+      dropUpload(upload);
       log.accepted = true;
       return WsJson(200, "{}");
+    }
+    if (path == "/API/v1/Member/Avatar" && m == "GET") {
+      if (member->avatar.empty()) return WsJson(404, "{}");
+      log.accepted = true;
+      HttpResponse r;
+      r.body = member->avatar;
+      r.headers.emplace_back("Content-Type", "application/octet-stream");
+      return r;
     }
     if (path == "/API/v1/Member/Assets" && m == "GET") {
       // The member's assets with their state, as the web panel lists them.
@@ -1144,29 +1178,34 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     if (size > m_limits.uploadBytesHeld)
       return unkept(429, "the upload holds " + std::to_string(size) + " bytes, more than the " +
                              std::to_string(m_limits.uploadBytesHeld) + " a member's uploads may hold at this service");
-    const auto mine = [&](const UploadedItem& u) { return u.memberId == uploader->memberId; };
-    const std::uint64_t& held = m_uploadBytesHeld[uploader->memberId];
-    for (auto oldest = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine);
-         oldest != m_uploadedItems.end() &&
-         (held + size > m_limits.uploadBytesHeld ||
-          static_cast<std::size_t>(std::count_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine)) >=
-              kUploadedItemsKept);
-         oldest = std::find_if(m_uploadedItems.begin(), m_uploadedItems.end(), mine))
-      dropUpload(oldest);
     const std::string item = std::to_string(++counter_);
-    m_uploadedItems.push_back({item, uploader->memberId, body.substr(header + 4, size)});
-    m_uploadBytesHeld[uploader->memberId] += size;
+    holdUpload(uploader->memberId, item, body.substr(header + 4, size));
     return WsJson(200, "{\"FILEITEMIDS\":\"" + item + "\"}");
   }
   if (path == "/Upload/index.php" && m == "POST") {
     // A member's upload: with its session.
     if (log.header("X-AFC") != applicationCode_) return refuse("identity");
-    if (std::string why; !sessionMember(log.header("X-Session"), &why)) return refuse(why);
+    std::string why;
+    const WebMember* uploader = sessionMember(log.header("X-Session"), &why);
+    if (!uploader) return refuse(why);
+    // The picture of a one-part form, else the body as sent; held for the
+    // avatar call to take, within the member's upload bytes.
+    const std::string& body = request.body;
+    const std::size_t header = body.find("\r\n\r\n");
+    const std::size_t tail = body.rfind("\r\n--margin--\r\n");
+    const bool form = body.rfind("--margin\r\n", 0) == 0 && header != std::string::npos && tail != std::string::npos &&
+                      tail >= header + 4;
+    const std::string picture = form ? body.substr(header + 4, tail - header - 4) : body;
+    if (picture.size() > m_limits.uploadBytesHeld)
+      return unkept(429, "the upload holds " + std::to_string(picture.size()) + " bytes, more than the " +
+                             std::to_string(m_limits.uploadBytesHeld) + " a member's uploads may hold at this service");
     log.accepted = true;
     KeepLast(uploads_, logLimit_, true);
     if (logLimit_ > 0) uploads_.emplace_back("avatar:" + log.param("guid"), request.body);
+    const std::string item = "U" + std::to_string(++counter_);
+    holdUpload(uploader->memberId, item, picture);
     HttpResponse r;
-    r.body = "Upload Completed\nUploadID=U" + std::to_string(++counter_) + "\nUploadServer=" + hostPort();
+    r.body = "Upload Completed\nUploadID=" + item + "\nUploadServer=" + hostPort();
     return r;
   }
   if (path == "/Download/" || path.rfind("/files/", 0) == 0) {

@@ -78,6 +78,7 @@ struct WebMember {
   // What Save account keeps besides the name and the password: location,
   // description, twitterlink, facebooklink, personallink, newsletters.
   std::map<std::string, std::string> profile = {};
+  std::string avatar = {};  // the picture Save account sent, as uploaded
   // When the session was last used, in seconds since the epoch (0: when the
   // member is added); the session ends once it is idle for longer than the
   // stand-in's idle time.
@@ -236,7 +237,7 @@ public:
   // (lastUsed), so that it can be kept. Called with the stand-in's lock held.
   void setSessionKeeper(std::function<void(const WebMember&)> keeper);
   // Called with the member when Save account changed its record (name,
-  // password digest, profile), so that it can be kept; false when it could
+  // password digest, profile, avatar), so that it can be kept; false when it could
   // not be kept, the change then refused. Without a keeper the change lasts
   // while the stand-in runs. Called with the stand-in's lock held.
   void setMemberKeeper(std::function<bool(const WebMember&)> keeper);
@@ -376,6 +377,9 @@ private:
   };
   std::deque<UploadedItem> m_uploadedItems;
   std::map<std::string, std::uint64_t> m_uploadBytesHeld;  // by member
+  // Holds an upload of the member (its oldest let go to make room within
+  // its bytes), and lets one go.
+  void holdUpload(const std::string& memberId, const std::string& item, std::string bytes);
   void dropUpload(std::deque<UploadedItem>::iterator item);
   // The published projects by scene file id, when no asset file keeps them
   // beside it.

@@ -352,6 +352,27 @@ TEST_F(ServiceLimits, SaveAccountKeepsTheNameProfileAndPasswordAcrossARestart) {
                 .status,
             401);
   EXPECT_EQ(ann.site("PUT", QStringLiteral("/API/v1/Member"), form).status, 200);
+  // The picture sent to the upload service becomes the avatar; an upload
+  // id the member did not get is refused with the reason.
+  const QByteArray picture = LimitsRead(photo);
+  auto multipart = ann.headers();
+  multipart.emplace_back("Content-Type", "multipart/form-data; boundary=margin");
+  const HttpReply uploaded =
+      Fetch("POST", QUrl(service->webBase() + QStringLiteral("/Upload/index.php?guid=g1&stgfile=g1")),
+            "--margin\r\nContent-Disposition: form-data; name=\"uploaded\"; filename=\"name\"\r\nContent-Type: "
+            "application\r\n\r\n" +
+                picture + "\r\n--margin--\r\n",
+            multipart);
+  const QByteArray uploadId = QRegularExpression(QStringLiteral("UploadID=(\\S+)"))
+                                  .match(QString::fromUtf8(uploaded.body))
+                                  .captured(1)
+                                  .toUtf8();
+  ASSERT_FALSE(uploadId.isEmpty()) << uploaded.body.toStdString();
+  const HttpReply unknown = ann.site("PUT", QStringLiteral("/API/v1/Member/Avatar"), "uploadid=U1&uploadserver=x");
+  EXPECT_EQ(unknown.status, 400);
+  EXPECT_TRUE(LimitsError(unknown).contains("send the picture again")) << unknown.body.toStdString();
+  EXPECT_EQ(ann.site("PUT", QStringLiteral("/API/v1/Member/Avatar"), "uploadid=" + uploadId + "&uploadserver=x").status,
+            200);
 
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "saved" : "after a restart");
@@ -362,6 +383,7 @@ TEST_F(ServiceLimits, SaveAccountKeepsTheNameProfileAndPasswordAcrossARestart) {
     EXPECT_EQ(record.value(QStringLiteral("MEMBERNAME")).toString(), QStringLiteral("Ann Lee"));
     EXPECT_EQ(record.value(QStringLiteral("LOCATION")).toString(), QStringLiteral("Oslo"));
     EXPECT_EQ(record.value(QStringLiteral("DESCRIPTION")).toString(), QStringLiteral("Stone & wood"));
+    EXPECT_EQ(now.site("GET", QStringLiteral("/API/v1/Member/Avatar")).body, picture);
     // The other member is not changed.
     EXPECT_FALSE(LimitsSignIn(service->webBase(), kLimitsBob, password("password-M2")).session.isEmpty());
     EXPECT_EQ(service->stop(), 0);
