@@ -600,9 +600,13 @@ bool KFbxDxfReader::Read3DFace(KFbxDxfGroups& groups, const DataChooser& choose,
       }))
     return false;
   mEntity = {};
-  // The distinct corners in order: a face with two equal corners (the first
-  // two, or the last two as a triangle is written) keeps the other three;
-  // one with fewer than three distinct corners is dropped.
+  // The distinct corners in order: a face with two equal neighbouring
+  // corners (the first two, or the last two as a triangle is written) keeps
+  // the other three; one with fewer than three distinct corners, or whose
+  // opposite corners coincide (no area: its edges go out and back), is
+  // dropped.
+  const bool triangle = DxfNear3(corners[2], corners[3]);
+  if (!triangle && (DxfNear3(corners[0], corners[2]) || DxfNear3(corners[1], corners[3]))) return true;
   int kept[4];
   int count = 0;
   for (int k = 0; k < 4; ++k) {

@@ -280,8 +280,9 @@ TEST_F(KFbxDxfReaderTest, EdgeCasesOfHandWrittenDrawings) {
   scene = ReadText(DxfDrawing("", "", DxfFace3("A", quad) + DxfFace3("A", triangle)), 1);
   EXPECT_EQ(ChildNames(scene->GetRootNode()), (std::vector<std::string>{"3DFACE", "3DFACE1"}));
 
-  // Faces with two or more equal corners keep their distinct corners, in
-  // order, when there are at least three; fewer drop the face.
+  // Faces with two or more equal neighbouring corners keep their distinct
+  // corners, in order, when there are at least three; fewer drop the face,
+  // and so do equal opposite corners.
   const struct {
     double corners[4][3];
     int kept;  // corners of the face read, 0 when dropped
@@ -291,6 +292,8 @@ TEST_F(KFbxDxfReaderTest, EdgeCasesOfHandWrittenDrawings) {
       {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 3},  // last equals first
       {{{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {1, 1, 0}}, 0},  // two distinct corners
       {{{2, 2, 2}, {2, 2, 2}, {2, 2, 2}, {2, 2, 2}}, 0},  // one point
+      {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}}, 0},  // first and third equal: no area
+      {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 0}}, 0},  // second and fourth equal: no area
   };
   for (const auto& row : repeats) {
     scene = ReadText(DxfDrawing("", "", DxfFace3("A", row.corners)));
@@ -643,4 +646,18 @@ TEST_F(KFbxDxfReaderTest, EntitiesNotReadAreWarnedOf) {
     Read(model);
     EXPECT_NE(mWarnings.find("1 LINE entity is not read"), std::string::npos) << mWarnings;
   }
+}
+
+// assimp's issue_2229 drawing: four polyface meshes of 6, 6, 1174 and 104
+// face records, each naming three or four distinct vertices of its own at
+// distinct places with an area: all 1290 are faces (assimp reads 1289, some
+// of them as points and lines).
+TEST_F(KFbxDxfReaderTest, PolyfaceSampleKeepsEveryFace) {
+  const fs::path model = "/usr/share/assimp/models/DXF/issue_2229.dxf";
+  if (!fs::exists(model)) GTEST_SKIP() << model << " is not installed (assimp-testmodels)";
+  KFbxScene* scene = Read(model);
+  ASSERT_NE(scene, nullptr);
+  std::vector<DxfFace> faces;
+  Faces(scene->GetRootNode(), faces);
+  EXPECT_EQ(faces.size(), 1290u);
 }
