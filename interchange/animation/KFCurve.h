@@ -294,6 +294,11 @@ public:
   // bits in ASCII 4008 files). Answers true; the file keeps its own errors.
   bool Store(KFbxFieldFile& file, bool defaultOnly = false, bool withColor = false, int keyVersion = 4008);
   void StoreKeyArrays(KFbxFieldFile& file, int keyVersion);
+  // The FBX writers' names of the two.
+  bool FbxStore(KFbxFieldFile& file, bool defaultOnly = false, bool withColor = false, int keyVersion = 4008) {
+    return Store(file, defaultOnly, withColor, keyVersion);
+  }
+  void FbxStoreKeyArrays(KFbxFieldFile& file, int keyVersion) { StoreKeyArrays(file, keyVersion); }
   // False without a "Default" field, or for array-form keys that do not hold
   // together (counts, runs, time order): the curve is then left without keys.
   // Leaves callbacks enabled and no pending event.

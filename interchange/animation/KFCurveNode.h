@@ -286,8 +286,8 @@ public:
   bool GetEulerTurnOffsets(double offsets[3], const double reference[3], const double target[3]) const;
 
   // ---- file fields (KFCurveNodeFields.cpp), under the caller's open block
-  bool WriteFields(KFbxFieldFile& file, bool defaultsOnly, bool shortTransformNames, bool omitUserName,
-                   const char* fieldName, bool writeColor, int keyVersion);
+  bool FbxStore(KFbxFieldFile& file, bool defaultsOnly, bool shortTransformNames, bool omitUserName,
+                const char* fieldName, bool writeColor, int keyVersion);
   // On a node whose field was just selected.
   bool ReadFields(KFbxFieldFile& file, bool defaultsOnly, bool createMissing, bool readColor);
   // The node read (the caller's when parent is null), null without "Channel".

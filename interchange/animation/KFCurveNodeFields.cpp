@@ -41,8 +41,8 @@ KFCurveNode* FindChannelTarget(KFCurveNode& parent, const std::string& name) {
 
 }  // namespace
 
-bool KFCurveNode::WriteFields(KFbxFieldFile& file, bool defaultsOnly, bool shortTransformNames, bool omitUserName,
-                              const char* fieldName, bool writeColor, int keyVersion) {
+bool KFCurveNode::FbxStore(KFbxFieldFile& file, bool defaultsOnly, bool shortTransformNames, bool omitUserName,
+                           const char* fieldName, bool writeColor, int keyVersion) {
   file.BeginField(fieldName);
   const char* value = GetName();
   if (shortTransformNames) {
@@ -60,11 +60,11 @@ bool KFCurveNode::WriteFields(KFbxFieldFile& file, bool defaultsOnly, bool short
   if (mTimeWarp && KFCurveGetTimeWarpId(mTimeWarp, &warpId)) file.WriteIntField("TimeWarpID", warpId);
   if (mCurve) mCurve->Store(file, defaultsOnly, writeColor, keyVersion);
   for (int i = 0; i < mChildren.GetCount(); ++i)
-    mChildren[i]->WriteFields(file, defaultsOnly, shortTransformNames, omitUserName, "Channel", writeColor, keyVersion);
+    mChildren[i]->FbxStore(file, defaultsOnly, shortTransformNames, omitUserName, "Channel", writeColor, keyVersion);
   if (mLayerId != 0) file.WriteIntField("LayerID", mLayerId);
   if (mLayerType != 0) file.WriteIntField("LayerType", mLayerType);
   if (mNextLayer && !defaultsOnly)
-    mNextLayer->WriteFields(file, false, shortTransformNames, omitUserName, "LayerChannel", false, keyVersion);
+    mNextLayer->FbxStore(file, false, shortTransformNames, omitUserName, "LayerChannel", false, keyVersion);
   file.EndBlock();
   file.EndField();
   return true;

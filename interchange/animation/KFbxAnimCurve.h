@@ -258,6 +258,7 @@ public:
   // clamp bits (0x6000) go out as user tangents holding the curve's evaluated
   // derivatives, written from a copy.
   bool StoreOlderVersion(KFbxFieldFile& file);
+  bool Store71(KFbxFieldFile& file) { return StoreOlderVersion(file); }
 
   KFbxAnimCurveKFCurve(KFbxKitManager* manager, const char* name) : KFbxAnimCurve(manager, name) {}
 

@@ -1,4 +1,4 @@
-// Curve node trees in FBX fields: written by WriteFields, reopened through the
+// Curve node trees in FBX fields: written by FbxStore, reopened through the
 // kit's field file (binary and ASCII) and read back, with the channel
 // matching and the corrections of older files.
 
@@ -105,7 +105,7 @@ TEST_F(KFCurveNodeFieldsTest, ChannelTreeRoundTripsInBothEncodings) {
   for (bool binary : {true, false}) {
     SCOPED_TRACE(binary ? "binary" : "ascii");
     const std::string path = Write("tree", binary, [&](KFbxFieldFile& f) {
-      EXPECT_TRUE(tree->WriteFields(f, false, false, false, "Channel", false, 4008));
+      EXPECT_TRUE(tree->FbxStore(f, false, false, false, "Channel", false, 4008));
     });
     Read(path, [&](KFbxFieldFile& f) {
       KFCurveNode* read = KFCurveNode::ReadChannelTree(f, false, false);
@@ -140,7 +140,7 @@ TEST_F(KFCurveNodeFieldsTest, WrittenFields) {
     r->SetTypeName("Turn");
     r->CreateLayer(1, true);
     const std::string path = Write("written", false, [&](KFbxFieldFile& f) {
-      r->WriteFields(f, c.defaultsOnly, c.shortNames, false, "Channel", false, 4008);
+      r->FbxStore(f, c.defaultsOnly, c.shortNames, false, "Channel", false, 4008);
     });
     Read(path, [&](KFbxFieldFile& f) {
       ASSERT_TRUE(f.SelectField("Channel"));
@@ -214,7 +214,7 @@ TEST_F(KFCurveNodeFieldsTest, OldSectionsLoseRotationLayerTypes) {
   quaternion->CreateMissingCurves();
   quaternion->SetLayerType(4, nullptr);
   std::string path = Write(
-      "old", false, [&](KFbxFieldFile& f) { quaternion->WriteFields(f, false, false, false, "Channel", false, 4005); });
+      "old", false, [&](KFbxFieldFile& f) { quaternion->FbxStore(f, false, false, false, "Channel", false, 4005); });
   Read(path, [&](KFbxFieldFile& f) {
     KFCurveNode* read = KFCurveNode::ReadChannelTree(f, false, false);
     ASSERT_NE(read, nullptr);
@@ -233,7 +233,7 @@ TEST_F(KFCurveNodeFieldsTest, OldSectionsLoseRotationLayerTypes) {
     written->CreateMissingCurves();
     KFCurveNode* holder = KFCurveNode::Create("Model", nullptr);
     holder->AddChild(written);
-    holder->WriteFields(f, false, false, false, "Channel", false, 4005);
+    holder->FbxStore(f, false, false, false, "Channel", false, 4005);
     KFCurveNode::Destroy(holder);
   });
   std::string text;

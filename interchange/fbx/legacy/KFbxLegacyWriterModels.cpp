@@ -426,7 +426,7 @@ void KFbxLegacyWriterImpl::WriteModelDefaultChannels(KFbxNode* node) {
     if (!temporary) return;
     if (temporary->GetChannelsCount() > 0)
       if (KFCurveNode* view = temporary->GetKFCurveNode())
-        view->WriteFields(out, true, true, true, "Channel", false, KeyVersion());
+        view->FbxStore(out, true, true, true, "Channel", false, KeyVersion());
     temporary->ReleaseKFCurveNode();
     temporary->Delete();
   };

@@ -321,7 +321,7 @@ void KFbxLegacyWriterImpl::WriteObjectTakeChannels(KFbxObject* object, KFbxAnimL
           kept.push_back(scaled->GetKeyValue(k));
         scaled->ScaleValues(false, 100.0f);
       }
-      view->WriteFields(out, false, true, true, "Channel", true, KeyVersion());
+      view->FbxStore(out, false, true, true, "Channel", true, KeyVersion());
       if (scaled) {
         scaled->SetValue(kept[0]);
         for (int k = 0; k < scaled->GetKeyCount() && k + 1 < int(kept.size()); ++k)

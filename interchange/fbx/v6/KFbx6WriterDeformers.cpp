@@ -105,17 +105,25 @@ void KFbx6WriterImpl::WriteDeformers(KFbxScene* written) {
   });
 }
 
-void KFbx6WriterImpl::WriteBindings(KFbxDocument* from, bool withCaches) {
-  if (withCaches)
-    WriteSourcesOfClass(from, KFbxCache::ClassId(), true, [this](KFbxObject* object) {
-      BeginVersioned6(object, "Cache", object->GetClassId().GetFbxSubTypeName(), 100);
-      EndObject6();
-    });
+void KFbx6WriterImpl::WriteCaches(KFbxDocument* from) {
+  WriteSourcesOfClass(from, KFbxCache::ClassId(), true, [this](KFbxObject* object) {
+    BeginVersioned6(object, "Cache", object->GetClassId().GetFbxSubTypeName(), 100);
+    EndObject6();
+  });
+}
+
+void KFbx6WriterImpl::WriteImplementations(KFbxDocument* from) {
   for (KFbxObject* object : ObjectsByDepth(from, KFbxImplementation::ClassId())) {
     if (cancelled) return;
     BeginVersioned6(object, "Implementation", object->GetClassId().GetFbxSubTypeName(), 100);
     EndObject6();
   }
+}
+
+void KFbx6WriterImpl::WriteBindings(KFbxDocument* from, bool withCaches) {
+  if (withCaches) WriteCaches(from);
+  WriteImplementations(from);
+  if (cancelled) return;
   const auto table = [this](const char* typeName) {
     return [this, typeName](KFbxObject* object) {
       // A table's description file given only absolutely gets its name

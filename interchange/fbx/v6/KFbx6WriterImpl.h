@@ -33,7 +33,9 @@ class KFbxNodeAttribute;
 class KFbxScene;
 class KFbxThumbnail;
 class KFbxVideo;
+class KFbxSurfaceMaterial;
 class KFCurveNode;
+class KFbxAnimCurveNode;
 class KFCurveTimeWarpSet;
 
 struct KFbx6WriterImpl : KFbxWriterCore {
@@ -106,16 +108,34 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   KFbxNode* ModelNodeOf(KFbxLayerContainer* geometry);
 
   // ---- Materials, textures, videos ------------------------------------------------
+  // The document's materials and textures by instance depth, flagged ones left out.
+  void WriteMaterials(KFbxDocument* document);
   void WriteMaterial(KFbxObject* object);
+  void WriteMaterialBody(KFbxSurfaceMaterial* material);
+  void WriteTextures(KFbxDocument* document);
   void WriteTexture(KFbxObject* object);
   void WriteLayeredTexture(KFbxObject* object);
+  // Every video by instance depth (flagged ones too).
+  void WriteVideos(KFbxDocument* document);
   void WriteVideo(KFbxVideo* video);
+  // The fields of one video; false when embedding was asked and the file
+  // does not exist or cannot be embedded.
+  bool WriteVideoBody(KFbxVideo* video, const KString& absolute, bool embed);
+  // The properties an older 6.x version does not know, hidden (apply) or
+  // shown again (KFbx6ScenePreparation).
+  void HideNewerProperties(KFbxScene* scene, bool apply, int versionCode) {
+    preparation.HideNewerProperties(scene, apply, versionCode);
+  }
 
   // ---- Takes -------------------------------------------------------------------------
   bool WriteTakesSection(KFbxDocument* document);
   void WriteTimeWarps(KFbxScene* written, KFbxAnimStack* stack);
   void WriteObjectChannels(KFbxObject* object, KFbxAnimLayer* layer);
+  // True when a channel curve of the curve node has at least one key.
+  static bool CurveNodeHasKeys(KFbxAnimCurveNode* curveNode);
   bool HasAnimation(KFbxObject* object, KFbxAnimLayer* layer) const;
+  // A channel whose first curve is a registered time warp is linked to it.
+  void AttachTimeWarp(KFbxAnimCurveNode* curveNode, KFCurveNode* view);
   void WriteChannelTree(KFbxObject* owner, const KFbxProperty& property, KFbxAnimLayer* layer);
   void WriteAnimatedObjects(KFbxScene* written, KFbxAnimLayer* layer, const KFbxClassHandle& classId,
                             const char* field);
@@ -144,6 +164,9 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   // The property's hierarchical name is listed in Embedded_Skipped_Properties.
   bool IsSkippedForEmbedding(const KFbxProperty& property) const;
   void WriteBindings(KFbxDocument* document, bool withCaches);
+  // The unflagged "Cache" objects; the "Implementation" objects by instance depth.
+  void WriteCaches(KFbxDocument* document);
+  void WriteImplementations(KFbxDocument* document);
   // The constraints the options allow, characters with their link blocks.
   void WriteConstraints6(KFbxScene* written);
   // With the Character option: character poses, then control-set plugs

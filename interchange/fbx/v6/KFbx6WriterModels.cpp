@@ -408,13 +408,31 @@ void KFbx6WriterImpl::WriteGeometryLayers(KFbxGeometryBase* geometryBase) {
 
 // ---- Materials ---------------------------------------------------------------------------------
 
+void KFbx6WriterImpl::WriteMaterials(KFbxDocument* from) {
+  for (KFbxObject* object : ObjectsByDepth(from, KFbxSurfaceMaterial::ClassId())) {
+    if (cancelled) return;
+    if (!object->GetFlag(1)) WriteMaterial(object);
+  }
+}
+
 void KFbx6WriterImpl::WriteMaterial(KFbxObject* object) {
   auto* material = static_cast<KFbxSurfaceMaterial*>(object);
   WriteObjectHeader(material, "Material", material->GetClassId().GetFbxSubTypeName());
+  WriteMaterialBody(material);
+}
+
+void KFbx6WriterImpl::WriteMaterialBody(KFbxSurfaceMaterial* material) {
   KFbxWriteMaterialBody(*file, *writer, material, true);
 }
 
 // ---- Textures ------------------------------------------------------------------------------------
+
+void KFbx6WriterImpl::WriteTextures(KFbxDocument* from) {
+  for (KFbxObject* object : ObjectsByDepth(from, KFbxTexture::ClassId())) {
+    if (cancelled) return;
+    if (!object->GetFlag(1)) WriteTexture(object);
+  }
+}
 
 void KFbx6WriterImpl::WriteTexture(KFbxObject* object) {
   if (object->Is(KFbxLayeredTexture::ClassId())) {
@@ -435,6 +453,11 @@ void KFbx6WriterImpl::WriteLayeredTexture(KFbxObject* object) {
 
 // ---- Videos ----------------------------------------------------------------------------------------
 
+void KFbx6WriterImpl::WriteVideos(KFbxDocument* from) {
+  for (KFbxObject* video : ObjectsByDepth(from, KFbxVideo::ClassId()))
+    WriteVideo(static_cast<KFbxVideo*>(video));
+}
+
 void KFbx6WriterImpl::WriteVideo(KFbxVideo* video) {
   KFbxFieldFile& out = *file;
   WriteObjectHeader(video, "Video", video->GetClassId().GetFbxSubTypeName());
@@ -442,11 +465,18 @@ void KFbx6WriterImpl::WriteVideo(KFbxVideo* video) {
   KString absolute = video->Path.GetString();
   if (absolute.IsEmpty() && *video->GetRelativeFileName())
     absolute = out.GetPathInFileFolder(video->GetRelativeFileName());
+  if (!WriteVideoBody(video, absolute, Embedding()))
+    writer->GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
+  out.EndBlock();
+  out.EndField();
+}
+
+bool KFbx6WriterImpl::WriteVideoBody(KFbxVideo* video, const KString& absolute, bool embed) {
+  KFbxFieldFile& out = *file;
   bool written = true;
   if (video->GetInstanceSource()) {
     writer->WriteObjectProperties(video);
   } else {
-    const bool embed = Embedding();
     const KString relative = KFbxWriteVideoFields(out, *writer, video, absolute, outputPath);
     if (embed) {
       out.WriteIntField("Version", 101);
@@ -467,7 +497,5 @@ void KFbx6WriterImpl::WriteVideo(KFbxVideo* video) {
       }
     }
   }
-  if (!written) writer->GetError().SetLastError(KFbxWriter::eEmbeddedOutOfSpace);
-  out.EndBlock();
-  out.EndField();
+  return written;
 }

@@ -295,24 +295,15 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     out.EndBlock();
     out.EndField();
   }
-  auto writeAll = [&](const KFbxClassHandle& classId, void (KFbx6WriterImpl::*write)(KFbxObject*)) {
-    if (!classId.IsValid()) return;
-    for (KFbxObject* object : ObjectsByDepth(from, classId)) {
-      if (cancelled) return;
-      if (!object->GetFlag(1)) (this->*write)(object);
-    }
-  };
   // The document info, materials, videos (flagged ones too) and textures.
   auto writeInfoAndShading = [&]() {
     if (!cancelled) WriteSceneInfo(from->GetDocumentInfo());
     if (scene && !cancelled) WritePoses(scene);
     if (scene && !cancelled) WriteSelections(from);
-    writeAll(KFbxSurfaceMaterial::ClassId(), &KFbx6WriterImpl::WriteMaterial);
+    WriteMaterials(from);
     if (scene && !cancelled) WriteDeformers(scene);
-    if (!cancelled)
-      for (KFbxObject* video : ObjectsByDepth(from, KFbxVideo::ClassId()))
-        WriteVideo(static_cast<KFbxVideo*>(video));
-    writeAll(KFbxTexture::ClassId(), &KFbx6WriterImpl::WriteTexture);
+    if (!cancelled) WriteVideos(from);
+    WriteTextures(from);
     if (!cancelled) WriteBindings(from, scene != nullptr);
   };
   const bool models = BoolOption("Model", true);

@@ -32,14 +32,6 @@ namespace {
 constexpr int kFbx6KeyVersion = 4005;
 const char* const kFbx6TakeDashes = "----------------------------------------------------";
 
-// True when a channel curve of the curve node has at least one key.
-bool Fbx6CurveNodeHasKeys(KFbxAnimCurveNode* curveNode) {
-  if (!curveNode) return false;
-  for (unsigned c = 0; c < curveNode->GetChannelsCount(); ++c)
-    for (int k = 0; k < curveNode->GetCurveCount(int(c)); ++k)
-      if (KFbxAnimCurve* curve = curveNode->GetCurve(int(c), k); curve && curve->GetKeyCount() > 0) return true;
-  return false;
-}
 
 bool Fbx6IsTransform(const KFbxProperty& property) {
   const KString name = property.GetName();
@@ -48,11 +40,26 @@ bool Fbx6IsTransform(const KFbxProperty& property) {
 
 }  // namespace
 
+bool KFbx6WriterImpl::CurveNodeHasKeys(KFbxAnimCurveNode* curveNode) {
+  if (!curveNode) return false;
+  for (unsigned c = 0; c < curveNode->GetChannelsCount(); ++c)
+    for (int k = 0; k < curveNode->GetCurveCount(int(c)); ++k)
+      if (KFbxAnimCurve* curve = curveNode->GetCurve(int(c), k); curve && curve->GetKeyCount() > 0) return true;
+  return false;
+}
+
 bool KFbx6WriterImpl::HasAnimation(KFbxObject* object, KFbxAnimLayer* layer) const {
   if (!object || !layer) return false;
   for (KFbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p))
-    if (Fbx6CurveNodeHasKeys(p.GetCurveNode(layer))) return true;
+    if (CurveNodeHasKeys(p.GetCurveNode(layer))) return true;
   return false;
+}
+
+void KFbx6WriterImpl::AttachTimeWarp(KFbxAnimCurveNode* curveNode, KFCurveNode* view) {
+  if (timeWarps && curveNode->GetChannelsCount() > 0)
+    if (KFbxAnimCurve* first = curveNode->GetCurve(0))
+      for (size_t i = 0; i < timeWarpNodes.size(); ++i)
+        if (timeWarpNodes[i]->GetKFCurve() == first->GetKFCurve()) view->SetTimeWarp(timeWarpNodes[i]);
 }
 
 void KFbx6WriterImpl::WriteChannelTree(KFbxObject*, const KFbxProperty& property, KFbxAnimLayer* layer) {
@@ -60,12 +67,8 @@ void KFbx6WriterImpl::WriteChannelTree(KFbxObject*, const KFbxProperty& property
   if (!curveNode) return;
   KFCurveNode* view = curveNode->GetKFCurveNode();
   if (!view) return;
-  // A channel whose first curve is a registered time warp is linked to it.
-  if (timeWarps && curveNode->GetChannelsCount() > 0)
-    if (KFbxAnimCurve* first = curveNode->GetCurve(0))
-      for (size_t i = 0; i < timeWarpNodes.size(); ++i)
-        if (timeWarpNodes[i]->GetKFCurve() == first->GetKFCurve()) view->SetTimeWarp(timeWarpNodes[i]);
-  view->WriteFields(*file, false, true, true, "Channel", true, kFbx6KeyVersion);
+  AttachTimeWarp(curveNode, view);
+  view->FbxStore(*file, false, true, true, "Channel", true, kFbx6KeyVersion);
   view->SetTimeWarp(nullptr);
   curveNode->ReleaseKFCurveNode();
 }
@@ -117,7 +120,7 @@ void KFbx6WriterImpl::WriteTimeWarps(KFbxScene* written, KFbxAnimStack* stack) {
     out.BeginField("TW");
     out.WriteInt(id);
     out.BeginBlock();
-    node->WriteFields(out, false, true, false, "Channel", true, kFbx6KeyVersion);
+    node->FbxStore(out, false, true, false, "Channel", true, kFbx6KeyVersion);
     out.EndBlock();
     out.EndField();
   }

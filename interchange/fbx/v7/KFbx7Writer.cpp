@@ -175,13 +175,13 @@ template <> bool KFbx7WriterBase::WriteContent(KFbxDocument* document, KFbxField
   // Objects of other documents that this one's objects are instanced from
   // are written inside it, in an "Externals" sub-document.
   const bool collapse = impl.BoolOption("COLLAPSE EXTERNALS", true);
-  if (result && collapse) result = impl.externals.Collapse(document);
+  if (result && collapse) result = impl.CollapseExternals(document);
   if (result) result = impl.WriteDocumentsSection(document);
   result = KFbxWriteContentSections(impl, document, result, impl.scene && impl.BoolOption("Animation", true),
                                     [&] { impl.SetErrorFromFile(); });
   if (!impl.RestoreOutput()) out.EndSection();
   impl.references.clear();
-  if (collapse) impl.externals.Restore();
+  if (collapse) impl.RestoreExternals();
   return result;
 }
 

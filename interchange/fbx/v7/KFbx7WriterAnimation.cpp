@@ -49,8 +49,8 @@ bool KFbx7WriterImpl::WriteAnimationObjects(KFbxDocument* from) {
          WriteObjectsOfClass(from, KFbxKernelClassId(eKFbxClass_KFbxAnimStack),
                              &KFbx7WriterImpl::WriteAnimationStack) &&
          WriteObjectsOfClass(from, KFbxKernelClassId(eKFbxClass_KFbxAnimLayer),
-                             &KFbx7WriterImpl::WriteAnimationPropertiesOnly) &&
+                             &KFbx7WriterImpl::WriteAnimationLayer) &&
          WriteObjectsOfClass(from, KFbxKernelClassId(eKFbxClass_KFbxAnimCurveNode),
-                             &KFbx7WriterImpl::WriteAnimationPropertiesOnly) &&
+                             &KFbx7WriterImpl::WriteAnimationCurveNode) &&
          WriteObjectsOfClass(from, KFbxKernelClassId(eKFbxClass_KFbxAnimCurve), &KFbx7WriterImpl::WriteAnimationCurve);
 }

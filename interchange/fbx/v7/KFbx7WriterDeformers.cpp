@@ -472,8 +472,8 @@ void KFbx7WriterImpl::WriteDeformerObjects(KFbxDocument* from) {
   if (!cancelled) WriteObjectsOfClass(from, KFbxSkin::ClassId(), &KFbx7WriterImpl::WriteSkin);
   if (!cancelled) WriteObjectsOfClass(from, KFbxCluster::ClassId(), &KFbx7WriterImpl::WriteCluster);
   if (!cancelled)
-    WriteObjectsOfClass(from, KFbxVertexCacheDeformer::ClassId(), &KFbx7WriterImpl::WritePropertiesOnlyDeformer);
-  if (!cancelled) WriteObjectsOfClass(from, KFbxBlendShape::ClassId(), &KFbx7WriterImpl::WritePropertiesOnlyDeformer);
+    WriteObjectsOfClass(from, KFbxVertexCacheDeformer::ClassId(), &KFbx7WriterImpl::WriteVertexCacheDeformer);
+  if (!cancelled) WriteObjectsOfClass(from, KFbxBlendShape::ClassId(), &KFbx7WriterImpl::WriteBlendShape);
   if (!cancelled) WriteObjectsOfClass(from, KFbxBlendShapeChannel::ClassId(), &KFbx7WriterImpl::WriteBlendShapeChannel);
 }
 

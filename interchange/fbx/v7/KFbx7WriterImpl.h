@@ -237,6 +237,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   bool WriteContainerContent(KFbxContainer* container);
   // "Container": "Version" 100, property block, the files with EMBEDDED.
   void WriteContainerObject(KFbxObject* object);
+  // One "Container" object; false when its header failed.
+  bool WriteContainer(KFbxContainer* container);
   void WriteTakesSection(KFbxDocument* document);
 
   // ---- Deformers, poses, shapes, weighted maps, bindings, selections
@@ -255,6 +257,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   void WriteClusterBody(KFbxCluster* cluster, bool plain);
   // Vertex-cache deformers and blend shapes: "Version" and properties only.
   void WritePropertiesOnlyDeformer(KFbxObject* object);
+  void WriteVertexCacheDeformer(KFbxObject* object) { WritePropertiesOnlyDeformer(object); }
+  void WriteBlendShape(KFbxObject* object) { WritePropertiesOnlyDeformer(object); }
   void WriteBlendShapeChannel(KFbxObject* object);
   void WritePoseObject(KFbxObject* object);
   // False (the field ended, no block) when the header is refused.
@@ -323,6 +327,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   void WriteAnimationStack(KFbxObject* object);
   // Layers and curve nodes: header and property block.
   void WriteAnimationPropertiesOnly(KFbxObject* object);
+  void WriteAnimationLayer(KFbxObject* object) { WriteAnimationPropertiesOnly(object); }
+  void WriteAnimationCurveNode(KFbxObject* object) { WriteAnimationPropertiesOnly(object); }
   // Nothing for a curve without keys.
   void WriteAnimationCurve(KFbxObject* object);
 
@@ -331,6 +337,11 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   std::vector<std::pair<const KFbxObject*, KString>> references;
   // COLLAPSE EXTERNALS: the "Externals" document of the current write.
   KFbxExternalsCollapse externals;
+  // The collapse of a write and its undoing, and the mirror of a foreign
+  // document in the "Externals" document (KFbxExternalsCollapse).
+  bool CollapseExternals(KFbxDocument* document) { return externals.Collapse(document); }
+  void RestoreExternals() { externals.Restore(); }
+  KFbxDocument* GetExternalMirror(KFbxDocument* foreign) { return externals.GetMirror(foreign); }
   KFbxDefinitionTable definitions;
   // 7.1 files: blend-shape animation on the geometry for the write.
   KFbxWriterShapeAnimation shapeAnimation;

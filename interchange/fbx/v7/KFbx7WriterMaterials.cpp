@@ -183,8 +183,14 @@ bool KFbx7WriterImpl::WriteContainerContent(KFbxContainer* container) {
   return result;
 }
 
-void KFbx7WriterImpl::WriteContainerObject(KFbxObject* object) {
-  BeginVersionedObject(object, "Container", object->GetClassId().GetFbxSubTypeName(), 100);
-  if (BoolOption("EMBEDDED", false)) WriteContainerContent(static_cast<KFbxContainer*>(object));
+void KFbx7WriterImpl::WriteContainerObject(KFbxObject* object) { WriteContainer(static_cast<KFbxContainer*>(object)); }
+
+bool KFbx7WriterImpl::WriteContainer(KFbxContainer* container) {
+  const bool header = WriteObjectHeader(container, "Container", container->GetClassId().GetFbxSubTypeName());
+  file->BeginBlock();
+  file->WriteIntField("Version", 100);
+  writer->WriteObjectProperties(container);
+  if (BoolOption("EMBEDDED", false)) WriteContainerContent(container);
   EndObject();
+  return header;
 }
