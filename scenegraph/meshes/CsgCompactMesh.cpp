@@ -580,7 +580,9 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
   drawPass(true);
   glDisable(GL_TEXTURE_2D);
 
-  if (texturesAvailable && (draft || ctx->GetDrawingMode() == 3)) {
+  // The wire only in the textured + wire mode (a draft's in its own colour):
+  // the textured mode draws the faces alone, a draft's too.
+  if (texturesAvailable && ctx->GetDrawingMode() == 3) {
     if (ctx->GetAntiAliasing()) {
       glEnable(GL_LINE_SMOOTH);
       glEnable(GL_POINT_SMOOTH);

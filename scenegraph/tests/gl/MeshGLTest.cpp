@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,63 @@ TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
   EXPECT_GT(broken[0], 20);
   EXPECT_EQ(broken[0], broken[1]);
   EXPECT_EQ(broken[1], broken[2]);
+  for (auto& [name, count] : port.references)
+    while (count > 0)
+      port.ReleaseTexture(name);
+  std::filesystem::remove_all(dir);
+}
+
+// The textured mode (2) draws a draft mesh's faces alone; the textured + wire
+// mode (3) draws its wire over them.
+TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
+  scenegraph_gl::OffscreenView view;
+  if (!view.Open(kSize, {0.5, 0.5, 1.6}, {0.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sg_compact_wire_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  CdnImageT<CdnColor> red(8, 8, 1);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      reinterpret_cast<CdnColor*>(red.GetRow(y))[x] = {0, 0, 255};
+  CdnPNGSaver saver;
+  ASSERT_TRUE(saver.Save(&red, CdnString::FromUtf8((dir / "red.png").string())));
+  std::ofstream(dir / "m.mtl") << "newmtl red\nmap_Kd red.png\n";
+  std::ofstream(dir / "m.obj") << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1 2 3\nf 1 3 4\n";
+  CsgCompactMesh mesh;
+  mesh.SetQuality(0);
+  ASSERT_TRUE(mesh.IsDraft());
+  mesh.model.folder = dir.string() + "/";
+  ASSERT_TRUE(mesh.model.loadObj((dir / "m.obj").string(), false));
+  scenegraph_gl::GLTestPort port;
+  view.ctx->SetPort(&port);
+  view.ctx->SetDraw3dObjects(true);
+  view.ctx->SetDraftMeshDisplay(true);
+  // The colours seen across the square's diagonal, inside its border.
+  const auto diagonalColours = [&](int mode) {
+    view.ctx->SetDrawingMode(mode, false);
+    glDisable(GL_LIGHTING);
+    // As the 3D view draws: a line over its own face passes the depth test.
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view.camera.LoadGLMatrices();
+    mesh.DrawContents(view.ctx.get(), nullptr);
+    glFinish();
+    std::set<std::array<unsigned char, 4>> colours;
+    for (double t = 0.2; t <= 0.8; t += 0.01) {
+      const CdnVect2<int> p = view.PixelOf({t, 1 - t, 0});
+      std::array<unsigned char, 4> rgba{};
+      glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      colours.insert(rgba);
+    }
+    return colours;
+  };
+  const auto textured = diagonalColours(2);
+  EXPECT_EQ(textured.size(), 1u) << "the faces alone";
+  EXPECT_GT((*textured.begin())[0], 50);
+  const auto wired = diagonalColours(3);
+  EXPECT_GT(wired.size(), 1u) << "the wire across the diagonal edge";
   for (auto& [name, count] : port.references)
     while (count > 0)
       port.ReleaseTexture(name);
