@@ -531,5 +531,40 @@ TEST_F(ServiceLimits, AComputationOfADoneAssetThatFailsLeavesTheAssetAsItWas) {
   EXPECT_EQ(service.stop(), 0);
 }
 
+TEST_F(ServiceLimits, TheAssetFileKeepsItsWholeLinesAndLeavesOutOneCutShort) {
+  // An earlier run's file: a line of the tab-separated form, then a record
+  // cut short by a stop in the middle of its writing.
+  ASSERT_TRUE(QDir().mkpath(data));
+  QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile assets(data + QStringLiteral("/assets"));
+  ASSERT_TRUE(assets.open(QIODevice::WriteOnly));
+  assets.write("201\tM1\t\tOld one\n{\"id\":\"202\",\"member\":\"M1\",\"title\":\"Cut");
+  assets.close();
+  auto service = std::make_unique<ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
+  const auto names = [&] {
+    const LimitsMember ann = LimitsSignIn(service->webBase(), kLimitsAnn, password("password"));
+    QStringList listed;
+    for (const QJsonValue& asset : ann.assets())
+      listed << asset.toObject().value(QStringLiteral("ASSET_ID")).toString() + QLatin1Char(' ') +
+                    asset.toObject().value(QStringLiteral("ASSET_NAME")).toString();
+    return listed;
+  };
+  EXPECT_EQ(names(), QStringList{QStringLiteral("201 Old one")});
+  const LimitsMember ann = LimitsSignIn(service->webBase(), kLimitsAnn, password("password"));
+  const QString made = ann.createAsset(QStringLiteral("{\"title\":\"New\\nline\"}"));
+  ASSERT_GT(made.toInt(), 201);
+  ASSERT_EQ(ann.community(QStringLiteral("UpdateAssetMetadata"),
+                          {{QStringLiteral("assetId"), QStringLiteral("201")},
+                           {QStringLiteral("metadata"), QStringLiteral("{\"title\":\"Renamed\"}")}})
+                .status,
+            200);
+  EXPECT_EQ(service->stop(), 0);
+  service = std::make_unique<ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("201 Renamed"), made + QStringLiteral(" New\nline")}));
+  EXPECT_EQ(service->stop(), 0);
+}
+
 }  // namespace
 }  // namespace service_test
