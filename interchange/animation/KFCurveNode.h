@@ -288,6 +288,10 @@ public:
   // ---- file fields (KFCurveNodeFields.cpp), under the caller's open block
   bool FbxStore(KFbxFieldFile& file, bool defaultsOnly, bool shortTransformNames, bool omitUserName,
                 const char* fieldName, bool writeColor, int keyVersion);
+  bool WriteFields(KFbxFieldFile& file, bool defaultsOnly, bool shortTransformNames, bool omitUserName,
+                   const char* fieldName, bool writeColor, int keyVersion) {
+    return FbxStore(file, defaultsOnly, shortTransformNames, omitUserName, fieldName, writeColor, keyVersion);
+  }
   // On a node whose field was just selected.
   bool ReadFields(KFbxFieldFile& file, bool defaultsOnly, bool createMissing, bool readColor);
   // The node read (the caller's when parent is null), null without "Channel".

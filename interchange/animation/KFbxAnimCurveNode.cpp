@@ -199,6 +199,17 @@ void KFbxAnimCurveNode::SetChannelValue(int index, double value) {
   if (channel.IsValid()) channel.SetValue(&value, eKFbxNumber);
 }
 
+int KFbxAnimCurveNode::GetChannelValueInt(int index, int defaultValue) const {
+  KFbxProperty channel = GetChannel(index);
+  return channel.IsValid() ? channel.GetInt() : defaultValue;
+}
+
+void KFbxAnimCurveNode::SetChannelValueInt(int index, int value) {
+  KFbxProperty channel = GetChannel(index);
+  const int32_t stored = value;
+  if (channel.IsValid()) channel.SetValue(&stored, eKFbxInteger);
+}
+
 bool KFbxAnimCurveNode::ResetChannels() {
   KFbxProperty channel = GetChannel(int(mFixedChannelCount));
   while (channel.IsValid()) {

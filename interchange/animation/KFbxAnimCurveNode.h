@@ -55,6 +55,10 @@ public:
   double GetChannelValue(int index, double defaultValue) const;
   // Nothing when the channel does not exist.
   void SetChannelValue(int index, double value);
+  // The channel's value as an int, the default without the channel; set from
+  // an int (nothing without the channel).
+  int GetChannelValueInt(int index, int defaultValue) const;
+  void SetChannelValueInt(int index, int value);
   // The channel's default value (written as Number, nothing without the channel).
   void SetChannelDefault(int channel, double value) { SetChannelValue(channel, value); }
   // Destroys the channels beyond the ones CreateTypedCurveNode made; false.

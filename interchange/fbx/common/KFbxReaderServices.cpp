@@ -15,6 +15,8 @@
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxReader.h"
+#include "interchange/scene/constraints/KFbxConstraint.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/scene/nodes/KFbxColor.h"
 #include "interchange/scene/nodes/KFbxNode.h"
 #include "interchange/scene/nodes/KFbxNodeAttribute.h"
@@ -69,10 +71,26 @@ void KFbxReferenceList::Resolve(KFbxDocument* other, const KFbxDocument* reading
   ResolveIn(other, path, 0, external);
 }
 
+KFbxLibrary* KFbxCastToLibrary(KFbxObject* object) {
+  return object && object->Is(KFbxLibrary::ClassId()) ? static_cast<KFbxLibrary*>(object) : nullptr;
+}
+
+KFbxConstraint* KFbxCastToConstraint(KFbxObject* object) {
+  return object && object->Is(KFbxConstraint::ClassId()) ? static_cast<KFbxConstraint*>(object) : nullptr;
+}
+
+KFbxLayeredTexture* KFbxCastToLayeredTexture(KFbxObject* object) {
+  return object && object->Is(KFbxLayeredTexture::ClassId()) ? static_cast<KFbxLayeredTexture*>(object) : nullptr;
+}
+
+void KFbxAssignText(KString* target, const KString& text) {
+  if (target) *target = text;
+}
+
 void KFbxReferenceList::ResolveInManager(KFbxDocument* reading, KFbxKitManager* manager) {
   if (!reading || !manager || mRecords.empty()) return;
   const KFbxDocument* root = reading->GetRootDocument();
-  const bool library = reading->Is(KFbxLibrary::ClassId());
+  const bool library = KFbxCastToLibrary(reading) != nullptr;
   const int documents = KFbxKitManager::GetDocumentCount(manager);
   for (int i = 0; i < documents; ++i) {
     KFbxDocument* other = KFbxKitManager::GetDocument(manager, i);

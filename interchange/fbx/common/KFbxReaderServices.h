@@ -12,8 +12,11 @@
 #include <memory>
 #include <vector>
 
+class KFbxConstraint;
 class KFbxDocument;
 class KFbxKitManager;
+class KFbxLayeredTexture;
+class KFbxLibrary;
 class KFbxLayerContainer;
 class KFbxLayerElement;
 class KFbxLayerElementArray;
@@ -106,6 +109,14 @@ private:
   std::FILE* mStream = nullptr;
   bool mCreated = false;
 };
+
+// The object when it is of the class (a library, a constraint, a layered
+// texture), else null; null gives null.
+KFbxLibrary* KFbxCastToLibrary(KFbxObject* object);
+KFbxConstraint* KFbxCastToConstraint(KFbxObject* object);
+KFbxLayeredTexture* KFbxCastToLayeredTexture(KFbxObject* object);
+// Assigns text to *target when target is not null.
+void KFbxAssignText(KString* target, const KString& text);
 
 // The "|"-separated parts of text joined again with "|", the part at index
 // replaced (an index outside the parts changes nothing).

@@ -319,7 +319,7 @@ bool KFbx7ReaderImpl::ReadCache(KFbxCache* cache) {
 // ---- Dispatch -------------------------------------------------------------------------------
 
 bool KFbx7ReaderImpl::ReadMediaContent(KFbxObject* object) {
-  if (object->Is(KFbxLayeredTexture::ClassId())) return ReadLayeredTexture(static_cast<KFbxLayeredTexture*>(object));
+  if (KFbxLayeredTexture* layered = KFbxCastToLayeredTexture(object)) return ReadLayeredTexture(layered);
   if (object->Is(KFbxFileTexture::ClassId())) return ReadTexture(static_cast<KFbxFileTexture*>(object));
   if (object->Is(KFbxThumbnail::ClassId())) return ReadThumbnailContent(static_cast<KFbxThumbnail*>(object));
   if (object->Is(KFbxContainer::ClassId())) return ReadContainer(static_cast<KFbxContainer*>(object));
