@@ -97,6 +97,10 @@ bool KFbxMotionReader::OpenFileByName(const char* fileName) {
   }
   mFileName = fileName;
   mOptionsRead = false;
+  // The header fills the options here, so that the importer's caller finds
+  // the file's start, frame count and rate, and what it changes then is
+  // what the import reads. A header that cannot be read fails the import.
+  if (!ReadOptions(true)) GetStatus().ClearLastError();
   return true;
 }
 
@@ -148,6 +152,8 @@ KFbxScene* KMotionImportScene(KFbxReader& reader, KFbxDocument* document, bool f
 
 bool KFbxMotionReader::ReadDocument(KFbxDocument* document) {
   if (!KMotionImportScene(*this, document, mMarkerFile != nullptr)) return false;
+  // "MotionStart" and "MotionFrameCount" are taken as the caller left them
+  // after the options pass of the open.
   if (!mOptionsRead && !ReadOptions(true)) return false;
   std::string reason;
   if (!Import(static_cast<KFbxScene*>(document), reason)) return FailCorrupted(reason);

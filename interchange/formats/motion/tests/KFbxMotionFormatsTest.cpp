@@ -196,6 +196,43 @@ TEST_F(KFbxMotionFormatsTest, TrcImportAndExportThroughTheKit) {
   EXPECT_EQ(backRoot->GetChildCount(), 2);
 }
 
+// A marker import through the importer: opening the file fills the frame
+// options from its header, and the import reads the frames the caller then
+// asks for (none asked: none read); left alone, the whole file.
+TEST_F(KFbxMotionFormatsTest, TrcImportTakesTheCallersStartAndCount) {
+  MotionTempFile file(kFrontTrc, ".trc");
+  const struct {
+    int count;     // -1: left as the open made it
+    double start;  // seconds
+    int keys;
+    double firstKey;
+  } rows[] = {{2, 1.0, 2, 1.0}, {1, 0.5, 1, 0.5}, {-1, 0.0, 3, 0.0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.count);
+    KFbxScene* scene = KFbxScene::Create(manager, "scene");
+    KFbxImporter* importer = KFbxImporter::Create(manager, "");
+    ASSERT_TRUE(importer->Initialize(file.Path(), -1, settings));
+    EXPECT_EQ(settings->GetIntOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0), 3);
+    if (row.count >= 0) {
+      KTime start;
+      start.SetSeconds(row.start);
+      settings->SetTimeOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart", start);
+      settings->SetIntOption("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", row.count);
+    }
+    ASSERT_TRUE(importer->Import(scene)) << importer->GetLastErrorText();
+    importer->Delete();
+    KFbxNode* root = scene->GetRootNode()->FindChild("TRC:optical", false);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(FrontKeyCount(scene, root->GetChild(1), "X"), row.keys);
+    KFbxAnimStack* stack = KFbxFindAnimStack(scene, FrontTakeName(file.Path()).c_str());
+    ASSERT_NE(stack, nullptr);
+    auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+    KFbxAnimCurve* curve = KMotionChannelCurve(root->GetChild(1)->LclTranslation, layer, "X", false);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NEAR(curve->GetKeyTime(0).GetSeconds(), row.firstKey, 1e-9);
+  }
+}
+
 // Two segments in millimetres with XYZ angles, three frames at 30 fps.
 const char* const kFrontHtr =
     "[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nNumSegments 2\nNumFrames 3\nDataFrameRate 30\n"
