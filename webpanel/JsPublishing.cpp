@@ -9,6 +9,7 @@
 // project copy and mesh folder when the run ends.
 #include "framework/CdnTempFiles.h"
 #include "webpanel/Analytics.h"
+#include "webpanel/CjsCaptureCategories.h"
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/IJsInteropHost.h"
 #include "webpanel/jsinterop.h"
@@ -19,6 +20,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QUuid>
 
 namespace zp {
@@ -240,6 +242,25 @@ bool jsinterop::UpdateSteps(const QString& name, const QString& category, const 
   const QString uploadUrl = QStringLiteral("http://") + GetUploadServer() + QStringLiteral("/v1/Upload");
   if (!SendScratchFiles(*this, assetId, name, taveLoreId, uploadUrl, scratch, meshWritten)) return false;
   return true;
+}
+
+QString jsinterop::CaptureDetailsJson() {
+  CaptureDetails details = m_captureDetails ? m_captureDetails() : CaptureDetails();
+  if (!details.known && !details.assetId.isEmpty() && IsSignedIn()) {
+    const QString record = GetAsset(details.assetId);
+    const QString category = JsonValue(record, QStringLiteral("ASSET.CATEGORY"));
+    // The record names the category as the scene description did.
+    for (const CjsCaptureCategory& c : kCjsCaptureCategories)
+      if (!category.isEmpty() && category.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+        details.categoryId = c.id;
+    details.description = JsonValue(record, QStringLiteral("ASSET.DESCRIPTION"));
+    details.tags = JsonValue(record, QStringLiteral("ASSET.TAGS"));
+  }
+  const QJsonObject answer{
+      {QStringLiteral("category"), details.categoryId > 0 ? QString::number(details.categoryId) : QString()},
+      {QStringLiteral("description"), details.description},
+      {QStringLiteral("tags"), details.tags}};
+  return QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
 }
 
 // ---- download, delete, gallery controls ----

@@ -135,6 +135,21 @@ public:
   // by the program; null: none, the form starts empty).
   void SetCaptureNameSource(std::function<QString()> source) { m_captureName = std::move(source); }
   QString GetCaptureName() const { return m_captureName ? m_captureName() : QString(); }
+  // What the open capture was created with, which the publish form starts
+  // with: the details given at its submission when they are known here
+  // (known), else the asset it was created as, whose record the service
+  // gives (assetId; empty: none).
+  struct CaptureDetails {
+    bool known = false;
+    QString assetId, tags, description;
+    int categoryId = 0;  // 0: none given
+  };
+  void SetCaptureDetailsSource(std::function<CaptureDetails()> source) { m_captureDetails = std::move(source); }
+  // The open capture's details as the publish form reads them: a JSON object
+  // {"category": "<number>" or "", "description": ..., "tags": ...}; from the
+  // source, else from the asset's record (its CATEGORY by name, DESCRIPTION,
+  // TAGS) while signed in; every field empty when neither gives it.
+  QString CaptureDetailsJson();
   QString GetSiteKey() const { return m_settings.siteKey; }
   QString GetMemberID() const { return m_memberId; }
   bool IsAnalyticsAllowed() const { return m_allowAnalytics; }
@@ -381,6 +396,7 @@ private:
   QString m_givenPrivateFolder;
   std::function<void(const QString&, const QString&)> m_signInProblem;
   std::function<QString()> m_captureName;
+  std::function<CaptureDetails()> m_captureDetails;
   QString m_logFile;
   QString m_sessionId;
   QString m_secureSessionId;

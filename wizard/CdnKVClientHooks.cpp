@@ -2,9 +2,11 @@
 
 #include "catalog/DefaultMessages.h"
 #include "processing/CkvProcessingPorts.h"
+#include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvWizardProgress.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcTemporaryFiles.h"
+#include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -13,6 +15,7 @@
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
+#include "imaging/model/CdnRenderData.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgLocator.h"
@@ -99,6 +102,8 @@ void InstallClientHooks() {
   installed = true;
   LoadDefaultMessages();
   CdnImageServices::Install(&imagingServices);
+  // Rendering data's output and mask images are the image library's rasters.
+  SetRenderImageFactory(&GetImageRenderImageFactory());
   CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
   CkvProcessingPorts ports;
   ports.bridge = [] { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; };
@@ -152,6 +157,26 @@ void InstallCaptureNameSource() {
   bridge->SetCaptureNameSource([] {
     CfcEditorKernel* kernel = HookKernel();
     return kernel ? QFileInfo(kernel->GetDocumentName().ToQString()).completeBaseName() : QString();
+  });
+  // The details given at the submission of the open capture's asset, while
+  // the wizard holds them; else the asset, whose record has them.
+  bridge->SetCaptureDetailsSource([] {
+    jsinterop::CaptureDetails details;
+    CfcEditorKernel* kernel = HookKernel();
+    CdnDatabase* database = kernel ? kernel->Database() : nullptr;
+    if (!database) return details;
+    details.assetId = database->GetAssetId().ToQString();
+    CdnKVWizard* wizard = GetWizard();
+    CkvVexholmWebBlackBox* client = wizard ? wizard->GetCloudClient() : nullptr;
+    if (details.assetId.isEmpty() || !client || client->m_currentAssetId != details.assetId) return details;
+    const CdnKVWizard::CaptureDetails& given = wizard->GetCaptureDetails();
+    // A submit dialog always gives a category: none, no submission here.
+    if (given.categoryId <= 0) return details;
+    details.known = true;
+    details.categoryId = given.categoryId;
+    details.description = given.description;
+    details.tags = given.tags;
+    return details;
   });
 }
 

@@ -195,6 +195,11 @@ QString CjsChannelFacade::CaptureName() {
   return b ? b->GetCaptureName() : QString();
 }
 
+QString CjsChannelFacade::CaptureDetails() {
+  jsinterop* b = Admit("CaptureDetails");
+  return b ? b->CaptureDetailsJson() : QString();
+}
+
 QString CjsChannelFacade::CaptureCategories() {
   return Admit("CaptureCategories") ? CjsCaptureCategoriesJson() : QString();
 }

@@ -96,6 +96,9 @@ public:
   // service's categories by display name (CjsCaptureCategoriesJson).
   Q_INVOKABLE QString CaptureName();
   Q_INVOKABLE QString CaptureCategories();
+  // The category, description and tags the open capture was created with
+  // (jsinterop::CaptureDetailsJson).
+  Q_INVOKABLE QString CaptureDetails();
 
 signals:
   void stateChanged();

@@ -59,7 +59,7 @@
       o.DoSaveAccountInformation.apply(o, a);
     };
     ['DoQueryMemberInfo', 'GetInternetStatus', 'avatarOpenPictureDialog', 'GetShotsFilePaths', 'IsServiceInReach',
-     'ListMyAssets', 'CaptureName', 'CaptureCategories'].forEach(function (name) {
+     'ListMyAssets', 'CaptureName', 'CaptureCategories', 'CaptureDetails'].forEach(function (name) {
       api[name] = function () { return new Promise(function (resolve) { o[name](resolve); }); };
     });
     Object.freeze(api);

@@ -490,6 +490,55 @@ TEST_F(WebPanelFormTest, ThePublishFormStartsWithTheCapturesNameAndTheCategories
   EXPECT_EQ(eval(QStringLiteral("document.getElementById('name').value")).toString(), QStringLiteral("My jug"));
 }
 
+// The publish form starts with the category, description and tags the
+// capture was created with: those given at its submission, else those of its
+// asset's record at the service; what the member chose or typed stays.
+TEST_F(WebPanelFormTest, ThePublishFormStartsWithTheCapturesDetails) {
+  open();
+  signIn();
+  struct Case {
+    const char* name;
+    jsinterop::CaptureDetails details;
+    const char* record;  // the asset record the service gives, or null
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"given at the submission", {true, "A7", "pot, blue", "A blue pot", 920264}, nullptr,
+       "920264|A blue pot|pot, blue"},
+      {"from the asset's record",
+       {false, "A7", "", "", 0},
+       R"({"ASSET":{"ASSET_ID":"A7","CATEGORY":"containers","DESCRIPTION":"Old jug","TAGS":"jug"}})",
+       "920264|Old jug|jug"},
+      {"none known", {false, "", "", "", 0}, nullptr, "920258||"},
+  };
+  const QString fields = QStringLiteral(
+      "['category', 'description', 'tags'].map(function (id) { return document.getElementById(id).value; })"
+      ".join('|')");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.record) web.putAsset("A7", c.record);
+    const jsinterop::CaptureDetails details = c.details;
+    bridge->SetCaptureDetailsSource([details] { return details; });
+    ASSERT_TRUE(load(localPage("content_home.html")));
+    ASSERT_TRUE(bridgeReady());
+    ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('category').options.length === 18")));
+    eval(QStringLiteral("jsinterop.CaptureDetails().then(function () { window.detailsAnswered = true; });"));
+    ASSERT_TRUE(waitFor(QStringLiteral("window.detailsAnswered === true")));
+    EXPECT_EQ(eval(fields).toString(), QLatin1String(c.expected));
+  }
+  // Chosen and typed before the details arrive: the member's stay.
+  bridge->SetCaptureDetailsSource([] { return jsinterop::CaptureDetails{true, "A7", "pot", "A pot", 920264}; });
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('category').options.length === 18")));
+  eval(QStringLiteral("var c = document.getElementById('category'); c.value = '920265';"
+                      "c.dispatchEvent(new Event('change'));"
+                      "document.getElementById('tags').value = 'mine'; panelFillCaptureDetails();"
+                      "jsinterop.CaptureDetails().then(function () { window.detailsAnswered = true; });"));
+  ASSERT_TRUE(waitFor(QStringLiteral("window.detailsAnswered === true")));
+  EXPECT_EQ(eval(fields).toString(), QStringLiteral("920265|A pot|mine"));
+}
+
 // The home page's Update sends the publish form's fields as the update of
 // the asset named, and says how it went.
 TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {

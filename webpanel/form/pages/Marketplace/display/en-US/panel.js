@@ -354,7 +354,11 @@ function panelFillPublishForm() {
         option.defaultSelected = i === 0;
         category.appendChild(option);
       });
+      category.addEventListener('change', function () { category.dataset.chosen = '1'; });
+      panelFillCaptureDetails();
     });
+  } else {
+    panelFillCaptureDetails();
   }
   var name = document.getElementById('name');
   if (name) {
@@ -364,6 +368,34 @@ function panelFillPublishForm() {
       name.value = name.defaultValue;
     });
   }
+}
+
+// The category, description and tags the open capture was created with;
+// what the member chose or typed meanwhile stays.
+function panelFillCaptureDetails() {
+  var api = window.jsinterop;
+  if (!api || !api.CaptureDetails) return;
+  api.CaptureDetails().then(function (text) {
+    var details = null;
+    try {
+      details = JSON.parse(text);
+    } catch (e) {
+      details = null;
+    }
+    if (!details || typeof details !== 'object') return;
+    var category = document.getElementById('category');
+    if (category && details.category && !category.dataset.chosen) {
+      Array.prototype.forEach.call(category.options, function (option) {
+        if (option.value === String(details.category)) category.value = option.value;
+      });
+    }
+    ['description', 'tags'].forEach(function (id) {
+      var e = document.getElementById(id);
+      if (!e || !details[id] || e.value !== e.defaultValue) return;
+      e.defaultValue = String(details[id]);
+      e.value = e.defaultValue;
+    });
+  });
 }
 
 // The home page's pictures of the open capture's first photos.
@@ -390,9 +422,13 @@ var panelCaptureFields = ['name', 'category', 'description', 'tags', 'gallery', 
 // the home page shows the new one's photos and name.
 function panelProjectChanged() {
   panelStatus('');
-  // The former capture's name is no longer the form's first value.
-  var name = document.getElementById('name');
-  if (name) name.defaultValue = '';
+  // The former capture's name and details are no longer the form's first values.
+  ['name', 'description', 'tags'].forEach(function (id) {
+    var e = document.getElementById(id);
+    if (e) e.defaultValue = '';
+  });
+  var chosen = document.getElementById('category');
+  if (chosen) delete chosen.dataset.chosen;
   panelCaptureFields.forEach(function (id) {
     var e = document.getElementById(id);
     if (!e) return;
