@@ -1,5 +1,7 @@
 #include "imaging/model/CdnRenderData.h"
 
+#include "imaging/model/CdnImageT.h"
+
 #include <new>
 #include <utility>
 
@@ -14,6 +16,36 @@ CdnRenderImageFactory* g_factory = nullptr;
 void SetRenderImageFactory(CdnRenderImageFactory* factory) { g_factory = factory; }
 
 CdnRenderImageFactory* GetRenderImageFactory() { return g_factory; }
+
+namespace {
+class CdnImageRenderFactory : public CdnRenderImageFactory {
+public:
+  CdnImage* Create(Kind kind, int bits, int width, int height) override {
+    switch (kind) {
+    case Gray:
+      if (bits == 8) return new CdnImageGray8(width, height, 0);
+      if (bits == 16) return new CdnImageGray16(width, height, 0);
+      break;
+    case Colour:
+      if (bits == 8) return new CdnImageColor(width, height, 0);
+      if (bits == 16) return new CdnImageColor16(width, height, 0);
+      break;
+    case ColourAlpha:
+      if (bits == 8) return new CdnImageRGBA(width, height, 0);
+      if (bits == 16) return new CdnImageRGBA16(width, height, 0);
+      if (bits == 32) return new CdnImageRGBA32(width, height, 0);
+      break;
+    }
+    return nullptr;
+  }
+  void Destroy(CdnImage* image) override { delete image; }
+};
+}  // namespace
+
+CdnRenderImageFactory& GetImageRenderImageFactory() {
+  static CdnImageRenderFactory factory;
+  return factory;
+}
 
 namespace {
 constexpr const char* kRenderImageFactoryInstaller = "the image library above the render data installs it";

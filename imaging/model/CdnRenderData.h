@@ -1,9 +1,9 @@
 // Settings and output buffers of a panorama rendering (CstRenderingData),
 // and the per-image records that each shot keeps beside them.
 //
-// The images belong to the image library, which builds on this one: it
-// installs a CdnRenderImageFactory that creates and deletes them. Without a
-// factory AllocateImages creates no image.
+// The images come from the process-wide CdnRenderImageFactory, which the
+// program installs (the image library's own, GetImageRenderImageFactory).
+// Without a factory AllocateImages creates no image.
 #pragma once
 
 #include "framework/CdnMissingHook.h"
@@ -35,6 +35,10 @@ public:
 // (CdnReportMissingHook).
 void SetRenderImageFactory(CdnRenderImageFactory* factory);
 CdnRenderImageFactory* GetRenderImageFactory();
+// The image library's factory: grey, colour and colour-with-alpha rasters
+// (CdnImageT) of 8 or 16 bits, and 32 for colour with alpha; null for any
+// other kind or depth. Images start cleared to 0.
+CdnRenderImageFactory& GetImageRenderImageFactory();
 
 // The imaging library's start-up check: appends the text of each of its
 // hooks that is not installed (the render image factory); true when none is

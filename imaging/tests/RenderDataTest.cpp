@@ -1,10 +1,12 @@
 #include "imaging/model/CdnRenderData.h"
+#include "imaging/model/CdnImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 using namespace zp;
@@ -57,6 +59,45 @@ TEST(RenderDataHooks, MissingImageFactoryIsReportedOnceAndChecked) {
   SetRenderImageFactory(&factory);
   missing.clear();
   EXPECT_TRUE(CdnCheckImagingHooks(missing));
+  SetRenderImageFactory(nullptr);
+}
+
+// The image library's factory makes rasters of the asked kind and depth: the
+// output image and its mask of the output size (crop and turn applied).
+TEST(RenderDataImages, TheImageLibrarysFactoryMakesRastersOfEachKindAndDepth) {
+  SetRenderImageFactory(&GetImageRenderImageFactory());
+  struct Case {
+    int channels, bits;
+    bool image, mask;
+  } cases[] = {{1, 8, true, true},   {1, 16, true, true},  {3, 8, true, true},  {3, 16, true, true},
+               {4, 8, true, true},   {4, 16, true, true},  {4, 32, true, false}, {3, 32, false, false},
+               {2, 8, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
+    CstRenderingData r;
+    r.outputWidth = 40;
+    r.outputHeight = 30;
+    r.orientation = 1;
+    r.channels = c.channels;
+    r.bitsPerChannel = c.bits;
+    ASSERT_NE(r.AllocateImages(true), 0);
+    ASSERT_EQ(r.image != nullptr, c.image);
+    if (r.image) {
+      EXPECT_EQ(r.image->GetWidth(), 30);
+      EXPECT_EQ(r.image->GetHeight(), 40);
+      EXPECT_EQ(r.image->GetChannelCount(), c.channels);
+      EXPECT_EQ(r.image->GetBitsPerChannel(), c.bits);
+    }
+    ASSERT_EQ(r.mask != nullptr, c.mask);
+    if (r.mask) {
+      EXPECT_EQ(r.mask->GetChannelCount(), 1);
+      EXPECT_EQ(r.mask->GetBitsPerChannel(), c.bits);
+      EXPECT_EQ(r.mask->GetWidth(), 30);
+    }
+    r.ReleaseImage();
+    r.ReleaseMask();
+    EXPECT_EQ(r.image, nullptr);
+  }
   SetRenderImageFactory(nullptr);
 }
 
