@@ -6,7 +6,7 @@
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnPackFile.h"
 #include "framework/CdnPath.h"
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnFileUtilities.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -20,6 +20,8 @@
 #include <QtCore/QTimer>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace zp {
 inline namespace commands {
@@ -39,16 +41,21 @@ QString WriteMeshPackage(CsgCompactMesh& mesh, QString* failure) {
 }
 
 bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, const QString& destinationFolder) {
-  // Another user's link as the data folder would take the copy into a
-  // folder of that user's choosing.
-  if (!destinationFolder.isEmpty() && IsOthersLink(QFile::encodeName(QDir::cleanPath(destinationFolder)).toStdString()))
-    return false;
   for (auto it = database.GetXreferenceIterator(); !it.IsDone(); it.Next()) {
     CdnXreference* xref = it.Current();
     if (!xref || xref->GetKind() != 4) continue;
     const QString name = xref->GetRefProject().ToQString();
     if (!IsPlainFileName(name)) continue;
-    if (!destinationFolder.isEmpty() && !QFileInfo(destinationFolder).isDir()) QDir().mkpath(destinationFolder);
+    // The data folder is made, or taken when it is the user's own: another
+    // user's link there would take the copy into a folder of that user's
+    // choosing, and another user's folder is theirs to read.
+    if (!destinationFolder.isEmpty()) {
+      CreateDirectories(CdnString(QFileInfo(QDir::cleanPath(destinationFolder)).path()));
+      const int fd = CdnMakeFolder(QFile::encodeName(QDir::cleanPath(destinationFolder)).toStdString(), 0777,
+                                   CdnFolderUse::Shared, nullptr, nullptr);
+      if (fd < 0) return false;
+      ::close(fd);
+    }
     const QString source = sourceFolder.isEmpty() ? name : sourceFolder + QLatin1Char('/') + name;
     const QString target = destinationFolder.isEmpty() ? name : destinationFolder + QLatin1Char('/') + name;
     if (CopyFileContents(CdnString(source), CdnString(target))) return true;

@@ -5,20 +5,23 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
 #include "framework/CdnFileCopy.h"
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnNameWalk.h"
 #include "scenegraph/meshes/CsgMeshPackage.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace zp {
 inline namespace commands {
@@ -53,21 +56,56 @@ bool CopyKeyedFile(const QString& source, const QString& target, QString* failur
   return false;
 }
 
-// Moves (or, across file systems, copies) source to target, a file named by
-// its content key: a target already there holds the same bytes and is
-// kept. On failure nothing is left at target and failure says why.
-bool PlaceKeyedFile(const QString& source, const QString& target, QString* failure, bool* created) {
-  if (created) *created = false;
-  if (IsOthersLink(QFile::encodeName(target).toStdString())) {
-    SetFailure(failure, target + QStringLiteral(": a link of another user in a shared folder; not written through"));
+// Whether the entry name of the walked folder is a file of the user's whose
+// bytes give key: another user's bytes, or a file changed since, are not
+// the content the key names.
+bool HoldsKeyedContent(const CdnNameWalk& walk, const QString& key) {
+  const int fd = walk.Open(O_RDONLY);
+  if (fd < 0) return false;
+  struct stat info {};
+  QFile file;
+  const bool own = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+  if (!own || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     return false;
   }
-  if (QFileInfo(target).isFile()) return true;
-  // rename(), not QFile::rename: across file systems that one copies by
-  // itself and leaves what it wrote when the copy fails.
-  if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0 &&
-      !CopyKeyedFile(source, target, failure))
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  return hash.addData(&file) && QString::fromLatin1(hash.result().toHex()) == key;
+}
+
+// Moves (or, across file systems, copies) source to target, a file named by
+// its content key: a file of the user's already there that holds those
+// bytes is kept, anything else there (another user's file, other bytes, a
+// link of the user's) is replaced by the rename. Nothing goes through
+// another user's link at target or on the way. On failure nothing new is at
+// target and failure says why.
+bool PlaceKeyedFile(const QString& source, const QString& target, QString* failure, bool* created) {
+  if (created) *created = false;
+  const std::string native = QFile::encodeName(target).toStdString();
+  if (const std::string refusal = CdnOthersLinkFailure(native); !refusal.empty()) {
+    SetFailure(failure, QString::fromStdString(refusal));
     return false;
+  }
+  CdnNameWalk walk;
+  if (!walk.Walk(native) || walk.Name().empty()) {
+    SetFailure(failure, walk.Failure().empty() ? target + QStringLiteral(": not a file name")
+                                               : QString::fromStdString(walk.Failure()));
+    return false;
+  }
+  if (HoldsKeyedContent(walk, QFileInfo(target).fileName())) return true;
+  CdnNameWalk from;
+  if (from.Walk(QFile::encodeName(source).toStdString()) && !from.Name().empty() &&
+      ::renameat(from.Folder(), from.Name().c_str(), walk.Folder(), walk.Name().c_str()) == 0) {
+    if (created) *created = true;
+    return true;
+  }
+  const int error = errno;
+  if (error != EXDEV) {
+    SetFailure(failure, target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    return false;
+  }
+  // Across file systems: a copy, renamed over the name only when whole.
+  if (!CopyKeyedFile(source, target, failure)) return false;
   if (created) *created = true;
   return true;
 }
@@ -126,14 +164,22 @@ bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const Q
     SetFailure(failure, packagePath + QStringLiteral(": the mesh package could not be read"));
     return false;
   }
-  if (IsOthersLink(QFile::encodeName(QDir::cleanPath(dataFolder)).toStdString())) {
-    SetFailure(failure,
-               dataFolder + QStringLiteral(": a link of another user in a shared folder; not written through"));
-    return false;
-  }
-  if (!QDir().mkpath(dataFolder)) {
-    SetFailure(failure, dataFolder + QStringLiteral(": the data folder could not be made"));
-    return false;
+  // The data folder is made, or taken when it is the user's own: another
+  // user's folder there is theirs to read and replace.
+  {
+    const QString parent = QFileInfo(QDir::cleanPath(dataFolder)).path();
+    std::string reason;
+    if (!CreateDirectories(CdnString(parent))) {
+      SetFailure(failure, dataFolder + QStringLiteral(": the data folder could not be made"));
+      return false;
+    }
+    const int fd = CdnMakeFolder(QFile::encodeName(QDir::cleanPath(dataFolder)).toStdString(), 0777,
+                                 CdnFolderUse::Shared, nullptr, &reason);
+    if (fd < 0) {
+      SetFailure(failure, QString::fromStdString(reason));
+      return false;
+    }
+    ::close(fd);
   }
   const QString target = dataFolder + QLatin1Char('/') + key;
   if (QFileInfo(target).absoluteFilePath() != QFileInfo(packagePath).absoluteFilePath()) {

@@ -50,6 +50,18 @@ void SplitInto(const std::string& path, std::deque<std::string>& parts) {
 
 bool IsFolderPart(const std::string& part) { return part.empty() || part == "." || part == ".."; }
 
+// Why the opened folder may not be written in for use; empty when it may.
+std::string FolderUseRefusal(int fd, CdnFolderUse use) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+  // A folder another user made before us may be read or changed by them.
+  if (info.st_uid != ::geteuid()) return "a folder of another user; not written in";
+  if (use == CdnFolderUse::Private && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "a folder others may write in; not written in";
+  return std::string();
+}
+
 }  // namespace
 
 bool IsTrustedOwner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
@@ -250,20 +262,15 @@ int CdnMakeFolderAt(int folderFd, const std::string& name, mode_t mode, CdnFolde
     const int error = errno;
     struct stat entry {};
     if (::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
-      return refuse(ELOOP, IsTrustedOwner(entry.st_uid) ? "a link, not a folder; not written through"
-                                                         : "a link of another user; not written through");
+      return refuse(ELOOP, IsTrustedOwner(entry.st_uid)
+                               ? "a link, not a folder; not written through"
+                               : "a link of another user in a shared folder; not written through");
     return refuse(error == ELOOP ? ENOTDIR : error);
   }
-  struct stat info {};
-  const auto fail = [&](int error, const std::string& why) {
+  if (const std::string why = FolderUseRefusal(fd, use); !why.empty()) {
     ::close(fd);
-    return refuse(error, why);
-  };
-  if (::fstat(fd, &info) != 0) return fail(errno, std::string());
-  // A folder another user made before us may be read or changed by them.
-  if (info.st_uid != ::geteuid()) return fail(EACCES, "a folder of another user; not written in");
-  if (use == CdnFolderUse::Private && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return fail(EACCES, "a folder others may write in; not written in");
+    return refuse(EACCES, why);
+  }
   if (made) *made = fresh;
   return fd;
 }
@@ -274,8 +281,9 @@ int CdnMakeFolder(const std::string& path, mode_t mode, CdnFolderUse use, bool* 
   while (trimmed.size() > 1 && trimmed.back() == '/')
     trimmed.pop_back();
   CdnNameWalk walk;
-  if (!walk.Walk(trimmed)) {
-    if (failure) *failure = walk.Failure();
+  const std::string refusal = CdnOthersLinkFailure(trimmed);
+  if (!refusal.empty() || !walk.Walk(trimmed, CdnNameWalk::LastLink::Follow)) {
+    if (failure) *failure = refusal.empty() ? walk.Failure() : refusal;
     return -1;
   }
   if (walk.Name().empty()) {
@@ -290,16 +298,13 @@ int CdnMakeFolder(const std::string& path, mode_t mode, CdnFolderUse use, bool* 
   return fd;
 }
 
-bool CdnRemoveTreeAt(int folderFd, const std::string& name) {
+bool CdnRemoveOpenedTree(int parentFd, const std::string& name, int openedFd) {
   if (IsFolderPart(name) || name.find('/') != std::string::npos) return false;
-  if (::unlinkat(folderFd, name.c_str(), 0) == 0) return true;
-  if (errno == ENOENT) return true;
-  if (errno != EISDIR && errno != EPERM) return false;
-  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* listing = ::fdopendir(fd);
+  const int listed = ::openat(openedFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return false;
+  DIR* listing = ::fdopendir(listed);
   if (!listing) {
-    ::close(fd);
+    ::close(listed);
     return false;
   }
   std::vector<std::string> entries;
@@ -307,11 +312,45 @@ bool CdnRemoveTreeAt(int folderFd, const std::string& name) {
     const std::string entryName = entry->d_name;
     if (entryName != "." && entryName != "..") entries.push_back(entryName);
   }
+  ::closedir(listing);
   bool ok = true;
   for (const std::string& entry : entries)
-    ok = CdnRemoveTreeAt(fd, entry) && ok;
-  ::closedir(listing);
-  return ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+    ok = CdnRemoveTreeAt(openedFd, entry) && ok;
+  struct stat opened {
+  }, named{};
+  if (::fstat(openedFd, &opened) != 0 || ::fstatat(parentFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      opened.st_ino != named.st_ino || opened.st_dev != named.st_dev)
+    return false;
+  return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+}
+
+bool CdnRemoveTreeAt(int folderFd, const std::string& name) {
+  if (IsFolderPart(name) || name.find('/') != std::string::npos) return false;
+  if (::unlinkat(folderFd, name.c_str(), 0) == 0) return true;
+  if (errno == ENOENT) return true;
+  if (errno != EISDIR && errno != EPERM) return false;
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool removed = CdnRemoveOpenedTree(folderFd, name, fd);
+  ::close(fd);
+  return removed;
+}
+
+std::string CdnFolderToEnterRefusal(const std::string& path, CdnFolderUse use) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/')
+    trimmed.pop_back();
+  if (std::string refusal = CdnOthersLinkFailure(trimmed); !refusal.empty()) return refusal;
+  CdnNameWalk walk;
+  if (!walk.Walk(trimmed, CdnNameWalk::LastLink::Follow) || walk.Name().empty()) return std::string();
+  struct stat info {};
+  if (!walk.Stat(info)) return std::string();  // to be made
+  if (S_ISLNK(info.st_mode)) return path + ": a link, not a folder; not written through";
+  const int fd = walk.OpenEntry(walk.Name(), O_PATH | O_DIRECTORY);
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  const std::string why = FolderUseRefusal(fd, use);
+  ::close(fd);
+  return why.empty() ? why : path + ": " + why;
 }
 
 std::string CdnDescriptorPath(int folderFd, const std::string& entry) {
@@ -326,4 +365,17 @@ std::string CdnOthersLinkOnTheWay(const std::string& path) {
   const bool named = path.compare(0, link.size() + 1, link + "/") == 0;
   return (named ? "its folder " + link + " is" : "it leads through " + link + ",") +
          " a link of another user in a shared folder; not written through";
+}
+
+std::string CdnOthersLinkFailure(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/')
+    trimmed.pop_back();
+  CdnNameWalk walk;
+  if (!walk.Walk(trimmed)) return walk.Refused().empty() ? std::string() : walk.Failure();
+  struct stat info {};
+  if (walk.Stat(info) && S_ISLNK(info.st_mode) && !IsTrustedOwner(info.st_uid))
+    return path + ": a link of another user in a shared folder; not written through";
+  if (!walk.Walk(trimmed, CdnNameWalk::LastLink::Follow) && !walk.Refused().empty()) return walk.Failure();
+  return std::string();
 }

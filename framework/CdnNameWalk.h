@@ -105,14 +105,34 @@ enum class CdnFolderUse {
 int CdnMakeFolderAt(int folderFd, const std::string& name, mode_t mode, CdnFolderUse use, bool* made,
                     std::string* reason);
 // CdnMakeFolderAt on the last component of path, reached by a walk; the
-// folders above it must exist. *failure is "<path>: <reason>".
+// folders above it must exist. A link of the user's or root's at the name
+// is followed to the folder it names (made there when missing); another
+// user's is refused. *failure is "<path>: <reason>".
 int CdnMakeFolder(const std::string& path, mode_t mode, CdnFolderUse use, bool* made, std::string* failure);
+
+// Why CdnMakeFolder would refuse what is at path now, without making
+// anything: another user's link there or on the way, or an existing entry
+// that is no folder of the user's (or, for CdnFolderUse::Private, one others
+// may write in). Empty when the folder may be made or taken.
+std::string CdnFolderToEnterRefusal(const std::string& path, CdnFolderUse use);
+
+// Removes the folder opened as openedFd, named name in the folder
+// parentFd: everything in it is removed through openedFd, then the name is
+// removed only while it is still that folder. A folder swapped for a link
+// meanwhile loses nothing but what the opened folder held.
+bool CdnRemoveOpenedTree(int parentFd, const std::string& name, int openedFd);
 
 // Removes the entry name of the folder folderFd with everything it holds,
 // through descriptors only: a folder is opened without following a link and
 // emptied through its descriptor, a link is removed itself, never what it
 // names. False when something could not be removed.
 bool CdnRemoveTreeAt(int folderFd, const std::string& name);
+
+// Why path may not be written through: "<path>: a link of another user in
+// a shared folder; not written through" for such a link at the name, the
+// walk's failure for one on the way; empty otherwise (a missing folder
+// among them, left to the writer).
+std::string CdnOthersLinkFailure(const std::string& path);
 
 // Why nothing may be written at path because another user's link is on the
 // way to it (its folder, or a link of the user's leading through one): "its

@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-
 class CdnReplacedFile {
 public:
   // What Create does with a destination that cannot be replaced by a rename

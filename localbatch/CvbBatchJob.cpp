@@ -4,7 +4,7 @@
 #include "database/elements/CdnShot.h"
 #include "database/io/CdnSafeFile.h"
 #include "framework/CdnPath.h"
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnSystemInfo.h"
 #include "imaging/files/readers/CpdnLoaderList.h"
 #include "imaging/files/writers/CdnJPGSaver.h"
@@ -59,11 +59,12 @@ QString PartialStem(const QFileInfo& output) {
   return QStringLiteral(".") + output.completeBaseName() + QStringLiteral(".partial");
 }
 
-// The refusal of a name beside the output that is another user's link in a
-// shared folder; empty when the name may be written.
-std::string OthersLinkRefusal(const QString& path) {
-  if (!IsOthersLink(QFile::encodeName(path).toStdString())) return std::string();
-  return path.toStdString() + ": a link of another user in a shared folder; not written through";
+// The refusal of a folder beside the output that the run makes and enters:
+// another user's link there or on the way, or a folder another user made
+// there; empty when the folder may be made or taken.
+std::string FolderRefusal(const QString& path) {
+  const std::string refusal = CdnFolderToEnterRefusal(QFile::encodeName(path).toStdString(), CdnFolderUse::Shared);
+  return refusal.empty() ? refusal : "cannot make the folder " + refusal;
 }
 
 // The engine's work folders in the temporary folder, and the file a run
@@ -247,16 +248,28 @@ bool MoveTextureFiles(const QString& staged, const QString& target, std::string*
   QStringList files = QDir(staged).entryList(QDir::Files, QDir::Name);
   files.removeAll(kept);
   if (files.isEmpty()) return true;
-  const bool made = !QFileInfo::exists(target);
-  if (!QDir().mkpath(target)) return CvbFail(error, "cannot make the folder " + target.toStdString());
+  // Made, or taken only when it is the user's own; the files go in through
+  // its descriptor.
+  bool made = false;
+  std::string reason;
+  const std::string targetName = QFile::encodeName(target).toStdString();
+  const int into = CdnMakeFolder(targetName, 0777, CdnFolderUse::Shared, &made, &reason);
+  if (into < 0) return CvbFail(error, "cannot make the folder " + reason);
+  CdnNameWalk from;
+  bool moved = from.Walk(QFile::encodeName(staged).toStdString() + "/");
+  QString failed = staged;
   for (const QString& file : files) {
-    const QString from = staged + QLatin1Char('/') + file, to = target + QLatin1Char('/') + file;
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-      if (made) QDir(target).removeRecursively();
-      return CvbFail(error, "cannot write " + to.toStdString());
-    }
+    const QByteArray name = QFile::encodeName(file);
+    if (!moved) break;
+    moved = ::renameat(from.Folder(), name.constData(), into, name.constData()) == 0;
+    failed = target + QLatin1Char('/') + file;
   }
-  return true;
+  if (!moved && made) {
+    CdnNameWalk madeFolder;
+    if (madeFolder.Walk(targetName)) CdnRemoveOpenedTree(madeFolder.Folder(), madeFolder.Name(), into);
+  }
+  ::close(into);
+  return moved || CvbFail(error, "cannot write " + failed.toStdString());
 }
 
 // The names of photos in a result line: the first ten, then how many more.
@@ -309,24 +322,54 @@ void RemoveMesh(CdnDatabase& database, std::int32_t meshId) {
 }  // namespace
 
 namespace {
-// The owner file of a folder a run of this user made, opened: the folder a
-// real one (not a link) of the user's that nobody else may write in, its
-// owner file a regular file of the user's. -1 for any other folder, which a
-// clean-up leaves alone: another user's, or one another user could change
-// while it is removed.
-int OpenRunOwner(const QString& folder) {
+// The owner file of a folder a run of this user made, opened through the
+// folder's descriptor: the folder a real one (not a link) of the user's that
+// nobody else may write in, its owner file a regular file of the user's. -1
+// for any other folder, which a clean-up leaves alone: another user's, or
+// one another user could change while it is removed.
+int OpenRunOwnerAt(int folder) {
   struct stat info {};
-  if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-      info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  if (::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return -1;
-  const int fd =
-      ::open(QFile::encodeName(folder + QLatin1Char('/') + kWorkOwner).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::openat(folder, QFile::encodeName(kWorkOwner).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
     ::close(fd);
     return -1;
   }
   return fd;
+}
+
+// Removes the folder name of the folder parent when it is a run's own whose
+// run is gone (its owner file's lock can be taken), through descriptors
+// only, the project files named after it (matching project) first. The
+// removed paths, shown as under shownFolder, go to removed.
+void RemoveGoneRunAt(int parent, const QString& name, const QString& shownFolder, const QStringList& names,
+                     const QRegularExpression* project, std::vector<std::string>& removed) {
+  const QByteArray entry = QFile::encodeName(name);
+  const int folder = ::openat(parent, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return;
+  const int owner = OpenRunOwnerAt(folder);
+  if (owner < 0 || ::flock(owner, LOCK_EX | LOCK_NB) != 0) {
+    if (owner >= 0) ::close(owner);
+    ::close(folder);
+    return;
+  }
+  const auto shown = [&shownFolder](const QString& file) {
+    return (shownFolder + QLatin1Char('/') + file).toStdString();
+  };
+  for (const QString& file : project ? names : QStringList()) {
+    if (!project->match(file).hasMatch()) continue;
+    const QByteArray fileName = QFile::encodeName(file);
+    struct stat info {};
+    if (::fstatat(parent, fileName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid() && ::unlinkat(parent, fileName.constData(), 0) == 0)
+      removed.push_back(shown(file));
+  }
+  if (CdnRemoveOpenedTree(parent, entry.toStdString(), folder)) removed.push_back(shown(name));
+  ::close(owner);
+  ::close(folder);
 }
 }  // namespace
 
@@ -336,34 +379,17 @@ std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output) {
   // A staging folder (QTemporaryDir's names) and what is named after it:
   // the project and the save's temporary files (CdnReplacedFile's names).
   const QRegularExpression folders(QStringLiteral("^%1-[A-Za-z0-9]{6}$").arg(stem));
-  const QDir folder = outputInfo.absoluteDir();
+  const QString shownFolder = outputInfo.absolutePath();
+  CdnNameWalk walk;
+  if (!walk.Walk(QFile::encodeName(shownFolder).toStdString() + "/")) return {};
   const QStringList names =
-      folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      QDir(shownFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   std::vector<std::string> removed;
-  const uid_t user = ::geteuid();
   for (const QString& name : names) {
     if (!folders.match(name).hasMatch()) continue;
-    const QString staging = folder.filePath(name);
-    // Only a run's own folder holds its owner file; a lock that can be taken
-    // is held by no run: its run is gone.
-    const int fd = OpenRunOwner(staging);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      continue;
-    }
-    struct stat info {};
     const QRegularExpression project(
         QStringLiteral("^%1\\.3dp(\\.[0-9]+\\.[0-9a-f]+\\.[0-9]+\\.tmp)?$").arg(QRegularExpression::escape(name)));
-    for (const QString& file : names) {
-      if (!project.match(file).hasMatch()) continue;
-      const QByteArray path = QFile::encodeName(folder.filePath(file));
-      if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == user &&
-          ::unlink(path.constData()) == 0)
-        removed.push_back(folder.filePath(file).toStdString());
-    }
-    if (QDir(staging).removeRecursively()) removed.push_back(staging.toStdString());
-    ::close(fd);
+    RemoveGoneRunAt(walk.Folder(), name, shownFolder, names, &project, removed);
   }
   return removed;
 }
@@ -374,15 +400,12 @@ std::vector<std::string> CvbRemoveAbandonedWorkFolders() {
   const QFileInfoList entries = QDir(QDir::tempPath())
                                     .entryInfoList({kWorkPrefix + QLatin1Char('*')},
                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  CdnNameWalk walk;
+  if (!walk.Walk(QFile::encodeName(QDir::tempPath()).toStdString() + "/")) return removed;
   for (const QFileInfo& entry : entries) {
     if (entry.isSymLink() || !name.match(entry.fileName()).hasMatch()) continue;
-    const QString folder = entry.absoluteFilePath();
-    const int fd = OpenRunOwner(folder);
-    if (fd < 0) continue;
     // A lock that can be taken is held by no run: its run is gone.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && QDir(folder).removeRecursively())
-      removed.push_back(folder.toStdString());
-    ::close(fd);
+    RemoveGoneRunAt(walk.Folder(), entry.fileName(), entry.absolutePath(), {}, nullptr, removed);
   }
   return removed;
 }
@@ -520,7 +543,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
   const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());
   for (const QString& folder : {side, textureTarget})
-    if (const std::string refusal = OthersLinkRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
+    if (const std::string refusal = FolderRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
   // The folder is removed while the run still holds it (declared after).
   WorkFolderOwner owner;
   QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX"));
@@ -676,7 +699,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (!QDir().mkpath(partialSide) || !MoveFile(package, QDir(partialSide).filePath(key)))
     return CvbFail(error, "cannot write the mesh package in " + partialSide.toStdString());
   for (const QString& folder : {side, textureTarget})
-    if (const std::string refusal = OthersLinkRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
+    if (const std::string refusal = FolderRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
   if (!MoveTextureFiles(stagedTextures, textureTarget, error) ||
       !MoveTextureFiles(partialSide, side, error, kWorkOwner))
     return false;

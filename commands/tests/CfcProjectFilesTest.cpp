@@ -415,6 +415,74 @@ TEST(CfcXrefFiles, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   EXPECT_EQ(victimEntries(), (QStringList{key, QStringLiteral("secret")}));
 }
 
+// A data folder another user made in a folder a group shares is not
+// written in; a file at the package's key name is kept only when it is the
+// user's and holds the package's bytes, else the package replaces it: the
+// project never takes another user's bytes for its mesh.
+TEST(CfcXrefFiles, AnotherUsersDataFolderOrKeyedFileIsNotTaken) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  QTemporaryDir dir;
+  const uid_t other = 12345;
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 0775), 0);
+  const QString package = dir.filePath(QStringLiteral("out.kpi"));
+  const auto readAll = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+  };
+  {
+    const QString theirs = shared + QStringLiteral("/scene");
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    ASSERT_EQ(chown(QFile::encodeName(theirs).constData(), other, other), 0);
+    WriteProjectTestFile(package, "package bytes");
+    CdnDatabase database(false);
+    QString failure;
+    EXPECT_FALSE(StoreMeshPackage(database, package, theirs, QStringLiteral("2.1.0"), &failure));
+    EXPECT_EQ(failure, theirs + QStringLiteral(": a folder of another user; not written in"));
+    EXPECT_TRUE(QDir(theirs).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(readAll(package), QByteArray("package bytes"));
+  }
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    uid_t owner;  // of the file planted at the key name
+  } cases[] = {
+      {"another user's file in a group's folder", 0775, other},
+      {"the user's own file with other bytes", 0700, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString data = dir.filePath(QString::number(c.folderMode) + QStringLiteral("-data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_EQ(chmod(QFile::encodeName(data).constData(), c.folderMode), 0);
+    WriteProjectTestFile(package, "package bytes");
+    const QString key = MakeContentKey(package);
+    const QString planted = data + QLatin1Char('/') + key;
+    WriteProjectTestFile(planted, "planted bytes");
+    ASSERT_EQ(chown(QFile::encodeName(planted).constData(), c.owner, c.owner), 0);
+    CdnDatabase database(false);
+    QString failure;
+    EXPECT_TRUE(StoreMeshPackage(database, package, data, QStringLiteral("2.1.0"), &failure)) << failure.toStdString();
+    EXPECT_EQ(readAll(planted), QByteArray("package bytes"));
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(planted).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, geteuid());
+  }
+  // The user's own file holding the package's bytes is kept as it is.
+  const QString kept = dir.filePath(QStringLiteral("kept"));
+  ASSERT_TRUE(QDir().mkpath(kept));
+  WriteProjectTestFile(package, "package bytes");
+  const QString key = MakeContentKey(package);
+  WriteProjectTestFile(kept + QLatin1Char('/') + key, "package bytes");
+  CdnDatabase database(false);
+  QString created;
+  ASSERT_TRUE(StoreMeshPackage(database, package, kept, QStringLiteral("2.1.0"), nullptr, &created));
+  EXPECT_TRUE(created.isEmpty());
+  EXPECT_TRUE(QFile::exists(package));
+}
+
 // The mesh package helpers: carrying a package into another data folder,
 // the "end" marker, unpacking refusals and the timer wait.
 TEST(CfcMeshPackage, CarriesTheFirstCopyablePackageAndRefusesPathsAsNames) {

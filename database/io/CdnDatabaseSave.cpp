@@ -19,9 +19,10 @@
 #include "framework/CdnFileCopy.h"
 #include "framework/CdnMissingHook.h"
 #include "framework/CdnPath.h"
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnNameWalk.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -69,15 +70,23 @@ CdnString UnwrittenSideFile(const CdnString& path) {
   return path + CdnString(u": ") + CdnString(error ? std::strerror(error) : "the file could not be written");
 }
 
-// Why a side file or the side-file folder is not written through its name:
-// another user's link (wherever its folder is) would aim the write at any
+// Why a side file is not written through its name: another user's link
+// there or on the way (wherever its folder is) would aim the write at any
 // file of ours. Empty when the name may be written.
 CdnString OthersLinkFailure(const CdnString& path) {
-  std::string native = CdnFsPath(path);
-  while (native.size() > 1 && native.back() == '/')
-    native.pop_back();
-  if (native.empty() || !IsOthersLink(native)) return CdnString();
-  return path + CdnString(u": a link of another user in a shared folder; not written through");
+  const std::string native = CdnFsPath(path);
+  return native.empty() ? CdnString() : CdnString(CdnOthersLinkFailure(native));
+}
+
+// Makes the side-file folder, or takes the one there when it is the user's
+// own (a link of the user's is followed); why not otherwise: another user's
+// folder there is theirs to read and replace. Empty when it may be written.
+CdnString MakeSideFileFolder(const CdnString& folder) {
+  std::string failure;
+  const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, nullptr, &failure);
+  if (fd < 0) return CdnString(failure);
+  ::close(fd);
+  return CdnString();
 }
 
 // Why a listener could not store the file; empty when it could.
@@ -440,10 +449,9 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
 
   if ((kinds & SaveLocatorColours) && hasLocators) {
     const CdnString colourPath = JoinPath(folder, kColourSideFile);
-    m_saveFailure = OthersLinkFailure(folder);
+    m_saveFailure = MakeSideFileFolder(folder);
     if (m_saveFailure.IsEmpty()) m_saveFailure = OthersLinkFailure(colourPath);
     if (!m_saveFailure.IsEmpty()) return false;
-    CreateDirectories(folder);
     if (CdnmlDocument* colours = CreateSceneDocument(colourPath, false)) {
       for (auto it = GetLocatorIterator(); !it.IsDone(); it.Next()) {
         if (it.Current()->origin != CdnLocator::AutoMatched) continue;
@@ -483,10 +491,9 @@ bool CdnDatabase::WriteLocatorSideFiles(CdnmlDocument* document, std::int32_t ki
       if ((!automatic || !sideFile) && !ExportLocator(root, it.Current(), this, true, true, automatic)) return false;
     }
     if (sideFile) {
-      m_saveFailure = OthersLinkFailure(folder);
+      m_saveFailure = MakeSideFileFolder(folder);
       if (m_saveFailure.IsEmpty()) m_saveFailure = OthersLinkFailure(newPath);
       if (!m_saveFailure.IsEmpty()) return false;
-      CreateDirectories(folder);
       // Nor is an earlier side file read through such a link: it could name
       // any file of ours.
       const bool copy = !m_locatorsChanged && IsFile(oldPath) && OthersLinkFailure(oldFolder).IsEmpty() &&

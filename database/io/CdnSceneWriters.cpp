@@ -15,7 +15,7 @@
 #include "documents/scene/CdnmlDocument.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnReport.h"
-#include "framework/CdnSharedFolderLink.h"
+#include "framework/CdnNameWalk.h"
 #include "geometry/CdnQuaternion.h"
 #include "geometry/camera/RotationParams.h"
 #include "imaging/files/writers/CdnHDRSaver.h"
@@ -366,14 +366,20 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   if (!content || !texture) return CdnString();
   const CdnImage* image = content->GetTextureImage(texture);
   if (!image) return CdnString();
-  if (!folder.IsEmpty()) {
-    std::string native = CdnFsPath(folder);
+  const bool ownFolder = !database->IsUseTextureFolder() && !database->IsBesideDocument();
+  if (!folder.IsEmpty() && ownFolder) {
+    // Another user's link named like the project's texture folder would aim
+    // the images at any folder of ours, and a folder another user made there
+    // is theirs to read and replace: the images are not written in either.
+    const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, nullptr, nullptr);
+    if (fd < 0) return CdnString();
+    ::close(fd);
+  } else if (!folder.IsEmpty()) {
+    // A folder of the user's choosing, made when missing, never reached
+    // through another user's link.
+    const std::string native = CdnFsPath(folder);
+    if (!CdnOthersLinkFailure(native).empty()) return CdnString();
     if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return CdnString();
-    while (native.size() > 1 && native.back() == '/')
-      native.pop_back();
-    // Another user's link named like the folder would aim the images at any
-    // folder of ours.
-    if (IsOthersLink(native)) return CdnString();
   }
   CdnString extension;
   std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);
@@ -392,7 +398,7 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
   if (!WriteImageSafely(*writer, image, path)) {
     path = CdnString();
-  } else if (!folder.IsEmpty() && !database->IsUseTextureFolder() && !database->IsBesideDocument()) {
+  } else if (!folder.IsEmpty() && ownFolder) {
     // The project's own texture folder: what the save wrote there is the
     // program's, which a later save may remove once no material uses it.
     RecordWrittenTexture(CdnFsPath(folder), CdnFsPath(GetFileNameAndExtension(path)));

@@ -756,6 +756,24 @@ TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWritte
   }
 }
 
+// A real texture folder another user made in a folder a group shares is not
+// written in (that user could read and replace the images): the project is
+// saved without them, and the folder stays empty.
+TEST(DatabaseSave, TextureFolderThatAnotherUserMadeIsNotWrittenIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  TempFolder dir;
+  const std::string shared = dir / "shared", theirs = shared + "/house_TX";
+  fs::create_directories(theirs);
+  ASSERT_EQ(::chmod(shared.c_str(), 0775), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
+  Project p;
+  CdnString text;
+  ASSERT_TRUE(p.Save(shared + "/house.3dp", &text));
+  EXPECT_TRUE(fs::is_empty(theirs));
+  EXPECT_TRUE(Contains(TextOf(text), "<MTL i=\"1\" n=\"Brick\">\n<MAP img=\"\"/>")) << TextOf(text);
+}
+
 // Another user's link in a sticky folder anyone may write in, named like the
 // side-file folder or like a side file in it, is not written through: the
 // save is refused with that reason and the files of ours it would aim at stay

@@ -139,9 +139,17 @@ TEST_F(NameWalkTest, AFolderToEnterIsTheUsersOwn) {
   ASSERT_EQ(chmod((shared + "/fresh_TX").c_str(), 0777), 0);
   EXPECT_LT(CdnMakeFolder(shared + "/fresh_TX", 0700, CdnFolderUse::Private, &made, &failure), 0);
   EXPECT_EQ(failure, shared + "/fresh_TX: a folder others may write in; not written in");
+  // The user's own link to a folder of theirs is followed; one leading
+  // nowhere is no folder.
   fs::create_symlink("../mine", shared + "/linked_TX");
-  EXPECT_LT(CdnMakeFolder(shared + "/linked_TX", 0777, CdnFolderUse::Shared, &made, &failure), 0);
-  EXPECT_EQ(failure, shared + "/linked_TX: a link, not a folder; not written through");
+  fd = CdnMakeFolder(shared + "/linked_TX", 0777, CdnFolderUse::Shared, &made, &failure);
+  ASSERT_GE(fd, 0) << failure;
+  EXPECT_EQ(faccessat(fd, "thesis.txt", F_OK, 0), 0);
+  close(fd);
+  fs::create_symlink("nowhere", shared + "/dangling_TX");
+  EXPECT_LT(CdnMakeFolder(shared + "/dangling_TX", 0777, CdnFolderUse::Shared, &made, &failure), 0);
+  EXPECT_EQ(failure, shared + "/dangling_TX: a link, not a folder; not written through");
+  EXPECT_FALSE(fs::exists(shared + "/nowhere"));
   std::ofstream(shared + "/file_TX") << "a file";
   EXPECT_LT(CdnMakeFolder(shared + "/file_TX", 0777, CdnFolderUse::Shared, &made, &failure), 0);
   EXPECT_EQ(failure, shared + "/file_TX: Not a directory");
@@ -152,6 +160,9 @@ TEST_F(NameWalkTest, AFolderToEnterIsTheUsersOwn) {
   EXPECT_EQ(failure, shared + "/theirs_TX: a folder of another user; not written in");
   EXPECT_FALSE(made);
   EXPECT_TRUE(fs::is_empty(shared + "/theirs_TX"));
+  PlantLink("../mine", shared + "/planted_TX");
+  EXPECT_LT(CdnMakeFolder(shared + "/planted_TX", 0777, CdnFolderUse::Shared, &made, &failure), 0);
+  EXPECT_EQ(failure, shared + "/planted_TX: a link of another user in a shared folder; not written through");
 }
 
 // A removal goes by descriptors: a link inside the tree is removed itself,
@@ -175,6 +186,38 @@ TEST_F(NameWalkTest, ARemovalNeverLeavesItsFolder) {
   ASSERT_TRUE(CdnRemoveTreeAt(walk.Folder(), walk.Name()));
   EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
   EXPECT_EQ(Contents(mine + "/thesis.txt"), "my thesis");
+  // The folder is checked and opened, then swapped for a link: what it held
+  // goes, the link and what it names stay.
+  fs::remove(tree);
+  ASSERT_TRUE(fs::create_directory(tree));
+  std::ofstream(tree + "/part") << "part";
+  ASSERT_TRUE(walk.Walk(tree));
+  const int opened = openat(walk.Folder(), walk.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  fs::rename(tree, shared + "/moved");
+  fs::create_symlink(mine, tree);
+  EXPECT_FALSE(CdnRemoveOpenedTree(walk.Folder(), walk.Name(), opened));
+  close(opened);
+  EXPECT_TRUE(fs::is_symlink(tree));
+  EXPECT_TRUE(fs::is_empty(shared + "/moved"));
+  EXPECT_EQ(Contents(mine + "/thesis.txt"), "my thesis");
+}
+
+TEST_F(NameWalkTest, AFolderToEnterIsCheckedWithoutBeingMade) {
+  const struct {
+    const char* name;
+    CdnFolderUse use;
+    const char* refusal;  // after the path; empty: may be made or taken
+  } cases[] = {{"missing", CdnFolderUse::Shared, ""},
+               {"mine", CdnFolderUse::Shared, ""},
+               {"shared", CdnFolderUse::Private, ": a folder others may write in; not written in"},
+               {"mine/thesis.txt", CdnFolderUse::Shared, ": Not a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = root + "/" + c.name;
+    EXPECT_EQ(CdnFolderToEnterRefusal(path, c.use), *c.refusal ? path + c.refusal : std::string());
+  }
+  EXPECT_FALSE(fs::exists(root + "/missing"));
 }
 
 }  // namespace

@@ -374,6 +374,32 @@ TEST_F(LocalBatchProgram, AnotherUsersLinkAtTheProjectsFoldersIsNotFollowed) {
   ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0700), 0);
 }
 
+// A real folder another user made at the project's data folder or texture
+// folder in a folder a group shares is not written in: the run is refused
+// before anything is computed, with the reason, and the folder stays empty.
+TEST_F(LocalBatchProgram, AnotherUsersFolderAtTheProjectsFoldersIsNotWrittenIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0775), 0);
+  for (const char* name : {"Bowl", "Bowl_TX"}) {
+    SCOPED_TRACE(name);
+    const QString theirs = m_folder.filePath(QLatin1String(name));
+    ASSERT_TRUE(QDir().mkdir(theirs));
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 12345, 12345), 0);
+    QFile::remove(m_status);
+    const RunResult run = RunProgram(CaptureArguments(m_project, m_status), m_folder.filePath(QStringLiteral("none")));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(theirs + QStringLiteral(": a folder of another user; not written in")))
+        << run.errors.toStdString();
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(FileBytes(m_project), m_before);
+    EXPECT_EQ(PartialEntries(), QStringList());
+    ASSERT_TRUE(QDir().rmdir(theirs));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0700), 0);
+}
+
 // A project in the current folder named by a relative path, its photos
 // relative to it in a subfolder; photos cut to half their length are left
 // out and named while three remain, and end the run when fewer remain.
