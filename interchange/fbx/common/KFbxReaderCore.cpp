@@ -288,10 +288,8 @@ bool KFbxReaderCore::ApplyTemplate(KFbxObject* object, bool nameIndex) {
   const KFbxClassHandle classId = object->GetRuntimeClassId();
   if (!classId.IsValid()) return false;
   KFbxClassRecord* const record = classId.GetRecord();
-  const auto found =
-      std::find_if(templates.begin(), templates.end(), [record](const auto& entry) { return entry.first == record; });
-  if (found == templates.end() || !found->second) return false;
-  KFbxObject* templ = found->second;
+  KFbxObject* templ = templates.Find(record);
+  if (!templ) return false;
   if (nameIndex) object->RootProperty().GetRef().BeginNameIndex();
   for (KFbxProperty t = templ->GetFirstProperty(); t.IsValid(); t = templ->GetNextProperty(t)) {
     const bool ownValue = !t.IsValueInherited();

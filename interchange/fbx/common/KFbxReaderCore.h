@@ -36,6 +36,17 @@ struct KFbxCameraResolution;
 struct KFbxClassRecord;
 struct KFbxFileHeaderRecord;
 
+// The property templates of a file's definitions by class record, in the
+// order kept.
+struct KFbxTemplateMap : std::vector<std::pair<KFbxClassRecord*, KFbxObject*>> {
+  // The template of the class; null when there is none.
+  KFbxObject* Find(const KFbxClassRecord* record) const {
+    for (const auto& entry : *this)
+      if (entry.first == record) return entry.second;
+    return nullptr;
+  }
+};
+
 struct KFbxReaderCore {
   KFbxReaderCore(KFbxKitManager* manager, KFbxImporter* importer, KFbxError* error);
   ~KFbxReaderCore();
@@ -60,7 +71,7 @@ struct KFbxReaderCore {
   // The property templates of the file's definitions, by class (owned
   // objects), in the order kept: they are deleted in that order, not in one
   // of addresses, which differs from run to run.
-  std::vector<std::pair<KFbxClassRecord*, KFbxObject*>> templates;
+  KFbxTemplateMap templates;
 
   void SetError(int code);
   // A null or empty text sets the code with its standard text.

@@ -377,7 +377,7 @@ int KFbxFillLayerItems(KFbxLayerElementArray& array, const double* values, int c
   return items;
 }
 
-void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node) {
+void KFbxReadModelShading(KFbxFieldFile& in, KFbxNode* node) {
   node->SetShadingMode(0);
   if (in.SelectField("Shading")) {
     const KString text = in.ReadString();
@@ -386,20 +386,32 @@ void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node) {
     node->SetShadingMode(found ? int(found - kShading) + 1 : 0);
     in.LeaveField();
   }
+}
+
+void KFbxReadModelCulling(KFbxFieldFile& in, KFbxNode* node) {
   const KString culling = in.ReadStringField("Culling", "");
   node->SetCullingType(culling == KString("CullingOnCCW") ? 1 : culling == KString("CullingOnCW") ? 2 : 0);
 }
 
-void KFbxReadModelHead(KFbxFieldFile& in, KFbxNode* node) {
-  node->SetOldVersion(in.ReadIntField("Version", 100) < 232);
-  if (in.SelectField("Hidden")) in.LeaveField();
-  KFbxReadShadingAndCulling(in, node);
+void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node) {
+  KFbxReadModelShading(in, node);
+  KFbxReadModelCulling(in, node);
+}
+
+void KFbxReadModelTargetRotations(KFbxFieldFile& in, KFbxNode* node) {
   double rotation[3] = {};
   const double zero[3] = {};
   in.ReadDoublesField("PostTargetRotation", rotation, zero, 3);
   node->SetPostTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
   in.ReadDoublesField("UpTargetRotation", rotation, zero, 3);
   node->SetUpTargetRotation(KFbxVector4(rotation[0], rotation[1], rotation[2]));
+}
+
+void KFbxReadModelHead(KFbxFieldFile& in, KFbxNode* node) {
+  node->SetOldVersion(in.ReadIntField("Version", 100) < 232);
+  if (in.SelectField("Hidden")) in.LeaveField();
+  KFbxReadShadingAndCulling(in, node);
+  KFbxReadModelTargetRotations(in, node);
 }
 
 KFbxColor KFbxReadColorField(KFbxFieldFile& in, const char* name) {

@@ -164,6 +164,11 @@ int KFbxFillLayerItems(KFbxLayerElementArray& array, const double* values, int c
 // A model's "Shading" (first letter of "WFYTU" gives 1 to 5, else 0) and
 // "Culling" ("CullingOnCCW" 1, "CullingOnCW" 2, else 0) onto node.
 void KFbxReadShadingAndCulling(KFbxFieldFile& in, KFbxNode* node);
+// Each of the two, and the "PostTargetRotation" and "UpTargetRotation" of a
+// model (0 when absent).
+void KFbxReadModelShading(KFbxFieldFile& in, KFbxNode* node);
+void KFbxReadModelCulling(KFbxFieldFile& in, KFbxNode* node);
+void KFbxReadModelTargetRotations(KFbxFieldFile& in, KFbxNode* node);
 // The head of a model block the FBX 6 and 7 readers share: "Version" (below
 // 232 the node is an old one), "Hidden" passed over, shading and culling,
 // the post-target and up-target rotations.

@@ -83,7 +83,7 @@ KFbx6ReaderImpl::KFbx6ReaderImpl(KFbxKitManager* kitManager, KFbxImporter* kitIm
 
 KFbx6ReaderImpl::~KFbx6ReaderImpl() {
   if (legacy) legacy->file = nullptr;
-  DestroyTemplates();
+  ClearTemplates();
   ClearTakes();
   KFbxIODeleteOwned(manager, sceneInfo);
   if (file) {

@@ -19,6 +19,8 @@
 #include <vector>
 
 class KFbx6Reader;
+class KFbxCameraStereo;
+class KFbxMarker;
 struct KFbx7ReaderImpl;
 class KFbxDocument;
 class KFbxDocumentInfo;
@@ -180,6 +182,29 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   // The attribute, layer-entry and media readers shared with the FBX 7
   // reader, working on this reader's file.
   KFbx7ReaderImpl& LegacyFields();
+  // This version's attribute readers over the shared ones: the null's and
+  // marker's fields, the stereo camera's "Version" and, in binary files, its
+  // embedded pre-computation file. Each answers true.
+  bool ReadNull(KFbxObject* null);
+  bool ReadMarker(KFbxMarker* marker);
+  bool ReadCameraStereo(KFbxCameraStereo* camera);
+  bool ReadCameraStereoPrecompFile(KFbxCameraStereo* camera);
+  // Objects read as their property block alone; its result.
+  bool ReadImplementation(KFbxObject* object) { return ReadObjectProperties(object); }
+  bool ReadExposureControl(KFbxObject* object) { return ReadObjectProperties(object); }
+  bool ReadBindingOperator(KFbxObject* object) { return ReadObjectProperties(object); }
+  bool ReadCollection(KFbxObject* object) { return ReadObjectProperties(object); }
+  // The same, answering true whatever the block.
+  bool ReadVertexCacheDeformer(KFbxObject* object) {
+    ReadObjectProperties(object);
+    return true;
+  }
+  bool ReadSelectionSet(KFbxObject* object) {
+    ReadObjectProperties(object);
+    return true;
+  }
+  // Destroys every template object of the definitions.
+  void ClearTemplates() { DestroyTemplates(); }
 
   // ---- Rigging objects (KFbx6ReaderDeformers.cpp) ---------------------------
   // Skins, clusters, selection nodes, binding tables after their properties.

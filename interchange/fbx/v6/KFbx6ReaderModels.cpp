@@ -168,7 +168,7 @@ bool KFbx6ReaderImpl::ReadModel(KFbxNode* node, const KString& subType, const KF
   }
   node->RootProperty().GetRef().EndNameIndex();
   if (in.IsBinary() && attribute->Is(KFbxCameraStereo::ClassId()))
-    LegacyFields().ReadStereoPrecompFile(static_cast<KFbxCameraStereo*>(attribute));
+    ReadCameraStereoPrecompFile(static_cast<KFbxCameraStereo*>(attribute));
   // Producer cameras keep the vectors of their own fields.
   static const char* const kProducers[] = {"Producer Perspective", "Producer Top",  "Producer Front", "Producer Back",
                                            "Producer Right",       "Producer Left", "Producer Bottom"};
@@ -462,6 +462,19 @@ void KFbx6ReaderImpl::FixTextureFileNames(KFbxDocument* document) {
 }
 
 // ---- Shared legacy field readers -------------------------------------------------------------
+
+bool KFbx6ReaderImpl::ReadNull(KFbxObject* null) { return LegacyFields().ReadNullContent(null); }
+
+bool KFbx6ReaderImpl::ReadMarker(KFbxMarker* marker) { return LegacyFields().ReadMarkerContent(marker); }
+
+bool KFbx6ReaderImpl::ReadCameraStereo(KFbxCameraStereo*) {
+  file->ReadIntField("Version", 0);
+  return true;
+}
+
+bool KFbx6ReaderImpl::ReadCameraStereoPrecompFile(KFbxCameraStereo* camera) {
+  return LegacyFields().ReadStereoPrecompFile(camera);
+}
 
 KFbx7ReaderImpl& KFbx6ReaderImpl::LegacyFields() {
   if (!legacy) legacy = std::make_unique<KFbx7ReaderImpl>(nullptr, nullptr, nullptr, error);

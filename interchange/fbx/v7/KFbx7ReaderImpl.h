@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class KFbxAnimCurve;
 class KFbx7Reader;
 class KFbxDocument;
 class KFbxDocumentInfo;
@@ -126,6 +127,28 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   void ReadDefinitionCounts();
   bool ReadDefinitions(std::vector<KString>& types);
   bool ReadObjectProperties(KFbxObject* object);
+  // The class of a type and sub-type without a create operation of its own
+  // (ResolveObjectClass); the template of the object's class applied.
+  KFbxClassHandle FindClassForType(const char* typeName, const char* subTypeName) {
+    return ResolveObjectClass("", typeName, subTypeName);
+  }
+  bool ApplyPropertyTemplate(KFbxObject* object) { return ApplyTemplate(object, true); }
+  // Objects read as a version field (ignored) and their property block:
+  // the block's result, or true where the object's reader answers true
+  // whatever the block.
+  bool ReadSimpleContent(KFbxObject* object, const char* versionField, int version);
+  bool ReadImplementation(KFbxObject* object) { return ReadSimpleContent(object, "Version", 100); }
+  bool ReadExposureControl(KFbxObject* object) { return ReadSimpleContent(object, "Version", 100); }
+  bool ReadCollection(KFbxObject* object) { return ReadSimpleContent(object, "Version", 100); }
+  bool ReadDocumentObject(KFbxObject* object) { return ReadSimpleContent(object, "Version", 100); }
+  bool ReadVertexCacheDeformer(KFbxObject* object);
+  bool ReadBlendShape(KFbxObject* object);
+  bool ReadGenericNode(KFbxObject* object);
+  bool ReadGlobalSettingsObject(KFbxObject* object);
+  // "Collection" 100, the block, then "NbSelectionNodes" (ignored).
+  bool ReadSelectionSet(KFbxObject* object);
+  // The block, then the curve's keys when the block read.
+  void ReadAnimationCurve(KFbxAnimCurve* curve);
   bool ReadPropertyBlock(KFbxObject* object);
   bool ReadBlob(KFbxExtractTarget& target, int64_t size);
   void ReadGlobalSettingsAtOpen();
@@ -183,6 +206,14 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   // ---- Models and node attributes (KFbx7ReaderModels.cpp) -----------------
   // The model's fields and its property block.
   bool ReadModel(KFbxNode* node);
+  // Steps of the model head (KFbxReadModelHead); true.
+  bool ReadModelShading(KFbxNode* node);
+  bool ReadModelCulling(KFbxNode* node);
+  bool ReadModelTargetRotations(KFbxNode* node);
+  // The attribute of the sub-type made and read (its legacy fields, a
+  // switcher's fields, the property block, a stereo camera's embedded file);
+  // null when it cannot be made.
+  KFbxObject* ReadNodeAttribute(const KString& subType, const char* objectName, KFbxObject* source);
   // The kind and the legacy fields of a created attribute, by sub-type.
   void ReadAttributeLegacyFields(KFbxObject* attribute, const KString& subType);
   bool ReadNullContent(KFbxObject* attribute);

@@ -49,6 +49,21 @@ double GetModelDouble(KFbxObject* object, const char* name, double fallback) {
 
 }  // namespace
 
+bool KFbx7ReaderImpl::ReadModelShading(KFbxNode* node) {
+  KFbxReadModelShading(*file, node);
+  return true;
+}
+
+bool KFbx7ReaderImpl::ReadModelCulling(KFbxNode* node) {
+  KFbxReadModelCulling(*file, node);
+  return true;
+}
+
+bool KFbx7ReaderImpl::ReadModelTargetRotations(KFbxNode* node) {
+  KFbxReadModelTargetRotations(*file, node);
+  return true;
+}
+
 bool KFbx7ReaderImpl::ReadModel(KFbxNode* node) {
   KFbxFieldFile& in = *file;
   KFbxReadModelHead(in, node);

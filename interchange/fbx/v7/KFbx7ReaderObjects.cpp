@@ -188,21 +188,8 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
   } else if (typeName == KString("NodeAttribute")) {
     // Id 0 stands for the root node; an attribute under it is not created.
     if (id == 0) return true;
-    KFbxClassHandle classId;
-    const char* className = nullptr;
-    const char* preferred = "";
-    if (KFbxFindAttributeClass(subType, 7, className, preferred)) classId = KFbxKitManager::FindClass(className);
-    KFbxObject* attribute =
-        classId.IsValid()
-            ? CreateTypedObject(source, classId, objectName, preferred)
-            : CreateObjectOfClass(objectName, source, ResolveObjectClass("", "NodeAttribute", subType.Text()));
-    if (!attribute) return true;
-    if (classId.IsValid()) ReadAttributeLegacyFields(attribute, subType);
-    if (attribute->Is(KFbxCameraSwitcher::ClassId())) ReadSwitcherFields(static_cast<KFbxCameraSwitcher*>(attribute));
-    ReadObjectProperties(attribute);
-    if (subType == KString("CameraStereo") && attribute->Is(KFbxCameraStereo::ClassId()))
-      ReadStereoPrecompFile(static_cast<KFbxCameraStereo*>(attribute));
-    RegisterAndAttach(id, attribute, document);
+    if (KFbxObject* attribute = ReadNodeAttribute(subType, objectName, source))
+      RegisterAndAttach(id, attribute, document);
     return true;
   } else if (typeName == KString("Material")) {
     if (idToObject.count(id)) return true;
@@ -273,4 +260,59 @@ bool KFbx7ReaderImpl::ReadObject(KFbxDocument* document, const KString& typeName
   ReadObjectProperties(object);
   RegisterAndAttach(id, object, document);
   return true;
+}
+
+KFbxObject* KFbx7ReaderImpl::ReadNodeAttribute(const KString& subType, const char* objectName, KFbxObject* source) {
+  KFbxClassHandle classId;
+  const char* className = nullptr;
+  const char* preferred = "";
+  if (KFbxFindAttributeClass(subType, 7, className, preferred)) classId = KFbxKitManager::FindClass(className);
+  KFbxObject* attribute =
+      classId.IsValid()
+          ? CreateTypedObject(source, classId, objectName, preferred)
+          : CreateObjectOfClass(objectName, source, ResolveObjectClass("", "NodeAttribute", subType.Text()));
+  if (!attribute) return nullptr;
+  if (classId.IsValid()) ReadAttributeLegacyFields(attribute, subType);
+  if (attribute->Is(KFbxCameraSwitcher::ClassId())) ReadSwitcherFields(static_cast<KFbxCameraSwitcher*>(attribute));
+  ReadObjectProperties(attribute);
+  if (subType == KString("CameraStereo") && attribute->Is(KFbxCameraStereo::ClassId()))
+    ReadStereoPrecompFile(static_cast<KFbxCameraStereo*>(attribute));
+  return attribute;
+}
+
+// ---- Simple content readers ---------------------------------------------------------------
+
+bool KFbx7ReaderImpl::ReadSimpleContent(KFbxObject* object, const char* versionField, int version) {
+  file->ReadIntField(versionField, version);
+  return ReadObjectProperties(object);
+}
+
+bool KFbx7ReaderImpl::ReadVertexCacheDeformer(KFbxObject* object) {
+  ReadSimpleContent(object, "Version", 100);
+  return true;
+}
+
+bool KFbx7ReaderImpl::ReadBlendShape(KFbxObject* object) {
+  ReadSimpleContent(object, "Version", 100);
+  return true;
+}
+
+bool KFbx7ReaderImpl::ReadGenericNode(KFbxObject* object) {
+  ReadSimpleContent(object, "Version", 100);
+  return true;
+}
+
+bool KFbx7ReaderImpl::ReadGlobalSettingsObject(KFbxObject* object) {
+  ReadSimpleContent(object, "Version", 1000);
+  return true;
+}
+
+bool KFbx7ReaderImpl::ReadSelectionSet(KFbxObject* object) {
+  ReadSimpleContent(object, "Collection", 100);
+  file->ReadIntField("NbSelectionNodes", 0);
+  return true;
+}
+
+void KFbx7ReaderImpl::ReadAnimationCurve(KFbxAnimCurve* curve) {
+  if (ReadObjectProperties(curve)) curve->Retrieve(*file);
 }
