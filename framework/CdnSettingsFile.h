@@ -18,8 +18,10 @@
 bool IsSettingsLinkOthersCouldPlace(const QString& path);
 
 // Whether the settings file may hold what another user wrote: a link others
-// could have placed, or a file or folder of a user other than this one and
-// root. Its values (a program to run among them) are then not taken.
+// could have placed, another user's link anywhere on the chain of links it
+// leads through, the file or its folder of a user other than this one and
+// root, or, reached through a link, a folder others may replace it in (not
+// sticky). Its values (a program to run among them) are then not taken.
 bool IsSettingsFileOthers(const QString& path);
 
 // Whether the settings file holds what is no settings text: binary data (a
@@ -40,7 +42,8 @@ void MakeSettingsFilePrivate(const QString& path);
 // another user wrote (IsSettingsFileOthers) the settings start empty, and
 // when it is damaged they start with what could be read; in both cases
 // nothing set is written and the file is left as it is (the first such
-// opening says so on the standard error). Otherwise the file is
-// read and written, and made private (MakeSettingsFilePrivate) when opened
-// and once written.
+// opening says so on the standard error). Otherwise the file is read and
+// written (a file behind the user's links at the name they were checked to
+// lead to, not by following them again), and made private
+// (MakeSettingsFilePrivate) when opened and once written.
 std::unique_ptr<QSettings> OpenUserSettings(const QString& organization, const QString& name);

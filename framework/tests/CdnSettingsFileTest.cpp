@@ -124,4 +124,55 @@ TEST_F(SettingsFileTest, AFileAnotherUserMayHaveWrittenIsNeitherReadNorWritten) 
   EXPECT_EQ(Bytes(pref), damaged);
 }
 
+// The user's own settings link leading into a shared sticky folder: the
+// file it leads to is read and written there, at the name checked (the link
+// stays, the sticky folder keeps its mode); through another user's link
+// placed there, or into another user's folder, nothing is read or written.
+TEST_F(SettingsFileTest, ASettingsFileBehindTheUsersLinkIsReachedLinkByLink) {
+  ASSERT_TRUE(QDir().mkpath(m_folder));
+  const QString sticky = m_root.path() + QStringLiteral("/sticky");
+  ASSERT_TRUE(QDir().mkpath(sticky));
+  ASSERT_EQ(chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+  const QString pref = m_folder + QStringLiteral("/ADT_PREF.ini");
+  const QString own = sticky + QStringLiteral("/own.ini");
+  ASSERT_TRUE(Write(own, "[PrefKernel]\nJPEGQuality=70\n"));
+  ASSERT_TRUE(QFile::link(own, pref));
+  {
+    auto settings = OpenUserSettings(kOrganization, QStringLiteral("ADT_PREF"));
+    EXPECT_EQ(settings->value(QStringLiteral("PrefKernel/JPEGQuality")).toInt(), 70);
+    settings->setValue(QStringLiteral("PrefKernel/JPEGQuality"), 95);
+  }
+  EXPECT_TRUE(QFileInfo(pref).isSymLink());
+  EXPECT_TRUE(QSettings(own, QSettings::IniFormat).value(QStringLiteral("PrefKernel/JPEGQuality")).toInt() == 95);
+  EXPECT_EQ(ModeOf(own), 0600u);
+  EXPECT_EQ(ModeOf(sticky), 01777u);
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link or folder to another user needs root";
+  const QByteArray victimBytes = "[Proxy]\nPassword=kept\n";
+  const QString victim = m_root.path() + QStringLiteral("/victim.ini");
+  ASSERT_TRUE(Write(victim, victimBytes));
+  const QString planted = sticky + QStringLiteral("/planted.ini");
+  ASSERT_TRUE(QFile::link(victim, planted));
+  ASSERT_EQ(lchown(QFile::encodeName(planted).constData(), 12345, 12345), 0);
+  const QString theirs = m_root.path() + QStringLiteral("/theirs");
+  ASSERT_TRUE(QDir().mkpath(theirs));
+  ASSERT_EQ(chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+  ASSERT_EQ(chown(QFile::encodeName(theirs).constData(), 12345, 12345), 0);
+  const QString inTheirs = theirs + QStringLiteral("/ADT_PREF.ini");
+  ASSERT_TRUE(Write(inTheirs, victimBytes));
+  for (const QString& leadsTo : {planted, inTheirs}) {
+    SCOPED_TRACE(leadsTo.toStdString());
+    QFile::remove(pref);
+    ASSERT_TRUE(QFile::link(leadsTo, pref));
+    EXPECT_TRUE(IsSettingsFileOthers(pref));
+    {
+      auto settings = OpenUserSettings(kOrganization, QStringLiteral("ADT_PREF"));
+      EXPECT_FALSE(settings->contains(QStringLiteral("Proxy/Password")));
+      settings->setValue(QStringLiteral("Proxy/Password"), QStringLiteral("scrambled"));
+    }
+    EXPECT_EQ(Bytes(victim), victimBytes);
+    EXPECT_EQ(Bytes(inTheirs), victimBytes);
+    EXPECT_TRUE(QFileInfo(pref).isSymLink());
+  }
+}
+
 }  // namespace
