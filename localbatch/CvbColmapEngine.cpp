@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 
+#include <sys/personality.h>
 #include <sys/prctl.h>
 
 namespace zp {
@@ -186,6 +187,11 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   if (!environment.contains(QStringLiteral("OMP_WAIT_POLICY")))
     environment.insert(QStringLiteral("OMP_WAIT_POLICY"),
                        spinningWaits ? QStringLiteral("ACTIVE") : QStringLiteral("PASSIVE"));
+  // Its feature extraction on several OpenMP threads finds now and then a
+  // different descriptor for a keypoint (a whole row of other values): it
+  // runs on one, beside the others (the same time for a set of photos).
+  if (steps.front().front() == "feature_extractor")
+    environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
   // Its logging library writes its files to TMPDIR (readable by all, never
   // removed) unless told where: they go to the work folder, with what each
   // step prints.
@@ -288,8 +294,15 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(Q(m_work));
     // A program killed outright (no chance to stop its step) takes the
-    // step with it.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // step with it. The engine runs at fixed addresses: its feature
+    // extraction rounds a few descriptor values by where its buffers lie, so
+    // under randomised addresses two runs on the same photos find different
+    // features, and every later step differs with them.
+    process.setChildProcessModifier([] {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int current = ::personality(0xffffffff);
+      if (current != -1) ::personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE);
+    });
     QStringList list;
     for (const std::string& argument : steps[k])
       list << Q(argument);
@@ -595,13 +608,12 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   // 4 photos, and a global one, not refined again, each time the model has
   // doubled cut its time further for the same model (96 photos of an orbit:
   // the same points within 0.2 %, camera distances within 0.1 %). Its
-  // adjustments run on every processor; the engine keeps a problem of fewer
-  // than 50,000 residuals on one thread, so a small set gives the same
-  // model on every run, and a larger one differs in its last bits (camera
-  // centres within 1e-12 of the scene's radius). The points' colours are
-  // not used: the mapper does not read the photos for them.
+  // adjustments run on one thread: on several their sums differ in their
+  // last bits from run to run, which a large set carries into other
+  // cameras, points and mesh, and they take about as long (96 photos of an
+  // orbit: 5.6-6.0 s on one, 5.4-5.9 s on 15). The points' colours are not
+  // used: the mapper does not read the photos for them.
   Report(CvbStage::Mapping, 0);
-  const std::string threads = std::to_string(Processors());
   const std::string mapping = work.filePath(QStringLiteral("mapping.db")).toStdString();
   {
     QElapsedTimer clock;
@@ -621,7 +633,7 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
                 "--output_path",
                 sparse.toStdString(),
                 "--Mapper.num_threads",
-                threads,
+                "1",
                 "--Mapper.ba_local_max_refinements",
                 "1",
                 "--Mapper.ba_local_num_images",
@@ -794,25 +806,18 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
   const double spacing = CvbMedianSpacing(reconstruction.points);
   // Half a depth down needs the surface of the depth below as well, solved
-  // beside the first. Each solver runs on one thread (its parallel sums
-  // differ with their threads' timing) unless the points are many: then on
-  // two whose waits spin, as its many short parallel loops take longer than
-  // their work to wake sleeping threads (35,557 points at depth 9: 5.0 s on
-  // one thread, 2.8 s on two spinning, 17 s on two sleeping; more threads
-  // gain nothing).
+  // beside the first. Each solver runs on one thread: on several its sums
+  // differ with their threads' timing, and so does the mesh (36,000 points
+  // at depth 9: 3.3 s on one thread, 2.2-2.5 s on two).
   std::vector<int> depths{depth};
   if (m_options.meshHalfStep && depth > 1) depths.push_back(depth - 1);
-  const bool parallelSolve = oriented.size() >= kParallelMeshPoints &&
-                             Processors() >= kParallelMeshThreads * static_cast<int>(depths.size());
-  const std::string solverThreads = std::to_string(parallelSolve ? kParallelMeshThreads : 1);
   const auto pathOf = [&](int at) { return work.filePath(QStringLiteral("mesh-%1.ply").arg(at)).toStdString(); };
   std::vector<std::vector<std::string>> steps;
   for (int at : depths)
     steps.push_back({"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points, "--output_path",
                      pathOf(at), "--PoissonMeshing.depth", std::to_string(at), "--PoissonMeshing.trim", "1",
-                     "--PoissonMeshing.num_threads", solverThreads});
-  if (!RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), 0.0, 1.0, error,
-                parallelSolve))
+                     "--PoissonMeshing.num_threads", "1"});
+  if (!RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), 0.0, 1.0, error))
     return false;
   // The solver's surface at a depth, kept where the points and cameras are.
   const auto surface = [&](int at, CvbTriangleMesh& mesh) {

@@ -10,19 +10,19 @@
 //
 // The same photos give the same result on every run and on any number of
 // processors: the steps whose result depends on their threads' timing run
-// on one thread with a fixed seed. Extraction, a photo's features being
-// independent of the others', runs as one single-threaded process per share
-// of the photos, as many at once as the processors and the memory allow,
-// the shares joined in name order (CvbFeatureDatabase.h); the matching here
+// on one thread with a fixed seed, and the engine at fixed addresses (its
+// extraction's descriptors otherwise depend on them). Extraction, a photo's
+// features being independent of the others', runs as one single-threaded
+// process per share of the photos, as many at once as the processors and
+// the memory allow, the shares joined in name order (CvbFeatureDatabase.h); the matching here
 // runs on every processor; the geometric verification as single-threaded
 // processes on a split of the matched pairs that depends on the pairs only
-// (kVerificationParts), all at once; mapping on every processor (a problem
-// of fewer than 50,000 residuals on one thread); triangulation as
+// (kVerificationParts), all at once; mapping on one thread; triangulation as
 // single-threaded processes on a split of the tracks that depends on the
 // matches only (kTriangulationParts), as many at once as the memory allows;
-// meshing on one thread (a large point set on two, kParallelMeshPoints). Mapping and triangulation take, of the
-// verified pairs, each photo's kStrongestPairs of most matches, a share of
-// its others and those that keep the photos joined (CvbKeepPairs). The
+// meshing on one thread. Mapping and triangulation take, of the verified
+// pairs, each photo's kStrongestPairs of most matches, a share of its
+// others and those that keep the photos joined (CvbKeepPairs). The
 // mapper places the cameras from a thinned copy of their matches
 // (CvbMakeMappingDatabase); the triangulation then uses every match of
 // those pairs (CvbSplitTriangulation).
@@ -191,10 +191,6 @@ public:
   static constexpr int kStallAfterLastFileSeconds = 30;
   static constexpr int kStallSilentSeconds = 180;
   static constexpr int kMaximumStallRestarts = 2;
-  // The Poisson solver runs on kParallelMeshThreads threads from this many
-  // oriented points (a smaller set on one, the same mesh on every run).
-  static constexpr std::size_t kParallelMeshPoints = 20000;
-  static constexpr int kParallelMeshThreads = 2;
   // kStallAfterLastFileSeconds, or the shorter limit VEXHOLM_STALL_SECONDS gives.
   static int StallAfterLastFileSeconds();
 

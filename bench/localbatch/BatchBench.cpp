@@ -23,6 +23,9 @@
 // median and 90 % of the vertices) and the worst camera centre, in object
 // sizes, for each. DN_BENCH_SHUFFLE_SEED draws another shuffle;
 // DN_BENCH_ROTATE=N names them in capture order from photo N instead.
+//
+// BM_SameMeshTwice: the program twice on those 96 photos in capture order:
+// each run's time and triangles, and whether the meshes are the same.
 #include "framework/CdnSystemInfo.h"
 #include "localbatch/CvbColmapEngine.h"
 #include "localbatch/CvbFeatureMatcher.h"
@@ -330,5 +333,35 @@ void BM_ShuffledNamesBesideCaptureOrder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShuffledNamesBesideCaptureOrder)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// BM_SameMeshTwice: the program twice on the 96 photos of 800 x 600 in
+// capture order: each run's time and triangles, and whether the two meshes
+// are the same vertex for vertex (same_mesh 1).
+void BM_SameMeshTwice(benchmark::State& state) {
+  constexpr int kCount = 96;
+  const QString rendered = CacheFolder() + QStringLiteral("/zp-localbatch-orbit-96");
+  if (!Ready(state, Render(rendered, kCount, 800, 600))) return;
+  for (auto _ : state) {
+    QTemporaryDir folder;
+    localbatch_test::ProjectContent runs[2];
+    for (int k = 0; k < 2; ++k) {
+      const QString work = folder.filePath(QStringLiteral("run-%1").arg(k));
+      QDir().mkpath(work);
+      QString project;
+      const Measure run = RunBatch(Photos(rendered), work, &project);
+      if (!run.ok) {
+        state.SkipWithError(run.output.c_str());
+        return;
+      }
+      runs[k] = localbatch_test::ReadProject(project);
+      state.counters["run" + std::to_string(k + 1) + "_s"] = run.seconds;
+      state.counters["run" + std::to_string(k + 1) + "_faces"] = runs[k].meshFaces;
+      std::printf("run %d: %s", k + 1, run.output.c_str());
+    }
+    state.counters["same_mesh"] =
+        runs[0].meshFaces == runs[1].meshFaces && runs[0].vertexCoordinates == runs[1].vertexCoordinates ? 1 : 0;
+  }
+}
+BENCHMARK(BM_SameMeshTwice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
