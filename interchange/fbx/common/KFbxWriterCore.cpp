@@ -1,6 +1,7 @@
 // The private state and output steps the FBX writers of every version share.
 
 #include "interchange/fbx/common/KFbxWriterCore.h"
+#include "interchange/fbx/common/KFbxWriterBodies.h"
 
 #include "interchange/base/documents/KFbxDocument.h"
 #include "interchange/base/files/KFbxPath.h"
@@ -163,6 +164,25 @@ void KFbxFieldFileWriter::SetProgressMeter(KFbxProgress* progress) {
   if (mCore) mCore->progress = progress;
 }
 
+void KFbxFieldFileWriter::NotifyPluginsBefore(KFbxScene* scene) {
+  for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
+    plugin->BeforeWrite(scene);
+}
+
+void KFbxFieldFileWriter::NotifyPluginsAfter(KFbxScene* scene) {
+  for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
+    plugin->AfterWrite(scene);
+}
+
+void KFbxFieldFileWriter::WritePluginParameterBlocks(KFbxFieldFile& out,
+                                                     const std::function<void(KFbxObject*)>& writeId,
+                                                     const std::function<bool()>& stop) {
+  for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager())) {
+    if (stop && stop()) break;
+    KFbxWritePluginParameters(out, *this, plugin, writeId);
+  }
+}
+
 bool KFbxFieldFileWriter::WriteDocumentFramed(KFbxDocument* document, const std::function<bool()>& content) {
   KFbxScene* scene = KFbxWriterCore::SceneOf(document);
   document->Emit(KFbxEventPreExport(document));
@@ -171,13 +191,11 @@ bool KFbxFieldFileWriter::WriteDocumentFramed(KFbxDocument* document, const std:
     // written through a video of its own.
     KFbxCreateMediaVideos(scene);
     PrepareScene(scene);
-    for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
-      plugin->BeforeWrite(scene);
+    NotifyPluginsBefore(scene);
   }
   const bool result = content();
   if (scene) {
-    for (KFbxPluginModule* plugin : KFbxWriterCore::LoadedPlugins(GetManager()))
-      plugin->AfterWrite(scene);
+    NotifyPluginsAfter(scene);
     FinishScene(scene);
   }
   document->Emit(KFbxEventPostExport(document));

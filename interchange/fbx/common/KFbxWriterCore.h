@@ -104,6 +104,16 @@ public:
   // The field file being written (null before OpenOutput).
   KFbxFieldFile* GetFieldFile() const;
 
+  // Every loaded plug-in's before-write and after-write hook with the
+  // scene, in the manager's order.
+  void NotifyPluginsBefore(KFbxScene* scene);
+  void NotifyPluginsAfter(KFbxScene* scene);
+  // Every loaded plug-in's "PluginParameters" block into out, writeId as
+  // for KFbxWritePluginParameters; stop, when given, ends the walk before a
+  // plug-in when it answers true.
+  void WritePluginParameterBlocks(KFbxFieldFile& out, const std::function<void(KFbxObject*)>& writeId,
+                                  const std::function<bool()>& stop = {});
+
 protected:
   KFbxFieldFileWriter(KFbxKitManager* manager, int writerId, const FileErrors& errors);
   // Keeps core as the private state and takes the exporter's option tree.

@@ -152,6 +152,12 @@ bool KFbx6ReaderImpl::ReadSummary() {
   return found;
 }
 
+void KFbx6ReaderImpl::WriteSceneInfo(KFbxFieldFile& out, KFbxDocumentInfo* info) { KFbxWriteLegacySceneInfo(out, info); }
+
+void KFbx6ReaderImpl::WriteThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail) {
+  KFbxWriteLegacyThumbnail(out, thumbnail);
+}
+
 bool KFbx6ReaderImpl::AppendSummary(const KString& path) {
   // Only a plain binary file can take a section.
   if (path.IsEmpty() || !file || !file->IsBinary() || file->IsEncrypted()) return false;
@@ -174,7 +180,7 @@ bool KFbx6ReaderImpl::AppendSummary(const KString& path) {
     out.WriteIntField(name, IntOption((KString(name) + "_Count").Text(), 0));
   out.EndBlock();
   out.EndField();
-  KFbxWriteLegacySceneInfo(out, sceneInfo);
+  WriteSceneInfo(out, sceneInfo);
   out.BeginField("Takes");
   out.BeginBlock();
   out.WriteIntField("Version", 101);

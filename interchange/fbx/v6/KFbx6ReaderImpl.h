@@ -85,6 +85,9 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   // at path (through its own handle); false, the file untouched, when it
   // cannot take one.
   bool AppendSummary(const KString& path);
+  // The summary's "SceneInfo" and "Thumbnail" blocks into out.
+  static void WriteSceneInfo(KFbxFieldFile& out, KFbxDocumentInfo* info);
+  static void WriteThumbnail(KFbxFieldFile& out, KFbxThumbnail* thumbnail);
   void CountContents();
   void ReadTakeList();
   KFbxDocumentInfo* ReadSceneInfo();

@@ -324,10 +324,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     }
   };
   if (scene) {
-    for (KFbxPluginModule* plugin : KFbx7WriterImpl::LoadedPlugins(manager)) {
-      if (cancelled) break;
-      KFbxWritePluginParameters(out, *writer, plugin, [](KFbxObject*) {});
-    }
+    writer->WritePluginParameterBlocks(out, [](KFbxObject*) {}, [this] { return cancelled; });
     if (KFbxNode* root = scene->GetRootNode()) {
       for (int i = 0; i < scene->GetNodeCount() && !cancelled; ++i) {
         KFbxNode* node = scene->GetNode(i);

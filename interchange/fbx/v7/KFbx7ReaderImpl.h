@@ -180,6 +180,11 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   // "CameraId" and "CameraIndexName" (names without their class prefix).
   void ReadSwitcherFields(KFbxCameraSwitcher* switcher);
   void ReadLegacyVersion5(KFbxScene* scene);
+  // Its parts, in that order: ambient colour, fog and shadows; the time
+  // settings; the renderer settings. Nothing without global settings.
+  void ReadLegacySceneSettings(KFbxScene* scene);
+  void ReadLegacyTimeSettings(KFbxScene* scene);
+  void ReadLegacyRendererSettings(KFbxScene* scene);
   // "Model::" before a default camera's or the switcher's name is dropped.
   static KString NormalizeCameraName(const KString& name);
   void AdoptDefaultCameras(KFbxScene* scene);

@@ -364,6 +364,13 @@ KString KFbx7ReaderImpl::NormalizeCameraName(const KString& name) {
 }
 
 void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
+  if (!scene->GetGlobalSettings()) return;
+  ReadLegacySceneSettings(scene);
+  ReadLegacyTimeSettings(scene);
+  ReadLegacyRendererSettings(scene);
+}
+
+void KFbx7ReaderImpl::ReadLegacySceneSettings(KFbxScene* scene) {
   KFbxFieldFile& in = *file;
   KFbxGlobalSettings* settings = scene->GetGlobalSettings();
   if (!settings) return;
@@ -392,6 +399,12 @@ void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
     }
     in.LeaveField();
   }
+}
+
+void KFbx7ReaderImpl::ReadLegacyTimeSettings(KFbxScene* scene) {
+  KFbxFieldFile& in = *file;
+  KFbxGlobalSettings* settings = scene->GetGlobalSettings();
+  if (!settings) return;
   // Time: the mode, the timeline and its markers.
   if (in.SelectField("Settings")) {
     if (in.EnterBlock()) {
@@ -433,6 +446,12 @@ void KFbx7ReaderImpl::ReadLegacyVersion5(KFbxScene* scene) {
     }
     in.LeaveField();
   }
+}
+
+void KFbx7ReaderImpl::ReadLegacyRendererSettings(KFbxScene* scene) {
+  KFbxFieldFile& in = *file;
+  KFbxGlobalSettings* settings = scene->GetGlobalSettings();
+  if (!settings) return;
   if (in.SelectField("RendererSetting")) {
     if (in.EnterBlock()) {
       const KString camera =

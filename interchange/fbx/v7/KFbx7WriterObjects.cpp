@@ -130,14 +130,12 @@ bool KFbx7WriterImpl::WriteObjectsSection(KFbxDocument* from) {
 
 void KFbx7WriterImpl::WritePluginParameters() {
   KFbxFieldFile& out = *file;
-  for (KFbxPluginModule* plugin : LoadedPlugins(manager)) {
-    KFbxWritePluginParameters(out, *writer, plugin, [&](KFbxObject* parameters) {
-      out.WriteInt64(parameters ? GetObjectId(parameters) : -1);
-      // The object is deleted after its block: an object made later at its
-      // address takes an id of its own.
-      ids.erase(parameters);
-    });
-  }
+  writer->WritePluginParameterBlocks(out, [&](KFbxObject* parameters) {
+    out.WriteInt64(parameters ? GetObjectId(parameters) : -1);
+    // The object is deleted after its block: an object made later at its
+    // address takes an id of its own.
+    ids.erase(parameters);
+  });
 }
 
 // ---- Models ----------------------------------------------------------------------------
