@@ -578,7 +578,7 @@ void KFbx3dsReader::MatchObjectChunks(bool synthesized) {
   }
 }
 
-KFbxNode* KFbx3dsReader::CreateUniqueNode(KFbxScene* scene, const std::string& wholeName) {
+KFbxNode* KFbx3dsReader::CreateNamedNode(KFbxScene* scene, const std::string& wholeName) {
   std::string name = wholeName;
   if (name.size() > kNodeNameLimit) {
     name.resize(kNodeNameLimit);
@@ -586,26 +586,19 @@ KFbxNode* KFbx3dsReader::CreateUniqueNode(KFbxScene* scene, const std::string& w
                                std::to_string(kNodeNameLimit) + ": \"" + name + "\"\n")
                                   .c_str();
   }
-  std::string unique = name;
-  auto [entry, fresh] = mNodeNames.emplace(name, 0);
-  if (!fresh) {
-    do
-      unique = name + std::to_string(++entry->second);
-    while (mNodeNames.count(unique));
-    mNodeNames.emplace(unique, 0);
-  }
-  return KFbxNode::Create(scene, unique.c_str());
+  // Named as its motion gives it: two motions of one name make two nodes of
+  // that name (the kit's writers keep both).
+  return KFbxNode::Create(scene, name.c_str());
 }
 
 bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
   mNodesByName.clear();
-  mNodeNames.clear();
   auto remember = [this](KFbxNode* node, const std::string& name) { mNodesByName.emplace(name, node); };
   const double pivotScale = mOptions.referenceNode ? 1.0 : mScale;
   for (auto& item : mObjectNodes) {
     const ObjectMotion3ds& r = *item.record;
     const std::string name = item.chunkName.empty() ? NodeName3ds(r.name, r.instance) : item.chunkName;
-    item.node = CreateUniqueNode(scene, name);
+    item.node = CreateNamedNode(scene, name);
     if (!item.node) return false;
     remember(item.node, name);
     if (!mOptions.mesh || item.mesh < 0 || size_t(item.mesh) >= mMeshes.size() || !mMeshes[size_t(item.mesh)].mesh)
@@ -631,7 +624,7 @@ bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
     return -1;
   };
   for (auto& item : mOmniNodes) {
-    item.node = CreateUniqueNode(scene, item.record->name);
+    item.node = CreateNamedNode(scene, item.record->name);
     if (!item.node) return false;
     remember(item.node, item.record->name);
     item.source = findLight(mOmnis, item.record->name);
@@ -639,8 +632,8 @@ bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
   }
   for (auto& item : mSpotNodes) {
     const std::string name = item.record->name;
-    item.node = CreateUniqueNode(scene, name);
-    item.target = CreateUniqueNode(scene, name + ".Target");
+    item.node = CreateNamedNode(scene, name);
+    item.target = CreateNamedNode(scene, name + ".Target");
     if (!item.node || !item.target) return false;
     remember(item.node, name);
     remember(item.target, name + ".Target");
@@ -652,8 +645,8 @@ bool KFbx3dsReader::CreateNodes(KFbxScene* scene) {
   }
   for (auto& item : mCameraNodes) {
     const std::string name = item.record->name;
-    item.node = CreateUniqueNode(scene, name);
-    item.target = CreateUniqueNode(scene, name + ".Target");
+    item.node = CreateNamedNode(scene, name);
+    item.target = CreateNamedNode(scene, name + ".Target");
     if (!item.node || !item.target) return false;
     remember(item.node, name);
     remember(item.target, name + ".Target");

@@ -90,9 +90,8 @@ private:
   // Object node i's mesh and whole names, from the chunks behind the records.
   void MatchObjectChunks(bool synthesized);
   // A node named name (cut to kNodeNameLimit characters, with a warning),
-  // or that followed by the first free number when an earlier node of this
-  // read took it.
-  KFbxNode* CreateUniqueNode(KFbxScene* scene, const std::string& wholeName);
+  // whether or not an earlier node of this read has that name.
+  KFbxNode* CreateNamedNode(KFbxScene* scene, const std::string& wholeName);
   bool ParentNodes(KFbxScene* scene);
   bool ReadTracks();
   void ReleaseDatabase();
@@ -167,7 +166,6 @@ private:
   // Lookups by name (the first of a name wins).
   std::unordered_map<std::string, size_t> mMaterialIndex;
   std::unordered_map<std::string, KFbxNode*> mNodesByName;  // by the file's names
-  std::unordered_map<std::string, int> mNodeNames;          // names given, and the last number added
   std::unordered_map<std::string, KFbxFileTexture*> mTexturesByName;
 };
 

@@ -135,6 +135,8 @@ KFbxDxfReader::~KFbxDxfReader() { CloseFile(); }
 bool KFbxDxfReader::OpenFileByName(const char* fileName) {
   CloseFile();
   const bool read = fileName && KFbxReadRegularFile(fileName, mText);
+  // A UTF-8 byte order mark is no part of the first group.
+  if (read && mText.compare(0, 3, "\xEF\xBB\xBF") == 0) mText.erase(0, 3);
   if (!read) {
     GetStatus().SetLastError(eFileNotOpened);
     return false;

@@ -73,9 +73,18 @@ bool KMotionTextFile::Open(const char* path, const char* mode) {
     return false;
   }
   mEndOfFile = false;
-  fseek(mStream, 0, SEEK_SET);
+  SeekFirstLine();
   if (mode[0] == 'r') NextLine();
   return true;
+}
+
+bool KMotionTextFile::SeekFirstLine() {
+  if (!mStream || fseek(mStream, 0, SEEK_SET) != 0) return false;
+  // A UTF-8 byte order mark is no part of the first line.
+  unsigned char mark[3] = {0, 0, 0};
+  if (!mWritten && fread(mark, 1, 3, mStream) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+    return true;
+  return fseek(mStream, 0, SEEK_SET) == 0;
 }
 
 bool KMotionTextFile::Close() {
@@ -111,7 +120,7 @@ long KMotionTextFile::GetFileSize() const {
 }
 
 bool KMotionTextFile::Rewind() {
-  if (!mStream || fseek(mStream, 0, SEEK_SET) != 0) return false;
+  if (!SeekFirstLine()) return false;
   mEndOfFile = false;
   mLineNumber = 0;
   mLineSeen = false;

@@ -114,6 +114,8 @@ protected:
   static int ScanInt(const char* at, int& value);
 
 private:
+  // To the start of the file, past a UTF-8 byte order mark.
+  bool SeekFirstLine();
   bool ReadRawLine();
   void Report(Callback callback, const char* level, const char* format, va_list args);
   // sentence: a message of ReportError, its first capital lowered.

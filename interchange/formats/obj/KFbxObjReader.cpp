@@ -939,7 +939,8 @@ bool KFbxObjReader::ReadStatements(KFbxScene* scene) {
           state.normals.emplace_back(values[0], values[1], values[2], 1.0);
       } else if (p[1] == 't' && ObjIsBlank(p[2])) {
         values[3] = 0;
-        if ((next = ObjFastDoubles(p + 3, end, values, 1, 3, count))) state.texCoords.emplace_back(values[0], values[1]);
+        if ((next = ObjFastDoubles(p + 3, end, values, 1, 3, count)))
+          state.texCoords.emplace_back(values[0], values[1]);
       }
       if (!next) return false;
     } else {
@@ -1184,6 +1185,8 @@ bool KFbxObjReader::LoadMaterialLibraries(const std::vector<std::string>& names)
       all = false;
       continue;
     }
+    // A UTF-8 byte order mark is no part of the first line.
+    if (library->text.compare(0, 3, "\xEF\xBB\xBF") == 0) library->text.erase(0, 3);
     // A library with a line too long for the reader is none.
     ObjLineCursor lines(library->text);
     std::string_view line;

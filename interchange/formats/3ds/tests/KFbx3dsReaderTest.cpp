@@ -528,7 +528,7 @@ long Triangles3ds(KFbxNode* node) {
 
 // Objects are matched by their chunks: long names that share their first ten
 // characters, names repeated outright and instances each find their own
-// object, node names that repeat get numbers, and a mesh shared by
+// object, node names repeat as the motions give them, and a mesh shared by
 // instances loses the pivot once.
 TEST_F(KFbx3dsReaderTest, ObjectsAreMatchedByTheirChunks) {
   const fs::path file = mDir / "chunks.3ds";
@@ -560,12 +560,15 @@ TEST_F(KFbx3dsReaderTest, ObjectsAreMatchedByTheirChunks) {
     }
   }
   // One name twice (as a writer that cuts names leaves them), each object
-  // with its own node; the second node's name gets a number.
+  // with its own node, both named as their motions give them.
   write(FanObject3ds("Box", 1, 0) + FanObject3ds("Box", 2, 10),
         ObjectNode3ds(0, "Box", "", -1) + ObjectNode3ds(1, "Box", "", -1));
   KFbxScene* twice = ReadFile(file);
-  EXPECT_EQ(Triangles3ds(Find(twice->GetRootNode(), "Box")), 1);
-  EXPECT_EQ(Triangles3ds(Find(twice->GetRootNode(), "Box1")), 2);
+  ASSERT_EQ(twice->GetRootNode()->GetChildCount(), 2);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_STREQ(twice->GetRootNode()->GetChild(k)->GetName(), "Box") << k;
+    EXPECT_EQ(Triangles3ds(twice->GetRootNode()->GetChild(k)), k + 1) << k;
+  }
   // Two instances of one object with the same pivot: its points move once.
   write(FanObject3ds("Box", 1, 0), ObjectNode3ds(0, "Box", "a", -1, 1.0f) + ObjectNode3ds(1, "Box", "b", -1, 1.0f));
   KFbxScene* instances = ReadFile(file);
@@ -614,7 +617,7 @@ TEST_F(KFbx3dsReaderTest, AssimpLongNamesKeepTheirMeshes) {
 // Names longer than the 63 characters a node keeps (assimp writes each
 // object's name twice over, and its group's once): the file is read, every
 // object keeps its own triangles, and the nodes' names are cut, with a
-// warning naming each, and numbered where the cut names meet.
+// warning naming each (cut names may meet).
 TEST_F(KFbx3dsReaderTest, AssimpNamesLongerThanKeptAreCut) {
   if (!fs::exists(kittool::kAssimp)) GTEST_SKIP() << "assimp missing";
   const std::string stem(66, 'p');
@@ -647,19 +650,25 @@ TEST_F(KFbx3dsReaderTest, AssimpNamesLongerThanKeptAreCut) {
   EXPECT_NE(std::string(warnings.Text()).find("Name of 137 characters cut to its first 63: \"" + cut + "\"\n"),
             std::string::npos)
       << warnings.Text();
-  std::map<std::string, long> triangles;  // by node name
+  std::multimap<std::string, long> triangles;  // by node name
   std::function<void(KFbxNode*)> walk = [&](KFbxNode* node) {
-    if (MeshOf(node)) triangles[node->GetName()] = Triangles3ds(node);
+    if (MeshOf(node)) triangles.emplace(node->GetName(), Triangles3ds(node));
     for (int i = 0; i < node->GetChildCount(); ++i)
       walk(node->GetChild(i));
   };
   walk(scene->GetRootNode());
   // Each object sits under a group node of its own name: group A, mesh A,
   // group B, mesh B.
-  const std::map<std::string, long> expected{{cut + "1", 1}, {cut + "3", 2}, {"short_short_2", 3}};
+  const std::multimap<std::string, long> expected{{cut, 1}, {cut, 2}, {"short_short_2", 3}};
   EXPECT_EQ(triangles, expected) << warnings.Text();
-  for (const std::string& group : {cut, cut + "2"})
-    EXPECT_NE(Find(scene->GetRootNode(), group), nullptr) << group;
+  int named = 0;
+  std::function<void(KFbxNode*)> count = [&](KFbxNode* node) {
+    named += node->GetName() == cut ? 1 : 0;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+      count(node->GetChild(i));
+  };
+  count(scene->GetRootNode());
+  EXPECT_EQ(named, 4);
 }
 
 // A file that cannot be read fails with the toolkit's reason and the byte
