@@ -6,6 +6,7 @@
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -90,10 +91,10 @@ void jsinterop::openLoginWindow() {
       ReportSignInNotKept(folder, reason);
     }
   }
-  LoadSession();
+  LoadSession(true);
 }
 
-void jsinterop::LoadSession() {
+void jsinterop::LoadSession(bool afterSignIn) {
   if (m_sessionFile.isEmpty() || !QFile::exists(m_sessionFile)) return;
   QFile file(m_sessionFile);
   if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -104,10 +105,24 @@ void jsinterop::LoadSession() {
     m_sessionEndReason.clear();
     file.close();
   }
-  if (!m_sessionId.isEmpty() && DoQueryMemberInfo()) {
+  if (m_sessionId.isEmpty()) return;
+  m_lastTransportError.clear();
+  if (DoQueryMemberInfo()) {
+    m_signInFailure.clear();
     emit signalSignedIn();
     if (m_allowAnalytics) QtAnalytics::GetInstance()->LogEvent("app.command", "Authenticate", "", false);
+    return;
   }
+  if (!afterSignIn) return;
+  // The session came, but the service did not confirm it: said, with why.
+  m_signInFailure = m_lastTransportError.isEmpty()
+                        ? QCoreApplication::translate("jsinterop", "the service did not confirm the sign-in")
+                        : QCoreApplication::translate("jsinterop",
+                                                      "the service could not be reached to confirm it (%1); check "
+                                                      "the proxy settings")
+                              .arg(m_lastTransportError);
+  Log(QStringLiteral("Sign-in not confirmed: ") + m_signInFailure);
+  if (m_signInFailed) m_signInFailed();
 }
 
 bool jsinterop::DoQueryMemberInfo() {

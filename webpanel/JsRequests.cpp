@@ -124,6 +124,8 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = code.isValid() ? code.toInt() : 0;
     result.body = reply->readAll();
+    // No status: the request did not get through (the proxy among the causes).
+    if (!code.isValid()) m_lastTransportError = reply->errorString();
     if (toDownload)
       finishedDownload(reply);
     else
@@ -135,6 +137,7 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
         QStringLiteral(" (") + reply->errorString() + QLatin1Char(')'));
   } else {
     reply->abort();
+    m_lastTransportError = QStringLiteral("no answer within %1 seconds").arg(m_requestTimeout / 1000);
   }
   reply->deleteLater();
   manager.release()->deleteLater();
@@ -261,6 +264,16 @@ bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int re
         QString::number(lastStatus));
     wait *= 2;
   }
+  return false;
+}
+
+bool jsinterop::ServiceAnswersThroughProxy(QString* why) {
+  m_lastTransportError.clear();
+  QString reply;
+  int status = -1;
+  const bool answered = HttpGet(m_settings.siteHost + QLatin1Char('/'), reply, status, false, 0, QByteArray());
+  if (answered && status > 0) return true;
+  if (why) *why = m_lastTransportError.isEmpty() ? QStringLiteral("the service did not answer") : m_lastTransportError;
   return false;
 }
 

@@ -167,6 +167,9 @@ public:
   // Called by openLoginWindow, instead of starting the sign-in program, when
   // a sign-in cannot be kept (CanKeepSignIn): with the folder and the reason.
   // Empty: the warning channel only.
+  // Called when a sign-in window gave a session the service did not confirm
+  // (SignInFailure says why); null: nobody is told.
+  void SetSignInFailureHandler(std::function<void()> handler) { m_signInFailed = std::move(handler); }
   void SetSignInProblemHandler(std::function<void(const QString& folder, const QString& reason)> handler) {
     m_signInProblem = std::move(handler);
   }
@@ -207,6 +210,15 @@ public:
   // Ends at the service the session of a sign-out it did not hear (the
   // service out of reach then): true when none is left to end.
   bool EndUnendedSession();
+  // Whether the service's web site answers a request sent as every request
+  // of the bridge is (through the proxy the preferences give): the proxy
+  // page's connection test. False with the reason (the transfer's error)
+  // in why when it does not.
+  bool ServiceAnswersThroughProxy(QString* why = nullptr);
+  // Why the last sign-in did not go through although the sign-in window gave
+  // a session (the member query was not answered, or refused); "" after a
+  // sign-in that went through.
+  QString SignInFailure() const { return m_signInFailure; }
 
   // ---- request layer ----
   // Methods: 0 GET, 2 POST (1 PUT names only the log line).
@@ -291,7 +303,9 @@ public:
   static QString DecodeCredential(const QString& scrambled, const QString& clientId);
 
   // ---- account ----
-  void LoadSession();
+  // afterSignIn: the sign-in window has just left the session; one the
+  // service does not confirm is then said (SetSignInFailureHandler).
+  void LoadSession(bool afterSignIn = false);
   bool UploadAvatar(const QString& picturePath);
 
   // ---- page functions ----
@@ -395,6 +409,7 @@ private:
   // The private folder given at construction (empty: the default one).
   QString m_givenPrivateFolder;
   std::function<void(const QString&, const QString&)> m_signInProblem;
+  std::function<void()> m_signInFailed;
   std::function<QString()> m_captureName;
   std::function<CaptureDetails()> m_captureDetails;
   QString m_logFile;
@@ -411,6 +426,9 @@ private:
   // The status of the last asset record asked for (GetAsset).
   int m_assetStatus = -1;
   QString m_sessionEndReason;
+  QString m_signInFailure;
+  // The error of the last request that got no HTTP answer.
+  QString m_lastTransportError;
   // The session (and its secure one) of a sign-out the service did not hear.
   QString m_unendedSession;
   QString m_unendedSecureSession;

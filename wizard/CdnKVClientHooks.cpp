@@ -146,7 +146,12 @@ void InstallClientHooks() {
     wizard->EnsureCloudClient();
     if (!wizard->GetCloudClient()) return -1;
     jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
-    return bridge && bridge->CheckInternetQuickly(true) && wizard->CanReachService() ? 1 : 0;
+    // Through the proxy the preferences give, as every request of the client
+    // goes: a proxy that does not answer fails the test.
+    return bridge && bridge->CheckInternetQuickly(true) && wizard->CanReachService() &&
+                   bridge->ServiceAnswersThroughProxy()
+               ? 1
+               : 0;
   });
 }
 

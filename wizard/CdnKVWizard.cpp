@@ -115,6 +115,10 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Brinmark ") + CdnApplication::GetProductName().ToQString());
   if (CfcApp* window = GetMainWindow(); window && window->GetJsInterop()) {
     connect(window->GetJsInterop(), SIGNAL(signalSignedIn()), this, SLOT(OnSignedIn()));
+    // A sign-in the service did not confirm: the start page says why.
+    window->GetJsInterop()->SetSignInFailureHandler([] {
+      if (CdnKVWizard* wizard = GetWizard()) wizard->ShowCreationState();
+    });
     // Every road to the sign-in (the start page, the submit dialog, the web
     // panel) says why one cannot be kept.
     window->GetJsInterop()->SetSignInProblemHandler([](const QString&, const QString&) {
@@ -180,6 +184,11 @@ void CdnKVWizard::ShowCreationState() {
                  .toHtmlEscaped();
     else
       line = tr("Signing in is needed to create captures with the service.").toHtmlEscaped() +
+             (bridge && !bridge->SignInFailure().isEmpty()
+                  ? QLatin1Char(' ') + tr("The last sign-in did not go through: %1.")
+                                           .arg(bridge->SignInFailure())
+                                           .toHtmlEscaped()
+                  : QString()) +
              QStringLiteral(" <a href=\"signin\"><span style=\"color:#0099ff;\">") + tr("Sign In").toHtmlEscaped() +
              QStringLiteral("</span></a>");
   }

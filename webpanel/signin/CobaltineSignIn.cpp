@@ -16,6 +16,7 @@
 // the error stream names the folder and the system's reason. The session
 // goes to the folder the environment variable kSignInFolderVariable names
 // (the client's), else to the user's private folder (CjsDefaultPrivateFolder).
+#include "webpanel/CjsApplicationProxy.h"
 #include "webpanel/CjsWebSettings.h"
 #include "webpanel/jsinterop.h"
 
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
   }
   std::string password;
   if (args[4] == u"1") std::getline(std::cin, password);
+  // The client's own proxy rule, from the preferences it passed.
+  CdnPreferences proxyPreferences;
+  proxyPreferences.SetProxyServer(args[3] == u"1");
+  proxyPreferences.SetProxyAuthentication(args[4] == u"1");
   if (args[3] == u"1") {
     bool portOk = false;
     const int port = args[6].toInt(&portOk);
@@ -98,13 +103,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "CobaltineSignIn: invalid proxy host or port\n");
       return 2;
     }
-    QNetworkProxy proxy(QNetworkProxy::HttpProxy, args[5], static_cast<quint16>(port));
-    if (args[4] == u"1") {
-      proxy.setUser(args[7]);
-      proxy.setPassword(QString::fromStdString(password));
-    }
-    QNetworkProxy::setApplicationProxy(proxy);
+    proxyPreferences.SetProxyServerAddress(CdnString(args[5]));
+    proxyPreferences.SetProxyServerPort(port);
   }
+  if (args[4] == u"1") {
+    proxyPreferences.SetProxyLogin(CdnString(args[7]));
+    proxyPreferences.SetProxyPasswd(CdnString(QString::fromStdString(password)));
+  }
+  CjsApplyApplicationProxy(proxyPreferences);
   app.setApplicationDisplayName(args[0]);
   // A sign-in that cannot be kept is not offered.
   if (!PreparePrivateFolder(SessionFolder())) return kSignInNotKeptExit;

@@ -1,0 +1,136 @@
+// The client's requests, its connection test and its sign-in follow one proxy
+// rule, the preferences' as they stand: a proxy that does not answer fails
+// the test and a sign-in, which says why; a proxy set back reaches the next
+// request and the next sign-in program.
+#include "webpanel/tests/BridgeFixture.h"
+
+#include <QtCore/QDir>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+using namespace zp;
+
+namespace zp::inline webpanel::test {
+namespace {
+
+// A port on this machine that nothing listens on.
+quint16 ClosedPort() {
+  QTcpServer server;
+  if (!server.listen(QHostAddress::LocalHost)) return 9;
+  const quint16 port = server.serverPort();
+  server.close();
+  return port;
+}
+
+// An HTTP proxy that answers every request itself, keeping its request lines.
+class AnsweringProxy : public QTcpServer {
+public:
+  AnsweringProxy() {
+    listen(QHostAddress::LocalHost);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          const QByteArray head = socket->readAll();
+          lines << QString::fromLatin1(head.left(head.indexOf('\r')));
+          socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QStringList lines;
+};
+
+class ProxyRuleTest : public BridgeFixture {
+protected:
+  // A bridge whose preferences are `preferences` as they stand at each call.
+  jsinterop& makeProxyBridge() {
+    jsinterop::Options options;
+    options.settings = std::make_shared<CjsWebSettings>(settings());
+    options.panel = &panel;
+    options.waitClock = clock;
+    options.privateFolder = privateFolder();
+    options.requestTimeoutMs = 30000;
+    options.organisation = QStringLiteral("Brinmark/WebTests");
+    options.preferences = [this] { return preferences; };
+    bridge = std::make_unique<jsinterop>(nullptr, programFolder(), options);
+    return *bridge;
+  }
+  void useProxy(quint16 port) {
+    preferences.SetProxyServer(true);
+    preferences.SetProxyServerAddress(CdnString(u"127.0.0.1"));
+    preferences.SetProxyServerPort(port);
+  }
+  CdnPreferences preferences;
+};
+
+// The connection test goes through the proxy: one that does not exist fails
+// with the transfer's reason, one that answers carries the request, and none
+// reaches the service itself.
+TEST_F(ProxyRuleTest, TheConnectionTestGoesThroughTheProxy) {
+  jsinterop& b = makeProxyBridge();
+  const std::size_t direct = web.requests().size();
+  QString why;
+  EXPECT_TRUE(b.ServiceAnswersThroughProxy(&why)) << why.toStdString();
+  EXPECT_GT(web.requests().size(), direct);
+
+  useProxy(ClosedPort());
+  const std::size_t before = web.requests().size();
+  EXPECT_FALSE(b.ServiceAnswersThroughProxy(&why));
+  EXPECT_FALSE(why.isEmpty());
+  EXPECT_EQ(web.requests().size(), before);
+
+  AnsweringProxy proxy;
+  ASSERT_TRUE(proxy.isListening());
+  useProxy(proxy.serverPort());
+  EXPECT_TRUE(b.ServiceAnswersThroughProxy(&why)) << why.toStdString();
+  ASSERT_EQ(proxy.lines.size(), 1);
+  EXPECT_TRUE(proxy.lines[0].startsWith(QStringLiteral("GET ") + QString::fromStdString(web.base()) + QLatin1Char('/')))
+      << proxy.lines[0].toStdString();
+  EXPECT_EQ(web.requests().size(), before);
+}
+
+// A sign-in whose session the service cannot confirm through the proxy is
+// said with why; with the proxy set back the next sign-in program is told no
+// proxy and the sign-in goes through.
+TEST_F(ProxyRuleTest, ASignInThroughAProxyThatDoesNotAnswerSaysWhy) {
+  jsinterop& b = makeProxyBridge();
+  const QString record = folder.path() + QStringLiteral("/signin");
+  QDir().mkpath(programFolder() + QStringLiteral("/CobaltinePackage"));
+  {
+    QFile stub(programFolder() + QStringLiteral("/CobaltinePackage/CobaltineSignIn"));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\n"
+                              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '%1.args'\n"
+                              "printf '%s\\n' '%2 %3' > '%4'\n")
+                   .arg(record, QLatin1String(kSession), QLatin1String(kSecureSession), b.GetSessionFilePath())
+                   .toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  int failed = 0, signedIn = 0;
+  b.SetSignInFailureHandler([&] { ++failed; });
+  QObject::connect(&b, &jsinterop::signalSignedIn, [&] { ++signedIn; });
+
+  const quint16 port = ClosedPort();
+  useProxy(port);
+  b.openLoginWindow();
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(signedIn, 0);
+  EXPECT_FALSE(b.IsSignedIn());
+  EXPECT_TRUE(b.SignInFailure().contains(QStringLiteral("check the proxy settings"))) << b.SignInFailure().toStdString();
+  EXPECT_TRUE(readFile(record + QStringLiteral(".args")).contains("\n[1]\n[0]\n[127.0.0.1]\n[" +
+                                                                    QByteArray::number(port) + "]\n"));
+
+  // The proxy set back: the sign-in program is told none, and it goes through.
+  preferences.SetProxyServer(false);
+  b.openLoginWindow();
+  EXPECT_EQ(signedIn, 1);
+  EXPECT_TRUE(b.IsSignedIn());
+  EXPECT_TRUE(b.SignInFailure().isEmpty());
+  const QByteArray args = readFile(record + QStringLiteral(".args"));
+  EXPECT_TRUE(args.contains("\n[1]\n[0]\n[0]\n")) << args.toStdString();
+}
+
+}  // namespace
+}  // namespace zp::webpanel::test
