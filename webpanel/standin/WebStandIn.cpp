@@ -1237,6 +1237,7 @@ HttpResponse WebStandIn::route(WebRequest& log, const HttpRequest& request) {
     // An asset's project, the scene of the tavelore that computed it: to its
     // member's session only.
     const std::size_t cut = key.rfind('_');
+    if (download) settlePending();
     const CreatedAsset* asset =
         it == store.end() && download && cut != std::string::npos ? createdAsset(key.substr(0, cut)) : nullptr;
     if (asset) {
