@@ -43,10 +43,22 @@ public:
   static KFbxPropertyCriteria* CreateProperty();
   // Connections whose type, masked, holds a bit among 0x3 and one among 0x1C.
   static KFbxConnectionTypeCriteria* CreateConnectionType(uint32_t mask);
+  // The makers' other names: the and, or and not of criteria.
+  static KFbxMatchCriterion* And(KFbxMatchCriterion* left, KFbxMatchCriterion* right) {
+    return CreateAndOr(left, false, right);
+  }
+  static KFbxMatchCriterion* Or(KFbxMatchCriterion* left, KFbxMatchCriterion* right) {
+    return CreateAndOr(left, true, right);
+  }
+  static KFbxMatchCriterion* Not(KFbxMatchCriterion* inner) { return CreateNot(inner, false); }
 
   uint32_t GetKindTag() const override { return kKindTag; }
   virtual bool MatchConnection(const KFbxProperty& what, int connectionType) const;
   virtual bool Match(const KFbxProperty& what) const;
+  bool IsValid(const KFbxProperty& what) const { return Match(what); }
+  bool IsValidConnection(const KFbxProperty& what, int connectionType) const {
+    return MatchConnection(what, connectionType);
+  }
   // Same kind with the same fields (the all-accepting kind is never equal).
   virtual bool IsEqual(const KFbxMatchCriterion& other) const;
 
@@ -81,6 +93,7 @@ public:
   using KFbxMatchCriterion::Match;
   using KFbxMatchCriterion::MatchConnection;
   static constexpr uint32_t kKindTag = 341256069u;
+  static KFbxClassMatch* New(const KFbxClassHandle& classId) { return CreateClass(classId); }
   // The cached criterion of the class, with one reference added for the caller.
   static KFbxClassMatch* GetCached(const KFbxClassHandle& classId);
   // Releases every cached criterion (run when the last kit manager goes, since
@@ -106,6 +119,7 @@ public:
   // The filter forms of the overridden names stay visible.
   using KFbxClassMatch::Match;
   static constexpr uint32_t kKindTag = 341256079u;
+  static KFbxExactClassMatch* New(const KFbxClassHandle& classId) { return CreateExactClass(classId); }
   uint32_t GetKindTag() const override { return kKindTag; }
   bool Match(const KFbxProperty& what) const override;
 
@@ -123,6 +137,7 @@ public:
   using KFbxMatchCriterion::Match;
   using KFbxMatchCriterion::MatchConnection;
   static constexpr uint32_t kKindTag = 154436099u;
+  static KFbxPropertyCriteria* New() { return CreateProperty(); }
   uint32_t GetKindTag() const override { return kKindTag; }
   bool Match(const KFbxProperty& what) const override;
   bool MatchConnection(const KFbxProperty& what, int) const override { return Match(what); }
@@ -142,6 +157,7 @@ public:
   using KFbxMatchCriterion::Match;
   using KFbxMatchCriterion::MatchConnection;
   static constexpr uint32_t kKindTag = 341340789u;
+  static KFbxConnectionTypeCriteria* New(uint32_t mask) { return CreateConnectionType(mask); }
   uint32_t GetKindTag() const override { return kKindTag; }
   bool Match(const KFbxProperty&) const override { return true; }
   bool MatchConnection(const KFbxProperty& what, int connectionType) const override;
@@ -201,3 +217,6 @@ private:
   KFbxMatchCriterion* mInner;
   bool mBlock;
 };
+
+// The criteria's other name.
+using KFbxCriteria = KFbxMatchCriterion;

@@ -75,7 +75,7 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   bool ReadModels();
   bool ReadModel(KFbxNode* node);
   // The default values of the model block's "Channel" tree.
-  void ReadDefaultValues(KFbxNode* node, int level);
+  void ReadDefaultCurves(KFbxNode* node, int level);
   void ReadLimits(KFbxNode* node);
   void ReadPivots(KFbxNode* node);
   bool ReadProperties(KFbxObject* object);
@@ -175,6 +175,8 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   // field names nodes only.
   KFbxObject* FindTakeObject(const char* type, const KString& text) const;
   void ReadObjectCurves(KFbxObject* object, KFbxAnimStack* stack);
+  // The property's curve node of the current field into the stack.
+  void ApplyCurveNodeToProperty(KFbxProperty& property, KFbxAnimStack* stack);
   // The entry's offset (kind 1 as is, else from the take's first key) moves
   // every curve of the take's stack and the local spans.
   void ComputeTakeSpan(KFbxTakeEntry& entry);

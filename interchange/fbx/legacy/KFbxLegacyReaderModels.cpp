@@ -116,11 +116,11 @@ bool KFbxLegacyReaderImpl::ReadModel(KFbxNode* node) {
   }
   node->SetMultiLayer(in.ReadIntField("MultiLayer", 1) != 0);
   node->SetMultiTake(in.ReadIntField("MultiTake", 0));
-  ReadDefaultValues(node, 0);
+  ReadDefaultCurves(node, 0);
   return true;
 }
 
-void KFbxLegacyReaderImpl::ReadDefaultValues(KFbxNode* node, int level) {
+void KFbxLegacyReaderImpl::ReadDefaultCurves(KFbxNode* node, int level) {
   KFbxFieldFile& in = *file;
   while (in.SelectField("Channel")) {
     const KString name = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
@@ -129,7 +129,7 @@ void KFbxLegacyReaderImpl::ReadDefaultValues(KFbxNode* node, int level) {
       continue;
     }
     if (level == 0 && name == KString("Transform")) {
-      ReadDefaultValues(node, 1);
+      ReadDefaultCurves(node, 1);
     } else {
       KString propertyName = name;
       if (level == 1 && name == KString("T")) propertyName = "Lcl Translation";

@@ -510,9 +510,13 @@ void KFbxLegacyReaderImpl::ReadObjectCurves(KFbxObject* object, KFbxAnimStack* s
     if (!property.IsValid() && object->Is(KFbxNode::ClassId()))
       property = LegacyShapeChannelProperty(
           dynamic_cast<KFbxGeometry*>(static_cast<KFbxNode*>(object)->GetNodeAttribute()), propertyName);
-    if (property.IsValid()) twin->ReadPropertyAnimation(property, stack);
+    if (property.IsValid()) ApplyCurveNodeToProperty(property, stack);
     in.LeaveField();
   }
+}
+
+void KFbxLegacyReaderImpl::ApplyCurveNodeToProperty(KFbxProperty& property, KFbxAnimStack* stack) {
+  twin->ReadPropertyAnimation(property, stack);
 }
 
 void KFbxLegacyReaderImpl::ComputeTakeSpan(KFbxTakeEntry& entry) {

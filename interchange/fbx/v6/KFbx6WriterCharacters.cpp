@@ -23,6 +23,10 @@ void KFbx6WriterImpl::WriteCharacterObjects6(KFbxScene* written) {
     file->EndField();
     EndObject6();
   }
+  WriteControlSetPlugs(written);
+}
+
+void KFbx6WriterImpl::WriteControlSetPlugs(KFbxScene* written) {
   for (int i = 0; i < written->GetControlSetPlugCount() && !cancelled; ++i) {
     KFbxControlSetPlug* plug = written->GetControlSetPlug(i);
     if (!plug) continue;

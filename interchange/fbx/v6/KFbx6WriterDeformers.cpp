@@ -148,21 +148,24 @@ void KFbx6WriterImpl::WriteBindings(KFbxDocument* from, bool withCaches) {
   WriteSourcesOfClass(from, KFbxBindingOperator::ClassId(), false, table("BindingOperator"));
 }
 
-void KFbx6WriterImpl::WriteConstraints6(KFbxScene* written) {
+void KFbx6WriterImpl::WriteConstraints(KFbxScene* written) {
   const bool constraints = BoolOption("Constraint", true);
   const bool characters = BoolOption("Character", true);
   if (!constraints && !characters) return;
   WriteSourcesOfClass(written, KFbxConstraint::ClassId(), false, [&](KFbxObject* constraint) {
-    if (!KFbx7WriterImpl::IsWrittenConstraint(constraint, constraints, characters)) return;
-    WriteObjectHeader(constraint, "Constraint", constraint->GetClassId().GetFbxSubTypeName());
-    file->BeginBlock();
-    shared.WriteConstraintHead(constraint);
-    writer->WriteObjectProperties(constraint);
-    if (constraint->Is(KFbxCharacter::ClassId()))
-      shared.WriteCharacterBody(static_cast<KFbxCharacter*>(constraint), written, true);
-    shared.WriteParentOffsets6(constraint);
-    EndObject6();
+    if (KFbx7WriterImpl::IsWrittenConstraint(constraint, constraints, characters)) WriteConstraint(constraint, written);
   });
+}
+
+void KFbx6WriterImpl::WriteConstraint(KFbxObject* constraint, KFbxScene* written) {
+  WriteObjectHeader(constraint, "Constraint", constraint->GetClassId().GetFbxSubTypeName());
+  file->BeginBlock();
+  shared.WriteConstraintHead(constraint);
+  writer->WriteObjectProperties(constraint);
+  if (constraint->Is(KFbxCharacter::ClassId()))
+    shared.WriteCharacterBody(static_cast<KFbxCharacter*>(constraint), written, true);
+  shared.WriteParentOffsets6(constraint);
+  EndObject6();
 }
 
 bool KFbx6WriterImpl::IsSkippedForEmbedding(const KFbxProperty& property) const {

@@ -168,10 +168,12 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   void WriteCaches(KFbxDocument* document);
   void WriteImplementations(KFbxDocument* document);
   // The constraints the options allow, characters with their link blocks.
-  void WriteConstraints6(KFbxScene* written);
+  void WriteConstraints(KFbxScene* written);
+  void WriteConstraint(KFbxObject* constraint, KFbxScene* written);
   // With the Character option: character poses, then control-set plugs
   // (KFbx6WriterCharacters.cpp).
   void WriteCharacterObjects6(KFbxScene* written);
+  void WriteControlSetPlugs(KFbxScene* written);
 
   // ---- Fields of the data object ------------------------------------------------------
   KFbx6Writer* writer;

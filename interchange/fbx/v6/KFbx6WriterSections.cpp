@@ -337,7 +337,7 @@ bool KFbx6WriterImpl::WriteObjectsSection(KFbxDocument* from) {
     if (!cancelled) WriteContainers(from);
     writeInfoAndShading();
     if (!cancelled) WriteCharacterObjects6(scene);
-    if (!cancelled) WriteConstraints6(scene);
+    if (!cancelled) WriteConstraints(scene);
     if (!cancelled) WriteGlobalSettings(scene);
   } else {
     writeInfoAndShading();

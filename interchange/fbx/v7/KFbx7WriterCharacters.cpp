@@ -136,6 +136,10 @@ void KFbx7WriterImpl::WriteCharacterObjects(KFbxScene* written) {
     WriteCharacterPoseScene(pose, Settings());
     EndObject();
   }
+  WriteControlSetPlugs(written);
+}
+
+void KFbx7WriterImpl::WriteControlSetPlugs(KFbxScene* written) {
   for (int i = 0; i < written->GetControlSetPlugCount() && !cancelled; ++i) {
     KFbxControlSetPlug* plug = written->GetControlSetPlug(i);
     if (!plug) continue;

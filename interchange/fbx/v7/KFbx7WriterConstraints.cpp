@@ -21,15 +21,19 @@ void KFbx7WriterImpl::WriteConstraints(KFbxScene* written) {
   for (int i = 0; i < written->GetSrcObjectCount(&classId) && !cancelled; ++i) {
     KFbxObject* constraint = written->GetSrcObject(&classId, i);
     if (!constraint || !IsWrittenConstraint(constraint, constraints, characters)) continue;
-    const char* typeName = constraint->GetClassId().GetFbxSubTypeName();
-    WriteObjectHeader(constraint, "Constraint", typeName);
-    file->BeginBlock();
-    WriteConstraintHead(constraint);
-    writer->WriteObjectProperties(constraint);
-    if (constraint->Is(KFbxCharacter::ClassId()))
-      WriteCharacterBody(static_cast<KFbxCharacter*>(constraint), written, false);
-    EndObject();
+    WriteConstraint(constraint, written);
   }
+}
+
+void KFbx7WriterImpl::WriteConstraint(KFbxObject* constraint, KFbxScene* written) {
+  const char* typeName = constraint->GetClassId().GetFbxSubTypeName();
+  WriteObjectHeader(constraint, "Constraint", typeName);
+  file->BeginBlock();
+  WriteConstraintHead(constraint);
+  writer->WriteObjectProperties(constraint);
+  if (constraint->Is(KFbxCharacter::ClassId()))
+    WriteCharacterBody(static_cast<KFbxCharacter*>(constraint), written, false);
+  EndObject();
 }
 
 void KFbx7WriterImpl::WriteConstraintHead(KFbxObject* constraint) {

@@ -299,6 +299,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   // ---- Constraints (KFbx7WriterConstraints.cpp) ------------------------------
   // Every constraint source of the scene the options allow, in connection order.
   void WriteConstraints(KFbxScene* written);
+  // One "Constraint" object (a character with its links).
+  void WriteConstraint(KFbxObject* constraint, KFbxScene* written);
   // Characters by the Character option, the other kinds by the Constraint option.
   static bool IsWrittenConstraint(KFbxObject* object, bool constraints, bool characters);
   // "Type" and "MultiLayer".
@@ -319,6 +321,8 @@ struct KFbx7WriterImpl : KFbxWriterCore {
   void WriteCharacterPoseScene(KFbxCharacterPose* pose, KFbxIOSettings* settings);
   // With the Character option: character poses, then control-set plugs.
   void WriteCharacterObjects(KFbxScene* written);
+  // Every control-set plug of the scene.
+  void WriteControlSetPlugs(KFbxScene* written);
 
   // ---- Animation objects (KFbx7WriterAnimation.cpp) --------------------------
   // Stacks, layers, curve nodes, curves (each class only after the previous
