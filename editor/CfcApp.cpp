@@ -15,7 +15,7 @@
 #include "editor/CfcWorkingFolder.h"
 #include "editor/IfcDocumentCommands.h"
 #include "editor/IfcEditorTools.h"
-#include "framework/CdnReplacedFile.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnSettingsFile.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/CdnToolController.h"
@@ -830,17 +830,15 @@ void CfcApp::toggleFullScreen(bool) {
 void CfcApp::toggleFullScreen() { toggleFullScreen(false); }
 
 void CfcApp::TakeScreenShot() {
-  // Written through the replaced-file writer: another user's link at the
-  // name in the current folder is not written through.
+  // A new file in the current folder: a file of the user's by that name is
+  // not replaced, nor is anything written through a link there.
   if (QScreen* screen = this->screen()) {
     QByteArray png;
     QBuffer buffer(&png);
-    if (buffer.open(QIODevice::WriteOnly) && screen->grabWindow(winId()).save(&buffer, "PNG")) {
-      CdnReplacedFile file;
-      if (!file.Create(CdnString(QStringLiteral("Ardentine01.png"))) || !file.Write(png.constData(), png.size()) ||
-          !file.Commit())
-        std::fprintf(stderr, "The screen shot was not saved: %s\n", file.GetFailure().c_str());
-    }
+    std::string failure;
+    if (buffer.open(QIODevice::WriteOnly) && screen->grabWindow(winId()).save(&buffer, "PNG") &&
+        !CdnWriteNewFile("Ardentine01.png", png.constData(), static_cast<std::size_t>(png.size()), &failure))
+      std::fprintf(stderr, "The screen shot was not saved: %s\n", failure.c_str());
   }
   close();
 }

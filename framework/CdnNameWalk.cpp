@@ -1,5 +1,7 @@
 #include "framework/CdnNameWalk.h"
 
+#include "framework/CdnFileStream.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -378,4 +380,28 @@ std::string CdnOthersLinkFailure(const std::string& path) {
     return path + ": a link of another user in a shared folder; not written through";
   if (!walk.Walk(trimmed, CdnNameWalk::LastLink::Follow) && !walk.Refused().empty()) return walk.Failure();
   return std::string();
+}
+
+bool CdnWriteNewFile(const std::string& path, const void* data, std::size_t size, std::string* failure) {
+  const auto fail = [&](const std::string& why) {
+    if (failure) *failure = path + ": " + why;
+    return false;
+  };
+  CdnNameWalk walk;
+  if (!walk.Walk(path)) {
+    if (failure) *failure = walk.Failure();
+    return false;
+  }
+  if (walk.Name().empty()) return fail(std::strerror(EISDIR));
+  const int fd = walk.Open(O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    return fail(error == EEXIST ? std::string("a file of that name is there already; not replaced")
+                                : std::string(std::strerror(error)));
+  }
+  const bool written = CdnWriteAll(fd, data, size) && ::fsync(fd) == 0;
+  const int error = errno;
+  if (::close(fd) == 0 && written) return true;
+  walk.RemoveEntry(walk.Name());  // the file made here, not whole
+  return fail(std::strerror(written || error == 0 ? EIO : error));
 }

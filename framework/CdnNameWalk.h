@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 class CdnNameWalk {
@@ -127,6 +128,13 @@ bool CdnRemoveOpenedTree(int parentFd, const std::string& name, int openedFd);
 // emptied through its descriptor, a link is removed itself, never what it
 // names. False when something could not be removed.
 bool CdnRemoveTreeAt(int folderFd, const std::string& name);
+
+// Writes size bytes to a new file at path (mode 0666 less the umask),
+// reached by a walk: never over a file, link or anything else there, never
+// through another user's link. False with *failure "<path>: <reason>" ("a
+// file of that name is there already; not replaced", ...); a failed write
+// leaves nothing behind.
+bool CdnWriteNewFile(const std::string& path, const void* data, std::size_t size, std::string* failure);
 
 // Why path may not be written through: "<path>: a link of another user in
 // a shared folder; not written through" for such a link at the name, the

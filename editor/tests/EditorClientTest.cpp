@@ -199,9 +199,9 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
 }  // namespace
 
 // The screen shot of a scene opened for it is written into the current
-// folder by the replaced-file writer: another user's link at its name in a
-// folder anyone may write in is not written through; without it the file is
-// a picture of the window.
+// folder as a new file: another user's link at its name in a folder anyone
+// may write in is not written through, a file of the user's there is not
+// replaced; without either the file is a picture of the window.
 TEST(EditorClient, TheScreenShotIsNotWrittenThroughAnotherUsersLink) {
   TestApp();
   if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
@@ -222,9 +222,17 @@ TEST(EditorClient, TheScreenShotIsNotWrittenThroughAnotherUsersLink) {
   ASSERT_EQ(::lchown(QFile::encodeName(shot).constData(), 65534, 65534), 0);
   const QString before = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(shared));
-  for (const bool planted : {true, false}) {
-    SCOPED_TRACE(planted ? "another user's link" : "no link");
-    if (!planted) {
+  // Nor is a file of the user's by that name replaced.
+  enum class AtName { OthersLink, UsersFile, Nothing };
+  for (const AtName at : {AtName::OthersLink, AtName::UsersFile, AtName::Nothing}) {
+    SCOPED_TRACE(at == AtName::OthersLink ? "another user's link" : at == AtName::UsersFile ? "a file" : "nothing");
+    if (at == AtName::UsersFile) {
+      ASSERT_TRUE(QFile::remove(shot));
+      QFile own(shot);
+      ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+      own.write("the user's picture");
+    }
+    if (at == AtName::Nothing) {
       ASSERT_TRUE(QFile::remove(shot));
     }
     PrepareWarmStart();
@@ -235,8 +243,12 @@ TEST(EditorClient, TheScreenShotIsNotWrittenThroughAnotherUsersLink) {
     QFile file(victim);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("the user's own"));
-    if (planted) {
+    if (at == AtName::OthersLink) {
       EXPECT_TRUE(QFileInfo(shot).isSymLink());
+    } else if (at == AtName::UsersFile) {
+      QFile own(shot);
+      ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+      EXPECT_EQ(own.readAll(), QByteArray("the user's picture"));
     } else {
       EXPECT_FALSE(QFileInfo(shot).isSymLink());
       EXPECT_FALSE(QImage(shot).isNull());

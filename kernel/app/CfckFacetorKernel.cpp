@@ -7,6 +7,7 @@
 #include "database/elements/CdnShot.h"
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnMissingHook.h"
+#include "framework/CdnNameWalk.h"
 #include "kernel/main/CdnProgressKernel.h"
 #include "kernel/texture/CdnTextureKernel.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
@@ -26,6 +27,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -749,28 +754,29 @@ bool CfckFacetorKernel::PrepareOutputFile(const CdnString& path, bool& confirmed
     Publish(&message);
     return false;
   };
-  // A link at the name is not opened: that would create the file a dangling
-  // link names, anywhere its maker chose. The name is what gets replaced.
-  if (QFileInfo(file).isSymLink()) {
-    if (!confirmed) {
-      if (!ask()) return false;
-      confirmed = true;
-    }
-    return QFile::remove(file) || cannotOverwrite();
-  }
-  if (QFileInfo::exists(file) && !confirmed) {
+  // The name is reached folder by folder (never through another user's
+  // link) and looked at, not opened: opening a link would create the file a
+  // dangling link names, anywhere its maker chose. The name is what gets
+  // replaced.
+  CdnNameWalk walk;
+  if (!walk.Walk(QFile::encodeName(file).toStdString()) || walk.Name().empty())
+    return walk.Refused().empty() || cannotOverwrite();
+  struct stat info {};
+  const bool exists = walk.Stat(info);
+  if (exists && !confirmed) {
     if (!ask()) return false;
     confirmed = true;
   }
-  QFile probe(file);
-  if (probe.open(QIODevice::Append)) {
-    probe.close();
-    probe.remove();
-    return true;
+  if (!exists) return true;
+  if (S_ISLNK(info.st_mode)) return walk.RemoveEntry(walk.Name()) || cannotOverwrite();
+  // A file that may be written (opened without following a link put there
+  // since) goes; anything else is refused or asked about again.
+  const int fd = S_ISREG(info.st_mode) ? walk.Open(O_WRONLY) : -1;
+  if (fd >= 0) {
+    ::close(fd);
+    return walk.RemoveEntry(walk.Name()) || cannotOverwrite();
   }
-  const QFileInfo info(file);
-  if (!info.exists()) return true;
-  if (!info.isWritable()) return cannotOverwrite();
+  if (!QFileInfo(file).isWritable()) return cannotOverwrite();
   return ask();
 }
 

@@ -223,6 +223,29 @@ TEST_F(AppKernel, PrepareOutputFileReplacesALinkNotWhatItNames) {
   }
 }
 
+// Another user's link on the way to the output (its folder) is not gone
+// through: the user is told the file cannot be overwritten, and the file of
+// the user's that the name would reach stays.
+TEST_F(AppKernel, PrepareOutputFileDoesNotGoThroughAnotherUsersFolderLink) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  TempFolder folder;
+  ASSERT_EQ(::mkdir(folder.FsPath("mine").c_str(), 0700), 0);
+  std::ofstream(folder.FsPath("mine/out.mov")) << "mine";
+  ASSERT_EQ(::symlink(folder.FsPath("mine").c_str(), folder.FsPath("dir").c_str()), 0);
+  ASSERT_EQ(::lchown(folder.FsPath("dir").c_str(), 12345, 12345), 0);
+  NotificationRecorder recorder({1000010, kMessagePromptNotifierType});
+  recorder.answer = [](CdnNotifier* n) {
+    if (auto* question = dynamic_cast<CdnPromptOverwriteFileNotifier*>(n)) question->answer = true;
+  };
+  bool confirmed = false;
+  EXPECT_FALSE(app.PrepareOutputFile(folder.Path("dir/out.mov"), confirmed));
+  EXPECT_FALSE(confirmed);
+  ASSERT_EQ(recorder.prompts.size(), 1u);
+  EXPECT_EQ(recorder.prompts[0].ToUtf8(), "Cannot overwrite file :" + folder.FsPath("dir/out.mov"));
+  std::ifstream kept(folder.FsPath("mine/out.mov"));
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "mine");
+}
+
 namespace {
 class AppImages : public AppKernel {
 protected:
