@@ -282,37 +282,37 @@ CdnMatrix44 CGenericTranslator::GetGroupMatrix(std::size_t group) const {
   return group < m_matrices.size() ? m_matrices[group] : CdnMatrix44::Identity();
 }
 
-std::size_t CGenericTranslator::GetLocatorCount(std::size_t set) const {
+std::size_t CGenericTranslator::GetGroupLocatorCount(std::size_t set) const {
   if (set == 0) return m_project ? m_project->GetLocatorCount() : 0;
   const CdnmlSceneObject* o = GetGroupObject(set);
   return o ? o->GetLocatorCount() : 0;
 }
 
-CdnmlLocator* CGenericTranslator::GetLocator(std::size_t i, std::size_t set) const {
+CdnmlLocator* CGenericTranslator::GetGroupLocator(std::size_t set, std::size_t i) const {
   if (set == 0) return m_project ? m_project->GetLocator(i) : nullptr;
   const CdnmlSceneObject* o = GetGroupObject(set);
   return o ? o->GetLocator(i) : nullptr;
 }
 
-std::vector<CdnmlLocator*> CGenericTranslator::GetLocators(std::size_t set) const {
+std::vector<CdnmlLocator*> CGenericTranslator::GetGroupLocators(std::size_t set) const {
   std::vector<CdnmlLocator*> out;
-  for (std::size_t i = 0; i < GetLocatorCount(set); ++i)
-    out.push_back(GetLocator(i, set));
+  for (std::size_t i = 0; i < GetGroupLocatorCount(set); ++i)
+    out.push_back(GetGroupLocator(set, i));
   return out;
 }
 
 CdnString CGenericTranslator::GetLocatorName(std::size_t i, std::size_t set) const {
-  const CdnmlLocator* l = GetLocator(i, set);
+  const CdnmlLocator* l = GetGroupLocator(set, i);
   return l ? l->GetName() : CdnString();
 }
 
 bool CGenericTranslator::HasLocatorPosition(std::size_t i, std::size_t set) const {
-  const CdnmlLocator* l = GetLocator(i, set);
+  const CdnmlLocator* l = GetGroupLocator(set, i);
   return l && l->GetPositionCount() > 0;
 }
 
 std::array<double, 3> CGenericTranslator::GetLocatorPosition(std::size_t i, std::size_t set) const {
-  const CdnmlLocator* l = GetLocator(i, set);
+  const CdnmlLocator* l = GetGroupLocator(set, i);
   if (!l || l->GetPositionCount() == 0) return {0, 0, 0};
   const CdnmlPosition* p = l->GetPosition(0);
   return {p->GetX(), p->GetY(), p->GetZ()};
@@ -351,6 +351,14 @@ std::size_t CGenericTranslator::GetMeshObjectVertexCount(std::size_t object) con
   return mesh ? mesh->GetVertexCount() : 0;
 }
 
+std::vector<CdnmlVertex*> CGenericTranslator::GetMeshObjectVertices(std::size_t object) const {
+  std::vector<CdnmlVertex*> out;
+  if (const CdnmlMesh* mesh = GetMeshObjectMesh(object))
+    for (std::size_t k = 0; k < mesh->GetVertexCount(); ++k)
+      out.push_back(mesh->GetVertex(k));
+  return out;
+}
+
 std::size_t CGenericTranslator::GetTotalVertexCount() const {
   std::size_t n = 0;
   for (std::size_t i = 0; i < m_meshObjects.size(); ++i)
@@ -369,11 +377,8 @@ std::vector<std::array<double, 3>> CGenericTranslator::GetWorldVertices() const 
   std::vector<std::array<double, 3>> out;
   for (std::size_t i = 0; i < m_meshObjects.size(); ++i) {
     const CdnMatrix44 m = GetMeshObjectWorldMatrix(i);
-    const CdnmlMesh* mesh = GetMeshObjectMesh(i);
-    for (std::size_t k = 0; mesh && k < mesh->GetVertexCount(); ++k) {
-      const CdnmlVertex* v = mesh->GetVertex(k);
+    for (const CdnmlVertex* v : GetMeshObjectVertices(i))
       out.push_back(TranslatorPoint(m, v->GetX(), v->GetY(), v->GetZ()));
-    }
   }
   return out;
 }

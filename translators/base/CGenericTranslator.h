@@ -78,10 +78,10 @@ public:
   // The group's world matrix; identity out of range.
   CdnMatrix44 GetGroupMatrix(std::size_t group) const;
 
-  // ---- locator sets (set = object group)
-  std::size_t GetLocatorCount(std::size_t set) const;
-  zp::CdnmlLocator* GetLocator(std::size_t i, std::size_t set) const;
-  std::vector<zp::CdnmlLocator*> GetLocators(std::size_t set) const;
+  // ---- locator sets (set = object group; 0: the project's own locators)
+  std::size_t GetGroupLocatorCount(std::size_t set) const;
+  zp::CdnmlLocator* GetGroupLocator(std::size_t set, std::size_t i) const;
+  std::vector<zp::CdnmlLocator*> GetGroupLocators(std::size_t set) const;
   CdnString GetLocatorName(std::size_t i, std::size_t set) const;
   // True with the first "P" position of the locator; false (and zeros) when
   // the locator is missing or has no position.
@@ -107,6 +107,8 @@ public:
   }
   zp::CdnmlMesh* GetMeshObjectMesh(std::size_t object) const;
   std::size_t GetMeshObjectVertexCount(std::size_t object) const;
+  // The vertices of its mesh, none without one.
+  std::vector<zp::CdnmlVertex*> GetMeshObjectVertices(std::size_t object) const;
   std::size_t GetTotalVertexCount() const;
   // The world matrix of the mesh object's group.
   CdnMatrix44 GetMeshObjectWorldMatrix(std::size_t object) const;

@@ -119,7 +119,7 @@ void CGenericTranslator::ComputeClipRange(std::size_t shot, double& nearDistance
 
   std::size_t locators = 0, lastGroupWithLocators = 0;
   for (std::size_t group = 0; group < GetGroupCount(); ++group) {
-    const std::size_t count = GetLocatorCount(group);
+    const std::size_t count = GetGroupLocatorCount(group);
     locators += count;
     if (count > 0) lastGroupWithLocators = group;
   }
@@ -142,7 +142,7 @@ void CGenericTranslator::ComputeClipRange(std::size_t shot, double& nearDistance
     farDistance = std::max(farDistance, d);
   };
   for (std::size_t group = 0; group < GetGroupCount(); ++group)
-    for (std::size_t i = 0; i < GetLocatorCount(group); ++i)
+    for (std::size_t i = 0; i < GetGroupLocatorCount(group); ++i)
       if (HasLocatorPosition(i, group)) widen(GetLocatorPosition(i, group));
   for (const auto& vertex : vertices)
     widen(vertex);

@@ -49,13 +49,13 @@ struct DwgKitOwner {
 }  // namespace
 
 bool CDWGExporter::IsLabelled(std::size_t i) const {
-  const CdnmlLocator* l = GetLocator(i, 0);
+  const CdnmlLocator* l = GetGroupLocator(0, i);
   return l && HasLocatorPosition(i, 0) && l->GetKind() == 3 && DwgFinite(GetLocatorPosition(i, 0));
 }
 
 void CDWGExporter::WarnUnplacedLocators() {
-  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
-    const CdnmlLocator* l = GetLocator(i, 0);
+  for (std::size_t i = 0; i < GetGroupLocatorCount(0); ++i) {
+    const CdnmlLocator* l = GetGroupLocator(0, i);
     if (!l || !HasLocatorPosition(i, 0) || l->GetKind() != 3) continue;
     const auto p = GetLocatorPosition(i, 0);
     if (!DwgFinite(p))
@@ -134,7 +134,9 @@ int CDWGExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
   // failed save is a failure of the translation (exit -3), not a success.
   std::string reason;
   const std::string path = CdnFsPath(outputPath);
-  if (db.saveAs(outputPath, true, kPkDbDwgVersionAc1024, nullptr, &reason) != eOk) {
+  int version = kPkDbDwgVersionAc1024;
+  PlwkVersionInfo::getDwgVersion(&version);
+  if (db.saveAs(outputPath, true, version, nullptr, &reason) != eOk) {
     std::printf("error writing %s\n", path.c_str());
     std::fflush(stdout);
     SetErrorText(CdnString::FromUtf8("cannot write the drawing: " + reason));
@@ -316,7 +318,7 @@ int CDWGExporter::ExportModelFile(PkDbBlockTableRecord* modelSpace) {
 }
 
 void CDWGExporter::ExportPoints(PkDbBlockTableRecord* modelSpace) {
-  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
+  for (std::size_t i = 0; i < GetGroupLocatorCount(0); ++i) {
     if (!IsLabelled(i)) continue;
     auto point = std::make_unique<PkDbPoint>(DwgExportPoint(GetLocatorPosition(i, 0)));
     point->setNormal({0, 1, 0});
@@ -352,13 +354,13 @@ void CDWGExporter::ExportLines(PkDbBlockTableRecord* modelSpace) {
 
 double CDWGExporter::GetSceneRadius() const {
   std::array<double, 3> reference{0, 0, 0};
-  for (std::size_t i = 0; i < GetLocatorCount(0); ++i)
+  for (std::size_t i = 0; i < GetGroupLocatorCount(0); ++i)
     if (HasLocatorPosition(i, 0) && DwgFinite(GetLocatorPosition(i, 0))) {
       reference = GetLocatorPosition(i, 0);
       break;
     }
   double r = 1.0;
-  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
+  for (std::size_t i = 0; i < GetGroupLocatorCount(0); ++i) {
     if (!HasLocatorPosition(i, 0)) continue;
     const auto p = GetLocatorPosition(i, 0);
     if (!DwgFinite(p)) continue;
@@ -372,7 +374,7 @@ double CDWGExporter::GetSceneRadius() const {
 void CDWGExporter::GetLocatorBounds(PkGePoint3d& minimum, PkGePoint3d& maximum) const {
   minimum = {9999999, 9999999, 9999999};
   maximum = {-9999999, -9999999, -9999999};
-  for (std::size_t i = 0; i < GetLocatorCount(0); ++i) {
+  for (std::size_t i = 0; i < GetGroupLocatorCount(0); ++i) {
     if (!HasLocatorPosition(i, 0)) continue;
     const auto p = GetLocatorPosition(i, 0);
     if (!DwgFinite(p)) continue;
@@ -421,7 +423,7 @@ void CDWGExporter::WidenByModelSpace(PkDbDatabase& db, PkGePoint3d& minimum, PkG
 void CDWGExporter::ExportLabels(PkDbDatabase& db) {
   const double h = GetSceneRadius() / 150.0;
   const PkDbObjectId block = CreateLabelBlock(db, {0, 0, 0}, h, 0.0);
-  for (std::size_t i = 0; i < GetLocatorCount(0); ++i)
+  for (std::size_t i = 0; i < GetGroupLocatorCount(0); ++i)
     if (IsLabelled(i)) AddLabel(db, block, DwgExportPoint(GetLocatorPosition(i, 0)), GetLocatorName(i, 0), {0, -1, 0});
 }
 

@@ -28,6 +28,17 @@ enum class PkDbOpenMode { kForRead, kForWrite };
 // subdivision meshes.
 inline constexpr int kPkDbDwgVersionAc1024 = 29;
 
+// The version answers the host program gives the database library: its
+// release's minor version, and the drawing format to save (stored through
+// the pointer when there is one) with the maintenance release it returns.
+struct PlwkVersionInfo {
+  static int releaseMinorVersion() { return 1; }
+  static int getDwgVersion(int* version) {
+    if (version) *version = kPkDbDwgVersionAc1024;
+    return 37;
+  }
+};
+
 struct PkGePoint3d {
   double x = 0, y = 0, z = 0;
 };

@@ -22,7 +22,7 @@ void MarkerSetVector(KFbxProperty& property, double x, double y, double z) {
 
 int CFbxExporter::ExportLocatorGroup(KFbxKitManager* manager, KFbxScene* scene, KFbxNode* parent, int group) {
   const std::size_t g = std::size_t(group);
-  const std::vector<CdnmlLocator*> locators = GetLocators(g);
+  const std::vector<CdnmlLocator*> locators = GetGroupLocators(g);
   KFbxNode* node = parent;
   if (group != 0) {
     if (locators.empty()) return 0;

@@ -261,11 +261,11 @@ TEST(GenericTranslatorScene, AccessorsAnswerDefaultsOutOfRange) {
   p->AddShot()->AddCameraFrame()->SetFov(90);
   ProbeTranslator t;
   t.Export(&doc, CdnString(u"x.fbx"), TranslatorContent{});
-  EXPECT_EQ(t.GetLocatorCount(0), 1u);
+  EXPECT_EQ(t.GetGroupLocatorCount(0), 1u);
   EXPECT_FALSE(t.HasLocatorPosition(0, 0));
   EXPECT_EQ(t.GetLocatorPosition(0, 0), (std::array<double, 3>{0, 0, 0}));
-  EXPECT_EQ(t.GetLocator(5, 0), nullptr);
-  EXPECT_EQ(t.GetLocatorCount(9), 0u);
+  EXPECT_EQ(t.GetGroupLocator(0, 5), nullptr);
+  EXPECT_EQ(t.GetGroupLocatorCount(9), 0u);
   EXPECT_EQ(t.GetFrameCount(1), -1);
   EXPECT_EQ(t.GetFrameCount(0), 1);
   EXPECT_EQ(t.GetCameraName(0).ToUtf8(), "dnCamera");
