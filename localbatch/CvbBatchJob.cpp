@@ -449,9 +449,9 @@ void CvbBatchJob::KeepEngineLogs(const std::string& logs, std::string* error) {
   say(" (the engine's logs are kept in " + m_keptLogs + (whole ? ")" : "; some of them could not be moved there)"));
 }
 
-int CvbMeshDepthOfQuality(int level) {
-  if (level <= 5) return 10;
-  return level >= 9 ? 9 : 8;
+int CvbMeshStepsOfQuality(int level) {
+  if (level <= 5) return 3;
+  return level >= 9 ? 2 : 1;
 }
 
 bool CvbMeshHalfStepOfQuality(int level) { return level == 6 || level == 7; }

@@ -116,12 +116,13 @@ std::vector<std::string> CvbRemoveUnfinishedOutput(const std::string& output);
 // others may write in, a link) stay. Returns the paths removed.
 std::vector<std::string> CvbRemoveAbandonedWorkFolders();
 
-// The Poisson depth of a mesh quality level: the cloud levels 7 (mobile), 8
-// (standard) and 9 (maximum), and 5 for the highest; other levels 1 to 9 as
-// the nearest of these. Mobile meshes at the standard depth, brought half a
-// depth down (CvbMeshHalfStepOfQuality): between the standard mesh and the
-// one of the depth below, which a draft of a few thousand points has.
-int CvbMeshDepthOfQuality(int level);
+// The Poisson depths above the draft's (the engine's meshStepsAboveDraft)
+// of a mesh quality level: the cloud levels 7 (mobile) and 8 (standard) 1,
+// 9 (maximum) 2, and 3 for the highest, 5; other levels 1 to 9 as the
+// nearest of these. Mobile is brought half a depth down
+// (CvbMeshHalfStepOfQuality): strictly between the draft of the same points
+// and the standard mesh, which has more triangles than the draft.
+int CvbMeshStepsOfQuality(int level);
 // Whether a mesh quality level's mesh is brought half a depth down (the
 // engine's meshHalfStep): mobile, levels 6 and 7.
 bool CvbMeshHalfStepOfQuality(int level);

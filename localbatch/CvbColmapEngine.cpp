@@ -111,6 +111,7 @@ bool CvbEngineOptions::IsValid(std::string* error) const {
   if (neighbours < 1)
     return CvbFail(error, "neighbours is " + std::to_string(neighbours) + "; it must be 1 or more");
   if (meshDepth < 0) return negative("meshDepth", meshDepth);
+  if (meshStepsAboveDraft < 0) return negative("meshStepsAboveDraft", meshStepsAboveDraft);
   if (useBox)
     for (int axis = 0; axis < 3; ++axis)
       if (!(box[axis] <= box[axis + 3]))
@@ -798,7 +799,17 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   const std::string points = work.filePath(QStringLiteral("points.ply")).toStdString();
   Report(CvbStage::Meshing, 0);
   if (!CvbWriteOrientedPly(points, oriented, error)) return false;
-  const int depth = m_options.meshDepth > 0 ? m_options.meshDepth : CvbPoissonDepth(oriented.size());
+  // A mesh above the draft is solved at its depth and beside it at the
+  // draft's (the depth from the point count), and deeper while it has no
+  // more triangles than the draft's: so it has more by construction, on any
+  // photo set, and one half a depth down lies strictly between the two.
+  const int draftDepth = CvbPoissonDepth(oriented.size());
+  const bool aboveDraft = m_options.meshDepth == 0 && m_options.meshStepsAboveDraft > 0;
+  int depth = m_options.meshDepth > 0 ? m_options.meshDepth
+              : aboveDraft ? std::min(kMaximumMeshDepth, draftDepth + m_options.meshStepsAboveDraft)
+                           : draftDepth;
+  const int coarserDepth = aboveDraft ? draftDepth : depth - 1;
+  const bool halfStep = m_options.meshHalfStep && coarserDepth >= 1 && coarserDepth < depth;
   CdnVect3<double> low = reconstruction.points.front(), high = low;
   for (const CdnVect3<double>& p : reconstruction.points)
     for (int i = 0; i < 3; ++i)
@@ -809,16 +820,19 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   // beside the first. Each solver runs on one thread: on several its sums
   // differ with their threads' timing, and so does the mesh (36,000 points
   // at depth 9: 3.3 s on one thread, 2.2-2.5 s on two).
-  std::vector<int> depths{depth};
-  if (m_options.meshHalfStep && depth > 1) depths.push_back(depth - 1);
   const auto pathOf = [&](int at) { return work.filePath(QStringLiteral("mesh-%1.ply").arg(at)).toStdString(); };
-  std::vector<std::vector<std::string>> steps;
-  for (int at : depths)
-    steps.push_back({"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points, "--output_path",
-                     pathOf(at), "--PoissonMeshing.depth", std::to_string(at), "--PoissonMeshing.trim", "1",
-                     "--PoissonMeshing.num_threads", "1"});
-  if (!RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), 0.0, 1.0, error))
-    return false;
+  const auto solve = [&](const std::vector<int>& depths, double from) {
+    std::vector<std::vector<std::string>> steps;
+    for (int at : depths)
+      steps.push_back({"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points,
+                       "--output_path", pathOf(at), "--PoissonMeshing.depth", std::to_string(at),
+                       "--PoissonMeshing.trim", "1", "--PoissonMeshing.num_threads", "1"});
+    return RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), from, 1.0,
+                    error);
+  };
+  std::vector<int> depths{depth};
+  if (aboveDraft || halfStep) depths.push_back(coarserDepth);
+  if (!solve(depths, 0.0)) return false;
   // The solver's surface at a depth, kept where the points and cameras are.
   const auto surface = [&](int at, CvbTriangleMesh& mesh) {
     const std::string path = pathOf(at);
@@ -834,13 +848,17 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
     CvbDropStrayPieces(mesh, reconstruction.cameras);
     return true;
   };
+  CvbTriangleMesh coarser;
+  if (depths.size() > 1 && !surface(coarserDepth, coarser)) return false;
   if (!surface(depth, out)) return false;
-  if (depths.size() > 1 && !out.triangles.empty()) {
-    CvbTriangleMesh coarser;
-    if (!surface(depths[1], coarser)) return false;
-    const double target =
-        std::sqrt(static_cast<double>(coarser.triangles.size()) * static_cast<double>(out.triangles.size()));
-    CvbCollapseEdges(out, static_cast<std::size_t>(std::llround(target)));
+  while (aboveDraft && out.triangles.size() <= coarser.triangles.size() && depth < kMaximumMeshDepth) {
+    if (!solve({++depth}, 1.0) || !surface(depth, out)) return false;
+  }
+  const std::size_t fewer = coarser.triangles.size(), more = out.triangles.size();
+  if (halfStep && more > fewer + 1) {
+    const auto target = static_cast<std::size_t>(
+        std::llround(std::sqrt(static_cast<double>(fewer) * static_cast<double>(more))));
+    CvbCollapseEdges(out, std::clamp(target, fewer + 1, more - 1));
   }
   if (out.triangles.empty()) return CvbFail(error, "the points give no surface");
   Report(CvbStage::Meshing, 1.0);

@@ -71,11 +71,16 @@ struct CvbEngineOptions {
   // this many of the photos that look most like it (CvbChoosePairs).
   int exhaustiveLimit = 60;
   int neighbours = 20;
-  // The Poisson solver's depth (0: chosen from the point count).
+  // The Poisson solver's depth (0: chosen from the point count, the
+  // draft's depth, CvbPoissonDepth).
   int meshDepth = 0;
+  // Depths above the draft's the mesh is solved at (when meshDepth is 0;
+  // kMaximumMeshDepth at most): the mesh then has more triangles than the
+  // draft of the same points, its depth taken deeper while it has not.
+  int meshStepsAboveDraft = 0;
   // The mesh of the depth brought down by edge collapses to the geometric
   // mean of its triangle count and that of the depth below's mesh: half a
-  // depth coarser.
+  // depth coarser, strictly between the two counts.
   bool meshHalfStep = false;
   // Region of interest: the points and the mesh are kept inside
   // [box[0..2], box[3..5]] when set.
@@ -191,6 +196,8 @@ public:
   static constexpr int kStallAfterLastFileSeconds = 30;
   static constexpr int kStallSilentSeconds = 180;
   static constexpr int kMaximumStallRestarts = 2;
+  // The deepest Poisson depth meshStepsAboveDraft takes a mesh to.
+  static constexpr int kMaximumMeshDepth = 12;
   // kStallAfterLastFileSeconds, or the shorter limit VEXHOLM_STALL_SECONDS gives.
   static int StallAfterLastFileSeconds();
 

@@ -195,7 +195,7 @@ bool ParseBox(const QString& text, double* box) {
 
 // The engine's mesh settings of a quality level.
 void SetMeshQuality(CvbEngineOptions& options, int quality) {
-  options.meshDepth = CvbMeshDepthOfQuality(quality);
+  options.meshStepsAboveDraft = CvbMeshStepsOfQuality(quality);
   options.meshHalfStep = CvbMeshHalfStepOfQuality(quality);
 }
 

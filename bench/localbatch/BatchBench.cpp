@@ -26,6 +26,9 @@
 //
 // BM_SameMeshTwice: the program twice on those 96 photos in capture order:
 // each run's time and triangles, and whether the meshes are the same.
+//
+// BM_QualityLevelsOf96Photos: those 96 photos as a draft, at Mobile and at
+// Standard: the triangles and time of each.
 #include "framework/CdnSystemInfo.h"
 #include "localbatch/CvbColmapEngine.h"
 #include "localbatch/CvbFeatureMatcher.h"
@@ -135,13 +138,13 @@ bool Ready(benchmark::State& state, bool rendered) {
 
 // The batch program's capture run on a new project of the photos in
 // folder; the project is saved in work.
-Measure RunBatch(const QStringList& photos, const QString& work, QString* project) {
+Measure RunBatch(const QStringList& photos, const QString& work, QString* project, const QStringList& extra = {}) {
   *project = work + QStringLiteral("/Orbit.3dp");
   if (!localbatch_test::MakeProject(photos, *project)) return {};
   QString program = qEnvironmentVariable("DN_BENCH_BATCH");
   if (program.isEmpty()) program = QStringLiteral(DN_LOCAL_BATCH_PROGRAM);
   std::vector<std::string> batch = {program.toStdString()};
-  for (const QString& a : localbatch_test::CaptureArguments(*project, work + QStringLiteral("/s.txt")))
+  for (const QString& a : localbatch_test::CaptureArguments(*project, work + QStringLiteral("/s.txt")) + extra)
     batch.push_back(a.toStdString());
   return RunMeasured(batch, (work + QStringLiteral("/batch.log")).toStdString());
 }
@@ -363,5 +366,32 @@ void BM_SameMeshTwice(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SameMeshTwice)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// BM_QualityLevelsOf96Photos: the program on the 96 photos as a draft, at
+// Mobile (7) and at Standard (8): each level's triangles and time.
+void BM_QualityLevelsOf96Photos(benchmark::State& state) {
+  constexpr int kCount = 96;
+  const QString rendered = CacheFolder() + QStringLiteral("/zp-localbatch-orbit-96");
+  if (!Ready(state, Render(rendered, kCount, 800, 600))) return;
+  for (auto _ : state) {
+    QTemporaryDir folder;
+    for (const auto& [label, level] : {std::pair{std::string("draft"), QString()},
+                                       std::pair{std::string("mobile"), QStringLiteral("7")},
+                                       std::pair{std::string("standard"), QStringLiteral("8")}}) {
+      const QString work = folder.filePath(QString::fromStdString(label));
+      QDir().mkpath(work);
+      QString project;
+      const Measure run = RunBatch(Photos(rendered), work, &project,
+                                   level.isEmpty() ? QStringList() : QStringList{QStringLiteral("--meshquality"), level});
+      if (!run.ok) {
+        state.SkipWithError(run.output.c_str());
+        return;
+      }
+      state.counters[label + "_faces"] = localbatch_test::ReadProject(project).meshFaces;
+      state.counters[label + "_s"] = run.seconds;
+    }
+  }
+}
+BENCHMARK(BM_QualityLevelsOf96Photos)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

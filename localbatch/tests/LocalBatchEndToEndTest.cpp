@@ -120,53 +120,63 @@ TEST(LocalBatchEndToEnd, TheSamePhotosGiveTheSameMesh) {
   }
 }
 
-// The photo set's reconstruction meshed as a draft (the depth from the
-// point count), at Mobile and at Standard: Mobile's mesh has more triangles
-// than the draft's and fewer than Standard's, none degenerate, doubled,
-// turned over or folded where Standard's is not, and is the same on a
-// second run.
+// Photo sets' reconstructions meshed as a draft (the depth from the point
+// count), at Mobile and at Standard: on each, Mobile's mesh has more
+// triangles than the draft's and fewer than Standard's, none degenerate,
+// doubled, turned over or folded where Standard's is not, and is the same on
+// a second run. The sets' drafts are of different depths: the second's is
+// the depth Standard once had, where it gave the draft's mesh.
 TEST(LocalBatchEndToEnd, MobileMeshesBetweenTheDraftAndStandard) {
   ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty());
-  std::vector<zp::CvbPhoto> photos;
-  for (const QString& photo : PhotoSet())
-    photos.push_back({photo.toStdString(), 0, 640, 480});
-  zp::CvbEngineOptions options;
-  options.maxFeatures = 1000;
-  QTemporaryDir work;
-  ASSERT_TRUE(work.isValid());
-  zp::CvbReconstruction reconstruction;
-  std::string error;
-  ASSERT_TRUE(zp::CvbColmapEngine(options, work.filePath(QStringLiteral("model")).toStdString())
-                  .Reconstruct(photos, reconstruction, &error))
-      << error;
-  const auto mesh = [&](int quality) {
-    zp::CvbEngineOptions levelled = options;
-    if (quality > 0) {
-      levelled.meshDepth = zp::CvbMeshDepthOfQuality(quality);
-      levelled.meshHalfStep = zp::CvbMeshHalfStepOfQuality(quality);
-    }
-    QTemporaryDir folder;
-    zp::CvbTriangleMesh out;
-    std::string reason;
-    EXPECT_TRUE(zp::CvbColmapEngine(levelled, folder.path().toStdString()).Mesh(reconstruction, out, &reason))
-        << reason;
-    return out;
-  };
-  const zp::CvbTriangleMesh draft = mesh(0), mobile = mesh(7), standard = mesh(8);
-  std::printf("%zu points; triangles: draft %zu, mobile %zu, standard %zu\n", reconstruction.points.size(),
-              draft.triangles.size(), mobile.triangles.size(), standard.triangles.size());
-  EXPECT_LT(draft.triangles.size(), mobile.triangles.size());
-  EXPECT_LT(mobile.triangles.size(), standard.triangles.size());
-  // Brought down from Standard's mesh with no fault that mesh lacks.
-  const MeshFaults made = FaultsOf(mobile), from = FaultsOf(standard);
-  EXPECT_LE(made.degenerate, from.degenerate);
-  EXPECT_LE(made.doubled, from.doubled);
-  EXPECT_LE(made.crowdedEdges, from.crowdedEdges);
-  EXPECT_LE(made.turnedEdges, from.turnedEdges);
-  EXPECT_LE(made.folds, from.folds);
-  const zp::CvbTriangleMesh again = mesh(7);
-  EXPECT_TRUE(again.triangles == mobile.triangles);
-  EXPECT_TRUE(again.vertices == mobile.vertices);
+  const struct {
+    const char* name;
+    int photos;       // the first so many of the set
+    int maxFeatures;  // 0: the engine's own limit
+  } sets[] = {{"16 photos, 1000 features each", 16, 1000}, {"16 photos, every feature", 16, 0}};
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.name);
+    std::vector<zp::CvbPhoto> photos;
+    for (const QString& photo : PhotoSet(set.photos))
+      photos.push_back({photo.toStdString(), 0, 640, 480});
+    zp::CvbEngineOptions options;
+    options.maxFeatures = set.maxFeatures;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    zp::CvbReconstruction reconstruction;
+    std::string error;
+    ASSERT_TRUE(zp::CvbColmapEngine(options, work.filePath(QStringLiteral("model")).toStdString())
+                    .Reconstruct(photos, reconstruction, &error))
+        << error;
+    const auto mesh = [&](int quality) {
+      zp::CvbEngineOptions levelled = options;
+      if (quality > 0) {
+        levelled.meshStepsAboveDraft = zp::CvbMeshStepsOfQuality(quality);
+        levelled.meshHalfStep = zp::CvbMeshHalfStepOfQuality(quality);
+      }
+      QTemporaryDir folder;
+      zp::CvbTriangleMesh out;
+      std::string reason;
+      EXPECT_TRUE(zp::CvbColmapEngine(levelled, folder.path().toStdString()).Mesh(reconstruction, out, &reason))
+          << reason;
+      return out;
+    };
+    const zp::CvbTriangleMesh draft = mesh(0), mobile = mesh(7), standard = mesh(8);
+    std::printf("%s: %zu points; triangles: draft %zu, mobile %zu, standard %zu\n", set.name,
+                reconstruction.points.size(), draft.triangles.size(), mobile.triangles.size(),
+                standard.triangles.size());
+    EXPECT_LT(draft.triangles.size(), mobile.triangles.size());
+    EXPECT_LT(mobile.triangles.size(), standard.triangles.size());
+    // Brought down from Standard's mesh with no fault that mesh lacks.
+    const MeshFaults made = FaultsOf(mobile), from = FaultsOf(standard);
+    EXPECT_LE(made.degenerate, from.degenerate);
+    EXPECT_LE(made.doubled, from.doubled);
+    EXPECT_LE(made.crowdedEdges, from.crowdedEdges);
+    EXPECT_LE(made.turnedEdges, from.turnedEdges);
+    EXPECT_LE(made.folds, from.folds);
+    const zp::CvbTriangleMesh again = mesh(7);
+    EXPECT_TRUE(again.triangles == mobile.triangles);
+    EXPECT_TRUE(again.vertices == mobile.vertices);
+  }
 }
 
 // Mesh quality through the program as the service and the client run it:

@@ -642,12 +642,12 @@ TEST(LocalBatchOptions, PhotoLimitAndQualityLevels) {
                         {307200, 0, 0, 0}};
   for (const Side& s : sides)
     EXPECT_EQ(CvbMaxImageSide(s.pixels, s.width, s.height), s.side) << s.pixels << " " << s.width;
-  // Mobile (7, and 6 nearest to it) meshes at the standard depth, brought
-  // half a depth down.
-  const int depths[10] = {0, 10, 10, 10, 10, 10, 8, 8, 8, 9};
+  // Mobile (7, and 6 nearest to it) meshes a depth above the draft, as
+  // Standard, brought half a depth down.
+  const int steps[10] = {0, 3, 3, 3, 3, 3, 1, 1, 1, 2};
   const bool halfSteps[10] = {false, false, false, false, false, false, true, true, false, false};
   for (int level = 1; level <= 9; ++level) {
-    EXPECT_EQ(CvbMeshDepthOfQuality(level), depths[level]) << level;
+    EXPECT_EQ(CvbMeshStepsOfQuality(level), steps[level]) << level;
     EXPECT_EQ(CvbMeshHalfStepOfQuality(level), halfSteps[level]) << level;
   }
 }
