@@ -4,6 +4,9 @@
 #include "commands/CfcCommandTable.h"
 #include "commands/CkvDisplaySubMenu.h"
 #include "commands/CfcExportCommands.h"
+#include "commands/CfcSceneContentCommands.h"
+#include "commands/CfcExportDialog.h"
+#include "commands/CfcConstraintCommands.h"
 #include "commands/CfcMovieRenderer.h"
 #include "commands/CkvNoElementPopup.h"
 #include "commands/CfcExportVideo.h"
@@ -319,9 +322,8 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     strip->InvalidatePhotoList();
     strip->ComputeMarkerStatus();
     strip->ReleaseShotTextures();
-    strip->ScrollRowTo(0);
-    if (CsgCamera* camera = view->GetShotCamera()) strip->CenterOnShot(camera->GetShotId());
   }
+  ShowViewShotInStrip();
   kernel->App().SetStep(5);
   // The remembered folders: the first photo's and the project's.
   // Photos fetched with a capture into the program's temporary folders (one
@@ -482,16 +484,34 @@ void CfcCommandHandler::CreateNewCapture() {
   if (wizard->StartNewCapture()) window->HideEditor();
 }
 
-bool CfcCommandHandler::LoadPhotos(std::vector<CdnString> files, std::int32_t sequenceSetting, std::int32_t deviceId,
-                                   const CdnString& deviceName, double fieldOfView) {
+bool CfcCommandHandler::LoadPhotos(CfcPhotoLoadRequest request) {
   CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
-  if (!kernel || files.empty()) return false;
-  std::sort(files.begin(), files.end(),
-            [](const CdnString& a, const CdnString& b) { return a.ToQString() < b.ToQString(); });
+  if (!kernel || request.files.empty()) return false;
   Cfc3DView* view = GetActive3DView();
-  return kernel->App().LoadImages(files, sequenceSetting, view ? view->GetDrawContext() : nullptr, deviceId, deviceName,
-                                  fieldOfView);
+  if (!view) return false;
+  std::stable_sort(request.files.begin(), request.files.end(),
+                   [](const CdnString& a, const CdnString& b) { return a.ToQString() < b.ToQString(); });
+  return kernel->App().LoadImages(request.files, request.planeMode, view->GetDrawContext(), request.cameraDeviceId,
+                                  request.cameraDeviceName, request.fieldOfView);
+}
+
+void CfcCommandHandler::OpenExportDialog(bool selectionOnly) { CfcExportDialog::Open(m_editor, selectionOnly); }
+void CfcCommandHandler::DuplicateSelection() { CfcSceneContentCommands::DuplicateSelection(m_editor); }
+void CfcCommandHandler::AddDistanceConstraint() { CfcConstraintCommands::AddDistanceConstraint(m_editor); }
+void CfcCommandHandler::AddCameraConstraint() { CfcConstraintCommands::AddCameraConstraint(m_editor); }
+void CfcCommandHandler::AddSurveyPoint() { CfcConstraintCommands::AddSurveyPoint(m_editor); }
+void CfcCommandHandler::AddPlanarConstraint(std::int32_t axis) {
+  CfcConstraintCommands::AddPlanarConstraint(m_editor, axis);
+}
+void CfcCommandHandler::TogglePointKind() { CfcConstraintCommands::TogglePointKind(m_editor); }
+
+void CfcCommandHandler::ShowViewShotInStrip() {
+  Cfc3DView* view = GetActive3DView();
+  CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
+  if (!strip) return;
+  strip->ScrollRowTo(0);
+  if (CsgCamera* camera = view->GetShotCamera()) strip->CenterOnShot(camera->GetShotId());
 }
 
 void CfcCommandHandler::MoveProjectToWorkingDir(const CdnString& path) {
@@ -609,7 +629,7 @@ bool CfcCommandHandler::AskSaveChanges() {
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
   if (answer == QMessageBox::Yes) return !SaveProject(false, QString(), 0);
   if (answer == QMessageBox::No) {
-    MoveProjectToWorkingDir(CdnString(m_pendingTildePath));
+    MovePendingProject(CdnString(m_pendingTildePath));
     m_pendingTildePath.clear();
     return false;
   }
@@ -779,7 +799,7 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   m_storedThisSave.clear();
   if (written) {
     if (!m_pendingTildePath.isEmpty()) {
-      MoveProjectToWorkingDir(CdnString(m_pendingTildePath));
+      MovePendingProject(CdnString(m_pendingTildePath));
       m_pendingTildePath.clear();
     }
     // The project is the file just written from now on, also under a new
@@ -1559,14 +1579,7 @@ void CfcCommandHandler::AddPhotosToCapture(const QStringList& files) {
   IfcCommandWizard* wizard = IfcCommandWizard::Get();
   if (!kernel || !wizard || files.isEmpty()) return;
   if (!wizard->AddPhotos(files) || !wizard->IsOnline()) return;
-  const int choice = RunNoElementPopup(
-      window, QCoreApplication::translate("AddImagePopupUI", "Add Photos to Capture"),
-      QCoreApplication::translate("AddImagePopupUI",
-                                  "You may now submit your updated capture for processing (recommended) or return to "
-                                  "the capture to manually stitch your new photos."),
-      QString(), QCoreApplication::translate("AddImagePopupUI", "Process Capture"),
-      QCoreApplication::translate("AddImagePopupUI", "Return to Capture"));
-  if (choice != 2) return;
+  if (CfcAddImagePopup(window).exec() != 1) return;
   const QString name = QFileInfo(kernel->GetDocumentName().ToQString()).completeBaseName();
   window->HideEditor();
   wizard->SubmitCapture(name, files);

@@ -31,6 +31,7 @@
 #include <memory>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CdnQToolButton;
@@ -65,6 +66,17 @@ class CdnFileWatcher;
 class CfcExportYoutube;
 class CfcKeyPointJob;
 class IfcProjectStorage;
+
+// The image files LoadPhotos makes photos of, and how.
+struct CfcPhotoLoadRequest {
+  std::vector<CdnString> files;
+  std::int32_t planeMode = 0;
+  // An existing camera device, or -1 for a new one named cameraDeviceName.
+  std::int32_t cameraDeviceId = -1;
+  CdnString cameraDeviceName;
+  // Horizontal, in degrees: the focal length of the new photos.
+  double fieldOfView = 0;
+};
 
 class CfcCommandHandler : public IfcDocumentCommands,
                           public CdnCommandWidget,
@@ -108,9 +120,13 @@ public:
   void CreateNewCapture();
   // Sorted, the files become shots sharing one camera device (deviceId -1:
   // a new one named deviceName with the field of view in degrees), one undo
-  // step; false for an empty list or when the kernel refused them.
+  // step; false for an empty list, without an active 3D view or when the
+  // kernel refused them.
+  bool LoadPhotos(CfcPhotoLoadRequest request);
   bool LoadPhotos(std::vector<CdnString> files, std::int32_t sequenceSetting, std::int32_t deviceId,
-                  const CdnString& deviceName, double fieldOfView);
+                  const CdnString& deviceName, double fieldOfView) {
+    return LoadPhotos(CfcPhotoLoadRequest{std::move(files), sequenceSetting, deviceId, deviceName, fieldOfView});
+  }
 
   // Asks "Do you want to save the changes to <name>?" when the project is
   // modified: true means stop (Cancel, or Yes and the save failed); No
@@ -266,6 +282,23 @@ public:
   // working folder, then forgets the project path; nothing for an empty
   // path. Rename failures are not reported.
   void MoveProjectToWorkingDir(const CdnString& path);
+  // Commands 100067 (false) and 100069 (true): the export dialog for the
+  // scene or for the selection only.
+  void OpenExportDialog(bool selectionOnly);
+  // Command 100077: a copy of each selected scene object.
+  void DuplicateSelection();
+  // Commands 100120 to 100126: the constraints of the selected points or
+  // camera (one undo step each), and the toggle of a point's kind.
+  void AddDistanceConstraint();
+  void AddCameraConstraint();
+  void AddSurveyPoint();
+  void AddPlanarConstraint(std::int32_t axis);
+  void TogglePointKind();
+  // The same for the pending "~" copy of a project.
+  void MovePendingProject(const CdnString& path) { MoveProjectToWorkingDir(path); }
+  // The strip, scrolled back to its start, shows the photo the active 3D
+  // view looks through.
+  void ShowViewShotInStrip();
 
   // The command-widget part. ExecuteCommand runs the command's action and
   // then the common tail (title with the modified mark, idle timer, views);

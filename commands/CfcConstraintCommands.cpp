@@ -25,6 +25,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
@@ -215,11 +216,22 @@ CfcDistanceDialog::CfcDistanceDialog(QWidget* parent, Qt::WindowFlags flags) : Q
   row->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
   layout->addLayout(row);
   layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
-  layout->addWidget(ConstrButtons(*this));
+  QDialogButtonBox* buttons = ConstrButtons(*this);
+  layout->addWidget(buttons);
   ConstrPrepareDialog(*this, m_pTitleLabel);
   m_pSDDist->setRange(1e-10, kConstrFloatMax);
   m_pSDDist->setSingleStep(0.5);
+  // Four decimals round the minimum to 0: a distance of 0 is refused instead.
   m_pSDDist->setDecimals(4);
+  m_pOkButton = buttons->button(QDialogButtonBox::Ok);
+  const auto allowOk = [this] { m_pOkButton->setEnabled(m_pSDDist->value() > 0); };
+  connect(m_pSDDist, &QDoubleSpinBox::valueChanged, this, allowOk);
+  allowOk();
+}
+
+void CfcDistanceDialog::accept() {
+  if (!(m_pSDDist->value() > 0)) return;
+  QDialog::accept();
 }
 
 CfcSurveyDialog::CfcSurveyDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {

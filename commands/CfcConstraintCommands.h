@@ -18,6 +18,7 @@ class CdnQLabel;
 class CdnQSpinBoxDouble;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace zp {
 inline namespace database {
@@ -62,8 +63,12 @@ class CfcDistanceDialog : public QDialog {
 public:
   CfcDistanceDialog(QWidget* parent, Qt::WindowFlags flags);
 
+  // Refused while the distance is 0 (OK is greyed then).
+  void accept() override;
+
   QLabel* m_pTitleLabel = nullptr;
   CdnQSpinBoxDouble* m_pSDDist = nullptr;
+  QPushButton* m_pOkButton = nullptr;
 };
 
 class CfcSurveyDialog : public QDialog {

@@ -35,12 +35,12 @@ bool CmdExportScene(const CfcCommandState& state, std::int32_t) {
   return scene.HasMesh() || scene.HasLocator() || scene.HasCamera();
 }
 
-void ActExportScene(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcExportDialog::Open(state.editor, false);
+void ActExportScene(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) {
+  handler.OpenExportDialog(false);
 }
 
-void ActExportSelection(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcExportDialog::Open(state.editor, true);
+void ActExportSelection(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) {
+  handler.OpenExportDialog(true);
 }
 
 namespace {

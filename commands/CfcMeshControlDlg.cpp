@@ -50,7 +50,10 @@ CfcMeshControlDlg::CfcMeshControlDlg(QWidget* parent, Qt::WindowFlags flags) : Q
     grid->addItem(new QSpacerItem(30, 1, QSizePolicy::Fixed), 2 * i + 1, 0);
     grid->addWidget(description, 2 * i + 1, 1);
   }
-  m_buttons[1]->setChecked(true);
+  m_pRB1 = m_buttons[0];
+  m_pRB2 = m_buttons[1];
+  m_pRB3 = m_buttons[2];
+  m_pRB2->setChecked(true);
   layout->addLayout(grid);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
   box->setObjectName(QStringLiteral("buttonBox"));

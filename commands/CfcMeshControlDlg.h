@@ -29,6 +29,10 @@ public slots:
 
 private:
   QRadioButton* m_buttons[3];
+  // The form's names of the three: Mobile, Standard, Maximum.
+  QRadioButton* m_pRB1 = nullptr;
+  QRadioButton* m_pRB2 = nullptr;
+  QRadioButton* m_pRB3 = nullptr;
   QButtonGroup* m_group;
   int m_selectedQuality = 1;
   bool m_updatingButtons = false;

@@ -243,6 +243,12 @@ template <int Direction> void UbActStepDirection(CfcCommandHandler&, const CfcCo
   CdnToolEvent event(s.view, 0, 0, 0);
   orbit->StepToShotInDirection(event, Direction, false);
 }
+void SnapOrbitStepForward(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t id) {
+  UbActStepDirection<2>(h, s, id);
+}
+void SnapOrbitStepBackward(CfcCommandHandler& h, const CfcCommandState& s, std::int32_t id) {
+  UbActStepDirection<3>(h, s, id);
+}
 void UbActFitPhoto(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) { FitPhotoInView(s); }
 void UbActLookAtFace(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.view) s.view->AlignToSelectedFace();
@@ -281,7 +287,7 @@ void UbActPolylineProjection(CfcCommandHandler&, const CfcCommandState& s, std::
 void UbActFreeCamera(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.view) s.view->ResetView();
 }
-void UbActFrameSelection(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+void FrameSelection(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (!s.kernel || !s.view) return;
   CfcScene& scene = s.kernel->Scene();
   CdnDatabase* db = UbDatabase(s);
@@ -370,7 +376,7 @@ void UbActShowOnly(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   CsgShowHideTransformedNotifier notifier;
   CdnPublisher::Publish(&notifier);
 }
-void UbActSelectAll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+void SelectAllInMode(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (!s.kernel) return;
   CfcScene& scene = s.kernel->Scene();
   const int mode = scene.GetSelectionMode();
@@ -385,7 +391,7 @@ void UbActSelectAll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) 
   }
   RefreshViews();
 }
-void UbActDeselectAll(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+void DeselectAllInMode(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (!s.kernel) return;
   CsgKernel& sg = s.kernel->Kernel().SceneGraph();
   switch (s.kernel->Scene().GetSelectionMode()) {
@@ -411,24 +417,17 @@ void UbActTf(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
 void UbActCameraDevice(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
   CfcUnboundCommands::AddDefaultCameraDevice(state.editor);
 }
-void UbActDuplicate(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcSceneContentCommands::DuplicateSelection(state.editor);
+// The handler's context is the state's (GatherCommandState).
+void UbActDuplicate(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) { handler.DuplicateSelection(); }
+void UbActDistance(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) {
+  handler.AddDistanceConstraint();
 }
-void UbActDistance(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcConstraintCommands::AddDistanceConstraint(state.editor);
+void UbActCamera(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) { handler.AddCameraConstraint(); }
+void UbActSurvey(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) { handler.AddSurveyPoint(); }
+template <int Axis> void UbActPlanar(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) {
+  handler.AddPlanarConstraint(Axis);
 }
-void UbActCamera(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcConstraintCommands::AddCameraConstraint(state.editor);
-}
-void UbActSurvey(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcConstraintCommands::AddSurveyPoint(state.editor);
-}
-template <int Axis> void UbActPlanar(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcConstraintCommands::AddPlanarConstraint(state.editor, Axis);
-}
-void UbActPointKind(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
-  CfcConstraintCommands::TogglePointKind(state.editor);
-}
+void UbActPointKind(CfcCommandHandler& handler, const CfcCommandState&, std::int32_t) { handler.TogglePointKind(); }
 void UbActPatch(CfcCommandHandler&, const CfcCommandState& state, std::int32_t) {
   CfcUnboundCommands::OpenPatchPage(state.editor);
 }
@@ -542,11 +541,11 @@ const std::vector<CfcCommandRow>& UnboundRows() {
       {kCmdLayoutVerticalSplit, -1, UbAlways, nullptr, UbActVerticalSplit},
       {kCmdLayoutPrimaryView, -1, UbNoStitch, nullptr, UbActShowViewport},
       {kCmdLayoutPrimaryViewAny, -1, UbAlways, nullptr, UbActShowViewport},
-      {kCmdSnapOrbitStepForward, -1, UbOnShot, nullptr, UbActStepDirection<2>},
-      {kCmdSnapOrbitStepBackward, -1, UbOnShot, nullptr, UbActStepDirection<3>},
+      {kCmdSnapOrbitStepForward, -1, UbOnShot, nullptr, SnapOrbitStepForward},
+      {kCmdSnapOrbitStepBackward, -1, UbOnShot, nullptr, SnapOrbitStepBackward},
       {kCmdFreeCamera, -1, UbPhotoShown, nullptr, UbActFreeCamera},
       {kCmdFitPhoto, -1, UbPhotoShown, nullptr, UbActFitPhoto},
-      {kCmdFrameSelection, -1, UbFrameSelection, nullptr, UbActFrameSelection},
+      {kCmdFrameSelection, -1, UbFrameSelection, nullptr, FrameSelection},
       {kCmdFitScene, -1, UbFitScene, nullptr, UbActFitScene},
       {kCmdLookAtSelectedFace, -1, UbMeshSelectedW, nullptr, UbActLookAtFace},
       {kCmdToggleFullScreen, -1, UbAlways, nullptr, UbActFullScreen},
@@ -560,8 +559,8 @@ const std::vector<CfcCommandRow>& UnboundRows() {
       {kCmdRecomputePoints, -1, UbRecompute, nullptr, UbActRecompute},
       {kCmdShowHideSelection, -1, UbShowHide, nullptr, UbActShowHide},
       {kCmdShowOnlySelection, -1, UbShowOnly, nullptr, UbActShowOnly},
-      {kCmdSelectAllInMode, -1, UbDeleteLike, nullptr, UbActSelectAll},
-      {kCmdDeselectAllInMode, -1, UbDeleteLike, nullptr, UbActDeselectAll},
+      {kCmdSelectAllInMode, -1, UbDeleteLike, nullptr, SelectAllInMode},
+      {kCmdDeselectAllInMode, -1, UbDeleteLike, nullptr, DeselectAllInMode},
       {kCmdTogglePhotoTfFlag, -1, UbTfEnabled, UbTfChecked, UbActTf},
       {kCmdPolylineProjection, -1, UbWorkflow, UbPolylineProjectionChecked, UbActPolylineProjection},
       {kCmdAddDefaultCameraDevice, -1, UbPhotosW, nullptr, UbActCameraDevice},

@@ -1,5 +1,6 @@
 #include "commands/CkvNoElementPopup.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QIcon>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -91,6 +92,18 @@ int RunNoElementPopup(QWidget* parent, const QString& title, const QString& text
   if (!button3.isEmpty()) popup.SetButton3Text(button3);
   popup.exec();
   return popup.choice;
+}
+
+int CfcAddImagePopup::exec() {
+  const char* ctx = "AddImagePopupUI";
+  const int choice = RunNoElementPopup(
+      m_parent, QCoreApplication::translate(ctx, "Add Photos to Capture"),
+      QCoreApplication::translate(ctx,
+                                  "You may now submit your updated capture for processing (recommended) or return to "
+                                  "the capture to manually stitch your new photos."),
+      QString(), QCoreApplication::translate(ctx, "Process Capture"),
+      QCoreApplication::translate(ctx, "Return to Capture"));
+  return choice == 2 ? 1 : 0;
 }
 
 }  // namespace commands

@@ -45,5 +45,17 @@ void SetPopupRunner(CfcPopupRunner runner);
 int RunNoElementPopup(QWidget* parent, const QString& title, const QString& text, const QString& button1,
                       const QString& button2, const QString& button3);
 
+// The popup after photos were added to an online capture: exec() answers 1
+// for "Process Capture" (submit the capture again) and 0 for "Return to
+// Capture" or a window closed otherwise.
+class CfcAddImagePopup {
+public:
+  explicit CfcAddImagePopup(QWidget* parent) : m_parent(parent) {}
+  int exec();
+
+private:
+  QWidget* m_parent;
+};
+
 }  // namespace commands
 }  // namespace zp

@@ -29,6 +29,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
+#include "editor/CfcViewSplitter.h"
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcPrefDialog.h"
 #include "editor/CfcPrefPages.h"
@@ -508,6 +509,33 @@ TEST_F(CfcCommandHandlerWindow, ScriptRunsOverTheKernels) {
 }
 
 int DeclineQuestion(const CfcQuestion&, bool*) { return 0; }
+
+// Photos load through the active 3D view's draw context: with another kind
+// of view active nothing loads and the answer says so.
+TEST_F(CfcCommandHandlerWindow, PhotosLoadOnlyWithAnActive3DView) {
+  QTemporaryDir dir;
+  QImage image(32, 24, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  ASSERT_TRUE(image.save(dir.filePath(QStringLiteral("a.jpg")), "JPEG"));
+  CfcPhotoLoadRequest request{
+      {CdnString(dir.filePath(QStringLiteral("a.jpg")))}, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343};
+  CfcViewSplitter* splitter = GetViewSplitter();
+  ASSERT_NE(splitter, nullptr);
+  CfcViewport* viewport = splitter->GetCurrentViewport();
+  ASSERT_NE(viewport, nullptr);
+  QWidget* view3d = viewport->GetView();
+  ASSERT_NE(qobject_cast<Cfc3DView*>(view3d), nullptr);
+  QWidget other;
+  viewport->SetView(&other);
+  ASSERT_EQ(GetActive3DView(), nullptr);
+  EXPECT_FALSE(handler->LoadPhotos(request));
+  CdnDatabase* db = window->GetKernel()->Database();
+  EXPECT_TRUE(db->GetShotIterator().IsDone());
+  viewport->SetView(view3d);
+  ASSERT_NE(GetActive3DView(), nullptr);
+  EXPECT_TRUE(handler->LoadPhotos(request));
+  EXPECT_EQ(db->GetShotIterator().Count(), 1);
+}
 
 TEST_F(CfcCommandHandlerWindow, PhotosLoadSortedAndRemovalAsksUnlessSilenced) {
   QTemporaryDir dir;

@@ -283,15 +283,28 @@ TEST_F(CfcUnboundWindow, PointConstraintsOneUndoEachAndKeptThroughSaveAndLoad) {
   EXPECT_FALSE(handler->IsCommandEnabled(100122, -1));  // survey: exactly one point
   EXPECT_TRUE(handler->IsCommandEnabled(100123, -1));
 
-  // Distance: OK without typing keeps the smallest value.
+  // Distance: the dialog opens on 0 (its decimals round the minimum), which
+  // it refuses: OK is greyed and accepting leaves it open; a typed distance
+  // is taken.
   double shown = -1;
   auto answered = AnswerModal([&](QWidget* w) {
     auto* dialog = qobject_cast<CfcDistanceDialog*>(w);
     if (!dialog) return false;
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Distance Constraint"));
     EXPECT_EQ(dialog->m_pSDDist->value(), dialog->m_pSDDist->minimum());
-    shown = dialog->m_pSDDist->value();
+    EXPECT_EQ(dialog->m_pSDDist->value(), 0.0);
+    if (!dialog->m_pOkButton) {
+      ADD_FAILURE() << "no OK button";
+      return true;
+    }
+    EXPECT_FALSE(dialog->m_pOkButton->isEnabled());
     dialog->accept();
+    EXPECT_TRUE(dialog->isVisible()) << "a distance of 0 was accepted";
+    EXPECT_EQ(dialog->result(), 0);
+    dialog->m_pSDDist->setValue(2.5);
+    EXPECT_TRUE(dialog->m_pOkButton->isEnabled());
+    shown = dialog->m_pSDDist->value();
+    dialog->m_pOkButton->click();
     return true;
   });
   Trigger(100120);
@@ -300,7 +313,8 @@ TEST_F(CfcUnboundWindow, PointConstraintsOneUndoEachAndKeptThroughSaveAndLoad) {
   CdnPointConstraint* distance = PointConstraints()[0];
   EXPECT_EQ(distance->GetType(), 5);
   EXPECT_EQ(distance->GetName().ToQString(), QStringLiteral("distance constraint"));
-  EXPECT_EQ(distance->GetDistance(), shown);
+  EXPECT_EQ(shown, 2.5);
+  EXPECT_EQ(distance->GetDistance(), 2.5);
   EXPECT_EQ(distance->GetLocators(), (std::vector<std::int32_t>{a->GetId(), b->GetId()}));
 
   // Planar constraints on X, Y, Z: the plane through the origin.
