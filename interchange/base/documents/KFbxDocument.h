@@ -122,6 +122,7 @@ public:
   KFbxClassHandle GetClassId() const override { return ClassId(); }
   // The document's construction, then the two settings (false and empty).
   bool Construct(const KFbxObject* from) override;
+  bool ConstructLibrary(const KFbxObject* from) { return Construct(from); }
   // Unregisters and frees the localisation, then the document's Destroy.
   void Destroy(bool recursive, bool dependents) override;
   // The current translation table's entry, else KFbxObject::Localize.

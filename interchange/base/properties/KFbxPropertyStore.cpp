@@ -236,6 +236,10 @@ KFbxValueCell* KFbxPropertyStore::ResolveValue(int id, KFbxPropertyStore** holde
   return ResolveField(id, holder, &KFbxPropertyRecord::value);
 }
 
+KFbxPropertyPoint* KFbxPropertyStore::ResolvePoint(int id, KFbxPropertyStore** holder) const {
+  return ResolveField(id, holder, &KFbxPropertyRecord::point);
+}
+
 uint32_t* KFbxPropertyStore::ResolveFlagsWord(int id, KFbxPropertyStore** holder) const {
   KFbxPropertyRecord* record = Resolve(id, holder);
   return record ? &record->flags : nullptr;

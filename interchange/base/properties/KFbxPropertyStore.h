@@ -108,6 +108,7 @@ public:
   KFbxPropertyRecord* Resolve(int id, KFbxPropertyStore** holder = nullptr) const;
   KFbxPropertyDefinition* ResolveDefinition(int id, KFbxPropertyStore** holder = nullptr) const;
   KFbxValueCell* ResolveValue(int id, KFbxPropertyStore** holder = nullptr) const;
+  KFbxPropertyPoint* ResolvePoint(int id, KFbxPropertyStore** holder = nullptr) const;
   uint32_t* ResolveFlagsWord(int id, KFbxPropertyStore** holder = nullptr) const;
   KFbxPropertyDefinition* OwnDefinition(int id, int mode);
   KFbxValueCell* OwnValue(int id, int mode);

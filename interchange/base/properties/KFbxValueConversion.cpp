@@ -5,6 +5,8 @@
 #include "interchange/base/time/KTime.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -354,6 +356,25 @@ bool KFbxValuesEqual(const void* a, const void* b, int code) {
 }
 
 // ---- KFbxValueCell ----
+
+bool KFbxValueFromText(const char* text, void* value, int code) {
+  if (!text || !value) return false;
+  const long integer = std::strtol(text, nullptr, 10);
+  switch (code) {
+    case eKFbxByte:
+    case eKFbxUByte: *static_cast<uint8_t*>(value) = uint8_t(integer); return true;
+    case eKFbxShort:
+    case eKFbxUShort: *static_cast<uint16_t*>(value) = uint16_t(integer); return true;
+    case eKFbxUInteger: *static_cast<uint32_t*>(value) = uint32_t(std::strtoul(text, nullptr, 10)); return true;
+    case eKFbxLongLong: *static_cast<int64_t*>(value) = int64_t(int32_t(integer)); return true;
+    case eKFbxULongLong: *static_cast<uint64_t*>(value) = uint64_t(uint32_t(std::strtoul(text, nullptr, 10))); return true;
+    case eKFbxBool: *static_cast<bool*>(value) = std::strcmp(text, "true") == 0; return true;
+    case eKFbxInteger:
+    case eKFbxEnum: *static_cast<int32_t*>(value) = int32_t(integer); return true;
+    case eKFbxNumber: *static_cast<double*>(value) = KFbxParseDouble(text); return true;
+    default: return false;
+  }
+}
 
 KFbxValueCell* KFbxValueCell::Create(const void* source, int code) {
   auto* cell = KFbxNew<KFbxValueCell>();

@@ -8,6 +8,13 @@
 // Converts a value of sourceCode into a buffer of destinationCode. Pairs the
 // table does not list answer false and leave the destination unchanged.
 bool KFbxConvertValue(void* destination, int destinationCode, const void* source, int sourceCode);
+// A value of code from a text into value (a buffer of the code's type): codes
+// 1 and 2 a byte and 3 and 4 a 16-bit int from the decimal integer, 5 the
+// unsigned 32-bit conversion, 6 and 7 the signed and unsigned 32-bit
+// conversions widened to 64 bits, 9 true exactly for "true", 10 and 17 a
+// 32-bit int, 12 a double (C locale); a text that is no number gives 0.
+// False for a null text or value and for the other codes (nothing written).
+bool KFbxValueFromText(const char* text, void* value, int code);
 // Equality in one code; codes 0, 20 and unknown codes are never equal.
 bool KFbxValuesEqual(const void* a, const void* b, int code);
 

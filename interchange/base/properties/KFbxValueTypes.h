@@ -74,6 +74,12 @@ struct KFbxDateRecord {
   uint8_t minute = 0;
   uint8_t second = 0;
 
+  KFbxDateRecord() = default;
+  // The seven fields as Set stores them.
+  KFbxDateRecord(int dayOfMonth, int monthOfYear, int fullYear, int hours, int minutes, int seconds,
+                 int milliseconds) {
+    Set(dayOfMonth, monthOfYear, fullYear, hours, minutes, seconds, milliseconds);
+  }
   void Set(int dayOfMonth, int monthOfYear, int fullYear, int hours, int minutes, int seconds, int milliseconds);
   void SetDate(int dayOfMonth, int monthOfYear, int fullYear);
   void SetTime(int hours, int minutes, int seconds, int milliseconds);

@@ -196,3 +196,42 @@ TEST(KFbxValueConversionTest, ByteBlocksShareUntilWritten) {
   EXPECT_EQ(KitCountingHooks::LiveBlocks(), 0);
 }
 }  // namespace
+
+namespace {
+
+// Text read as each base type's value: integers narrowed to their width,
+// the 64-bit codes widened from 32-bit conversions, "true" alone true, a
+// text that is no number 0; other codes and null arguments refused.
+TEST(KFbxValueConversionTest, ValuesFromText) {
+  const struct {
+    const char* text;
+    int code;
+    uint64_t bits;  // the value's bytes, zero-extended
+  } cases[] = {{"300", eKFbxByte, 300 & 0xFF},
+               {"-1", eKFbxUShort, 0xFFFF},
+               {"4294967295", eKFbxUInteger, 0xFFFFFFFFu},
+               {"-2", eKFbxLongLong, uint64_t(int64_t(-2))},
+               {"4294967295", eKFbxULongLong, 0xFFFFFFFFu},
+               {"true", eKFbxBool, 1},
+               {"TRUE", eKFbxBool, 0},
+               {"-7", eKFbxInteger, uint32_t(-7)},
+               {"3", eKFbxEnum, 3},
+               {"abc", eKFbxInteger, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " as " + std::to_string(c.code));
+    unsigned char buffer[8] = {};
+    ASSERT_TRUE(KFbxValueFromText(c.text, buffer, c.code));
+    uint64_t bits = 0;
+    std::memcpy(&bits, buffer, sizeof bits);
+    EXPECT_EQ(bits, c.bits);
+  }
+  double number = 1.0;
+  ASSERT_TRUE(KFbxValueFromText("2.5e-1", &number, eKFbxNumber));
+  EXPECT_EQ(number, 0.25);
+  float unused = 0.0f;
+  EXPECT_FALSE(KFbxValueFromText("1", &unused, eKFbxFloat));
+  EXPECT_FALSE(KFbxValueFromText(nullptr, &number, eKFbxNumber));
+  EXPECT_FALSE(KFbxValueFromText("1", nullptr, eKFbxNumber));
+}
+
+}  // namespace
