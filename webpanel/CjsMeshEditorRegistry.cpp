@@ -38,7 +38,7 @@ bool CjsMeshEditorRegistry::Open() {
 
 void CjsMeshEditorRegistry::Close() { m_settings.reset(); }
 
-int CjsMeshEditorRegistry::ReadString(const QString& name, const QString& defaultText, QString& out) const {
+int CjsMeshEditorRegistry::ReadRegistryString(const QString& name, const QString& defaultText, QString& out) const {
   out = defaultText;
   if (!m_settings || !m_settings->contains(name)) return kNotFound;
   QString text = m_settings->value(name).toString();
@@ -58,13 +58,13 @@ QString CjsMeshEditorRegistry::Find() {
   CjsMeshEditorRegistry registry;
   if (!registry.Open()) return QString();
   QString version;
-  const bool qualifies =
-      registry.ReadString(QStringLiteral("Version"), QString(), version) == kSuccess && VersionQualifies(version);
+  const bool qualifies = registry.ReadRegistryString(QStringLiteral("Version"), QString(), version) == kSuccess &&
+                         VersionQualifies(version);
   registry.Close();
   QString path;
   if (qualifies && registry.Open()) {
     QString execPath;
-    if (registry.ReadString(QStringLiteral("ExecPath"), QString(), execPath) == kSuccess) path = execPath;
+    if (registry.ReadRegistryString(QStringLiteral("ExecPath"), QString(), execPath) == kSuccess) path = execPath;
     registry.Close();
   }
   if (!path.isEmpty() && !QFileInfo::exists(path)) path.clear();

@@ -16,7 +16,7 @@ inline namespace webpanel {
 
 class CjsMeshEditorRegistry {
 public:
-  // Error codes of ReadString (those of the registry it stands in for).
+  // Error codes of ReadRegistryString (those of the registry it stands in for).
   static constexpr int kSuccess = 0;
   static constexpr int kNotFound = 2;
 
@@ -25,7 +25,7 @@ public:
   void Close();
   // Reads one text value into out (first the default); kNotFound when the
   // value is missing. At most 511 characters, cut at a NUL character.
-  int ReadString(const QString& name, const QString& defaultText, QString& out) const;
+  int ReadRegistryString(const QString& name, const QString& defaultText, QString& out) const;
 
   // The program path of a qualifying mesh editor ("Version" of at least 10
   // and an existing "ExecPath"), else empty.

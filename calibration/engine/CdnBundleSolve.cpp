@@ -153,23 +153,23 @@ public:
   // differentiates by forward differences).
   BundleRun(CdnCalibEngine* engine, bool jacobians)
       : CdnEMinimizer(
-            engine, [this](int m, int n, const double* x, double* f) { Residuals(m, n, x, f); },
+            engine, [this](int m, int n, const double* x, double* f) { BundleResiduals(m, n, x, f); },
             jacobians ? CdnESparseJacobianFunction(
                             [this](int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
-                              return JacobianSparse(m, n, x, J, first, countOnly);
+                              return BundleJacobianSparse(m, n, x, J, first, countOnly);
                             })
                       : CdnESparseJacobianFunction(),
             CdnSBAStructure{},
             jacobians ? CdnEDenseJacobianFunction(
-                            [this](int m, int n, const double* x, double* fjac) { JacobianDense(m, n, x, fjac); })
+                            [this](int m, int n, const double* x, double* fjac) { BundleJacobianDense(m, n, x, fjac); })
                       : CdnEDenseJacobianFunction()) {}
   ~BundleRun() override;
   BundleRun(const BundleRun&) = delete;
   BundleRun& operator=(const BundleRun&) = delete;
 
-  void Residuals(int m, int n, const double* x, double* fvec);
-  int JacobianSparse(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly);
-  void JacobianDense(int m, int n, const double* x, double* fjac);
+  void BundleResiduals(int m, int n, const double* x, double* fvec);
+  int BundleJacobianSparse(int m, int n, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly);
+  void BundleJacobianDense(int m, int n, const double* x, double* fjac);
 
   // The per-point statistics the residual function keeps (the engine's
   // table; null for none).
@@ -1441,7 +1441,7 @@ void CdnBundleEvaluateThroughGraph(CdnEMinimizer& run, bool graph) {
   bundle->plan.reset();
 }
 
-void BundleRun::Residuals(int m, int n, const double* x, double* fvec) {
+void BundleRun::BundleResiduals(int m, int n, const double* x, double* fvec) {
   BundleRun* minimizer = this;
   if (minimizer->stopRequested) {
     const double* savedF = minimizer->GetSavedResiduals();
@@ -1493,7 +1493,7 @@ void BundleRun::Residuals(int m, int n, const double* x, double* fvec) {
       entries > kResidualChunk ? LoopThreads() : 1);
 }
 
-int BundleRun::JacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
+int BundleRun::BundleJacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bool first, bool countOnly) {
   BundleRun* minimizer = this;
   if (minimizer->stopRequested) return 0;
   EvaluationPlan& plan = planFor(minimizer);
@@ -1542,7 +1542,7 @@ int BundleRun::JacobianSparse(int, int, const CdnDVector& x, CdnCsrMatrix* J, bo
   return 0;
 }
 
-void BundleRun::JacobianDense(int m, int n, const double* x, double* fjac) {
+void BundleRun::BundleJacobianDense(int m, int n, const double* x, double* fjac) {
   std::fill(fjac, fjac + static_cast<size_t>(m) * n, 0.0);
   BundleRun* minimizer = this;
   if (minimizer->stopRequested) return;

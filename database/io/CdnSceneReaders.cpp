@@ -121,7 +121,7 @@ bool PlaceNode(CdnLoadContext& load, CdnEntity* node, const CdnmlSceneObject* ob
 
 bool ReadSceneObject(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* parent);
 bool ReadLine(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* parent);
-bool ReadCompactMesh(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* parent);
+bool ReadCompactMeshReference(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* parent);
 
 // The faces of a mesh's material group: numbers from 1 to the face count.
 std::vector<std::int32_t> FacesInRange(const std::vector<int>& numbers, int count) {
@@ -180,7 +180,7 @@ bool ReadChildren(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntit
     if (child->GetLine())
       ok = ReadLine(load, child, node);
     else if (!child->GetMesh() && child->GetCompactMesh())
-      ok = ReadCompactMesh(load, child, node);
+      ok = ReadCompactMeshReference(load, child, node);
     else
       ok = ReadSceneObject(load, child, node);
     if (!ok) return false;
@@ -234,7 +234,7 @@ bool ReadLine(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* p
 
 // A compact mesh names its file through a cross-reference: looks for the
 // file (fetching it when missing) and announces it to its reader.
-bool ReadCompactMesh(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* parent) {
+bool ReadCompactMeshReference(CdnLoadContext& load, const CdnmlSceneObject* object, CdnEntity* parent) {
   CdnDatabase& db = load.database;
   const CdnmlCompactMesh* element = object->GetCompactMesh();
   CdnCompactMeshDesc desc;
@@ -620,7 +620,7 @@ bool ReadTopLevelSceneObject(CdnLoadContext& load, const CdnmlSceneObject* objec
   if (object->GetMesh()) return ReadSceneObject(load, object, parent);
   if (object->GetCompactMesh()) {
     if (load.version < CdnStringVer(u"1.4.9")) return true;
-    return ReadCompactMesh(load, object, parent);
+    return ReadCompactMeshReference(load, object, parent);
   }
   bool shown = false;
   if (CdnShot* shot = ShotOfCameraObject(load, object, &shown)) {

@@ -16,6 +16,7 @@ struct CdnColor {
     return {static_cast<std::uint8_t>(blue * factor), static_cast<std::uint8_t>(green * factor),
             static_cast<std::uint8_t>(red * factor)};
   }
+  void Scale(double factor) { *this = Scaled(factor); }
 };
 
 struct CdnRGBA {

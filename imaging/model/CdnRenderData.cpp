@@ -22,19 +22,19 @@ class CdnImageRenderFactory : public CdnRenderImageFactory {
 public:
   CdnImage* Create(Kind kind, int bits, int width, int height) override {
     switch (kind) {
-    case Gray:
-      if (bits == 8) return new CdnImageGray8(width, height, 0);
-      if (bits == 16) return new CdnImageGray16(width, height, 0);
-      break;
-    case Colour:
-      if (bits == 8) return new CdnImageColor(width, height, 0);
-      if (bits == 16) return new CdnImageColor16(width, height, 0);
-      break;
-    case ColourAlpha:
-      if (bits == 8) return new CdnImageRGBA(width, height, 0);
-      if (bits == 16) return new CdnImageRGBA16(width, height, 0);
-      if (bits == 32) return new CdnImageRGBA32(width, height, 0);
-      break;
+      case Gray:
+        if (bits == 8) return new CdnImageGray8(width, height, 0);
+        if (bits == 16) return new CdnImageGray16(width, height, 0);
+        break;
+      case Colour:
+        if (bits == 8) return new CdnImageColor(width, height, 0);
+        if (bits == 16) return new CdnImageColor16(width, height, 0);
+        break;
+      case ColourAlpha:
+        if (bits == 8) return new CdnImageRGBA(width, height, 0);
+        if (bits == 16) return new CdnImageRGBA16(width, height, 0);
+        if (bits == 32) return new CdnImageRGBA32(width, height, 0);
+        break;
     }
     return nullptr;
   }

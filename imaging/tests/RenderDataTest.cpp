@@ -69,9 +69,9 @@ TEST(RenderDataImages, TheImageLibrarysFactoryMakesRastersOfEachKindAndDepth) {
   struct Case {
     int channels, bits;
     bool image, mask;
-  } cases[] = {{1, 8, true, true},   {1, 16, true, true},  {3, 8, true, true},  {3, 16, true, true},
-               {4, 8, true, true},   {4, 16, true, true},  {4, 32, true, false}, {3, 32, false, false},
-               {2, 8, false, true}};
+  } cases[] = {{1, 8, true, true},   {1, 16, true, true},   {3, 8, true, true},
+               {3, 16, true, true},  {4, 8, true, true},    {4, 16, true, true},
+               {4, 32, true, false}, {3, 32, false, false}, {2, 8, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits");
     CstRenderingData r;

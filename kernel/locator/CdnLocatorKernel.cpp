@@ -113,7 +113,7 @@ void CdnLocatorKernel::UpdateLocator(CsgLocator* node, const CdnVect3<double>& p
   Publish(&updated);
 }
 
-bool CdnLocatorKernel::TriangulateNode(CsgLocator* node, CdnVect3<double>& point) {
+bool CdnLocatorKernel::Triangulate(CsgLocator* node, CdnVect3<double>& point) {
   CdnDatabase* db = GetDatabase();
   if (!db || !node || !node->GetLocator()) return false;
   CdnCalibrator calibrator(calibrationKernel);
@@ -189,8 +189,7 @@ void CdnLocatorKernel::AddMarker(const CdnMarker& marker, std::int32_t shotId, s
   BeginActionGroup(CdnString(" "));
   DoAction(new CmdbAddMarkerAction(marker, shotId, nodeId));
   CdnVect3<double> point;
-  if (shot->GetCamera().IsValid() && node && node->GetLocator() && TriangulateNode(node, point))
-    UpdateLocator(node, point);
+  if (shot->GetCamera().IsValid() && node && node->GetLocator() && Triangulate(node, point)) UpdateLocator(node, point);
   EndActionGroup();
 }
 
@@ -204,7 +203,7 @@ void CdnLocatorKernel::MoveMarker(const CdnMarker& marker, std::int32_t shotId, 
   } else if (CdnShot* shot = db ? db->GetShot(shotId) : nullptr;
              shot && shot->GetCamera().IsValid() && node && node->GetLocator()) {
     CdnVect3<double> point;
-    if (TriangulateNode(node, point)) UpdateLocator(node, point);
+    if (Triangulate(node, point)) UpdateLocator(node, point);
   }
   EndActionGroup();
   RefreshMarkerItems();
@@ -243,7 +242,7 @@ bool CdnLocatorKernel::TriangulateLocators(const std::vector<CsgLocator*>& nodes
   for (CsgLocator* node : nodes) {
     CdnLocator* locator = node ? node->GetLocator() : nullptr;
     CdnVect3<double> point;
-    if (!locator || !TriangulateNode(node, point)) continue;
+    if (!locator || !Triangulate(node, point)) continue;
     locator->position = point;
     locator->hasPosition = true;
     if (sceneKernel) {

@@ -189,7 +189,7 @@ private:
   // Stores the point as the locator's position, moves the node there
   // (undoable transform) and publishes the locator update.
   void UpdateLocator(CsgLocator* node, const CdnVect3<double>& point);
-  bool TriangulateNode(CsgLocator* node, CdnVect3<double>& point);
+  bool Triangulate(CsgLocator* node, CdnVect3<double>& point);
   void RefreshMarkerItems();
 };
 

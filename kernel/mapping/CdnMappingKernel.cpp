@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 
 namespace zp {
@@ -210,6 +211,11 @@ bool CdnMappingTarget::Init(CsgMappingGroup* mappingGroup, CdnDatabase* database
   return true;
 }
 
+CdnAction* CdnMappingTarget::CreateMissingUVs() const {
+  auto missing = std::make_unique<CdnCreateMissingUVsAction>(mesh, faces);
+  return missing->HasMissing() ? missing.release() : nullptr;
+}
+
 CsgUVOldValues CdnMappingTarget::CollectUVs() const {
   CsgUVOldValues values;
   MapForEachRecord(mesh, faces, [&](CdnUV* uv) { values[uv] = uv->GetValue(); });
@@ -386,11 +392,7 @@ void CdnMappingKernel::Project(CdnMappingTarget& target, int mode, const CdnStri
   const CsgMappingGroup before(*target.group);
 
   // The records a projection needs are part of its undo step.
-  auto* missing = new CdnCreateMissingUVsAction(mesh, target.faces);
-  if (missing->HasMissing())
-    sg.DoAction(missing);
-  else
-    delete missing;
+  if (CdnAction* missing = target.CreateMissingUVs()) sg.DoAction(missing);
   sg.SplitUV(mesh, target.faces);
   const CsgUVOldValues oldValues = target.CollectUVs();
 

@@ -48,6 +48,9 @@ class CdnMappingTarget {
 public:
   // False when the group is null or its mesh is not a CsgMesh.
   bool Init(CsgMappingGroup* group, CdnDatabase* database);
+  // The undoable step that gives every corner of the faces without a
+  // texture-coordinate record a new one (0, 0, 0); null when none lacks one.
+  CdnAction* CreateMissingUVs() const;
   // The distinct texture-coordinate records of the faces with their (u, v, w).
   CsgUVOldValues CollectUVs() const;
   const std::vector<CdnFace*>& GetFaces() const { return faces; }

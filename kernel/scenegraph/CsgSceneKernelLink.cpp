@@ -58,14 +58,14 @@ void CsgSceneKernelLink::SelectMaterials(const std::vector<CdnElementNamed*>& el
   CdnDatabase* db = m_scene->GetDatabase();
   if (groups.empty() || !db) return;
   CdnSelectionChangeNotifier change(CdnSelectionChangeNotifier::Added);
-  if (notify) change.TakeSnapshot(*db, false);
+  if (notify) m_scene->TakeSelectionSnapshot(change, false);
   for (CdnMappingGroup* group : groups) {
     group->SetSelected(true);
     db->AddToSelection(group->GetId());
   }
   m_scene->SetSelectionChanged(true);
   if (!notify) return;
-  change.TakeSnapshot(*db, true);
+  m_scene->TakeSelectionSnapshot(change, true);
   Publish(&change);
   CsgSelectionChangedNotifier changed;
   Publish(&changed);

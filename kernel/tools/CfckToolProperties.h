@@ -215,6 +215,18 @@ public:
   std::int32_t GetPlaneKind() override { return s_planeKind; }
   void SetPlaneKind(std::int32_t kind) override { s_planeKind = kind; }
 
+  // The working plane tool's names of the same slots.
+  const CfckPlaneRecord* GetPlane() { return GetUserPlane(); }
+  void SetPlane(const CfckPlaneRecord* plane) { SetUserPlane(plane); }
+  bool IsEditing() { return GetUserPlaneFlag(); }
+  void SetEditing(bool editing) { SetUserPlaneFlag(editing); }
+  using CfckToolProperties::GetPoint;
+  using CfckToolProperties::SetPoint;
+  const CfckPoint3* GetPoint(int index) { return GetPlanePoint(index); }
+  void SetPoint(int index, const CfckPoint3* point) { SetPlanePoint(index, point); }
+  std::int32_t GetMode() { return GetPlaneKind(); }
+  void SetMode(std::int32_t mode) { SetPlaneKind(mode); }
+
 private:
   static std::int32_t s_planeKind;
   std::unique_ptr<CfckPlaneRecord> m_userPlane;
@@ -270,6 +282,17 @@ public:
   CfckToolPrimitivesObjectPlacementProperties() { m_snapAxes = true; }
   void SetSubdivisionCount(std::int32_t n) override { m_subdivisions = n; }
   std::int32_t GetSubdivisionCount() override { return m_subdivisions; }
+
+  // The placement tools' names of the face options and the count: free
+  // scale (option 1), no scale (option 2), uniform scale (option 3).
+  bool IsFreeScale() { return GetFaceOption1(); }
+  bool IsUniformScale() { return GetFaceOption3(); }
+  bool IsNoScale() { return GetFaceOption2(); }
+  void SetFreeScale(bool on) { SetFaceOption1(on); }
+  void SetUniformScale(bool on) { SetFaceOption3(on); }
+  void SetNoScale(bool on) { SetFaceOption2(on); }
+  void SetSubdivisions(std::int32_t count) { SetSubdivisionCount(count); }
+  std::int32_t GetSubdivisions() { return GetSubdivisionCount(); }
 
 private:
   std::int32_t m_subdivisions = 16;

@@ -76,7 +76,8 @@ TEST_F(PreferenceSettings, AFileWithOneKeyChangesThatValueAlone) {
   loaded.LoadSettings();
   EXPECT_EQ(loaded.GetJPEGQuality(), 42);
   // The two codec codes have no default: missing, they read as 0.
-  EXPECT_EQ(DifferingKeys(loaded, Fresh()), (std::vector<std::string>{"JPEGQuality", "QTCodecType", "QTPreviewCodecType"}));
+  EXPECT_EQ(DifferingKeys(loaded, Fresh()),
+            (std::vector<std::string>{"JPEGQuality", "QTCodecType", "QTPreviewCodecType"}));
   EXPECT_EQ(loaded.GetQTCodecType(), 0u);
   EXPECT_EQ(loaded.GetQTPreviewCodecType(), 0u);
 }

@@ -20,7 +20,7 @@ CdnColor CsgDrawContext::s_DefaultColor = {200, 200, 200};
 CdnColor CsgDrawContext::s_RulerColor = {250, 250, 250};
 CdnColor CsgDrawContext::s_ToolColor = {250, 0, 0};
 
-void CdnColorScale(CdnColor& color, double factor) { color = color.Scaled(factor); }
+void CdnColorScale(CdnColor& color, double factor) { color.Scale(factor); }
 
 CdnColor CdnColorScaled(const CdnColor& color, double factor) { return color.Scaled(factor); }
 

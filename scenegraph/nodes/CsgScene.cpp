@@ -62,6 +62,10 @@ CsgScene::~CsgScene() = default;
 
 CdnDatabase* CsgScene::GetDatabase() const { return project ? project->GetCurrentDatabase() : nullptr; }
 
+void CsgScene::TakeSelectionSnapshot(CdnSelectionChangeNotifier& notifier, bool after) const {
+  if (CdnDatabase* db = GetDatabase()) notifier.TakeSnapshot(*db, after);
+}
+
 void CsgScene::OnNotify(CdnNotifier* notifier) {
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
   if (type == CsgNotifier::kType && sub == CsgBeforeRemoveEntityNotifier::kSubId) {

@@ -33,6 +33,7 @@ class CdnProject;
 inline namespace scenegraph {
 
 class CdnFace;
+class CdnSelectionChangeNotifier;
 class CsgCamera;
 class CsgDrawContext;
 class CsgMaterial;
@@ -80,6 +81,9 @@ public:
   virtual void PostDraw(CsgDrawContext*) {}
 
   CdnDatabase* GetDatabase() const;
+  // The current database's selection into the notifier: before the change
+  // (after false) or after it; nothing without a database.
+  void TakeSelectionSnapshot(CdnSelectionChangeNotifier& notifier, bool after) const;
   int GetSelectionMode() const { return selectionMode; }
   // The scene's texture store (never null; 256 MiB until the application
   // scene sets the budget from its preferences and gives it a port).

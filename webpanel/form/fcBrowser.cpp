@@ -11,6 +11,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslError>
 #include <QtWebChannel/QWebChannel>
 #include <QtWebEngineCore/QWebEngineCertificateError>
 #include <QtWebEngineCore/QWebEnginePage>
@@ -62,9 +63,18 @@ fcBrowser::fcBrowser(QWidget* parent, const QString& programFolder, jsinterop* b
   setupUi();
   connect(m_webView, &QWebEngineView::loadFinished, this, &fcBrowser::finishLoading);
 
+  attachObject();
+  connect(m_page, &QWebEnginePage::certificateError, this, &fcBrowser::sslErrorHandler);
+
+  if (bridge) bridge->SetPanel(this);
+}
+
+// The bridge becomes the pages' "jsinterop" object: the channel's facade and
+// the script that names it, put into each document as it is created.
+void fcBrowser::attachObject() {
   m_channel = new QWebChannel(this);
   m_facade = new CjsChannelFacade(
-      bridge, [this] { return m_page && IsBridgeOrigin(m_page->url()); }, this);
+      m_bridge, [this] { return m_page && IsBridgeOrigin(m_page->url()); }, this);
   m_channel->registerObject(QStringLiteral("jsinteropFacade"), m_facade);
   // The page's cache learns at once whether the page now shown may use the bridge.
   connect(m_page, &QWebEnginePage::urlChanged, m_facade, &CjsChannelFacade::Refresh);
@@ -81,9 +91,6 @@ fcBrowser::fcBrowser(QWidget* parent, const QString& programFolder, jsinterop* b
   // renderer's document creation. Pages of other origins find no jsinterop
   // (the facade tells the script) and every call is checked on this side.
   m_page->setWebChannel(m_channel);
-  connect(m_page, &QWebEnginePage::certificateError, this, &fcBrowser::OnCertificateError);
-
-  if (bridge) bridge->SetPanel(this);
 }
 
 fcBrowser::~fcBrowser() {
@@ -135,13 +142,18 @@ bool fcBrowser::IsBridgeOrigin(const QUrl& url) const {
          url.host().compare(site.host(), Qt::CaseInsensitive) == 0 && url.port(443) == site.port(443);
 }
 
-void fcBrowser::OnCertificateError(const QWebEngineCertificateError& reported) {
-  QWebEngineCertificateError error = reported;
+// qnr: the request's certificate error, through which the request goes on
+// or is refused.
+void fcBrowser::sslErrorHandler(const QWebEngineCertificateError& qnr) {
+  QWebEngineCertificateError error = qnr;
   // Trusted only when the chain verifies against the system's authorities
   // and the configured one (Chromium has refused it already for the first).
-  const bool trusted = error.isOverridable() && m_bridge && !m_bridge->GetWebSettings().trustedCaFile.isEmpty() &&
-                       !error.certificateChain().isEmpty() &&
-                       QSslCertificate::verify(error.certificateChain(), error.url().host()).isEmpty();
+  bool trusted = error.isOverridable() && m_bridge && !m_bridge->GetWebSettings().trustedCaFile.isEmpty() &&
+                 !error.certificateChain().isEmpty();
+  if (trusted) {
+    const QList<QSslError> errlist = QSslCertificate::verify(error.certificateChain(), error.url().host());
+    trusted = errlist.isEmpty();
+  }
   if (trusted)
     error.acceptCertificate();
   else

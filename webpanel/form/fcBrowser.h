@@ -59,7 +59,10 @@ protected:
 private:
   void setupUi();
   void retranslateUi();
-  void OnCertificateError(const QWebEngineCertificateError& error);
+  void attachObject();
+  // Refuses a certificate error unless the chain verifies against the
+  // configured authority.
+  void sslErrorHandler(const QWebEngineCertificateError& qnr);
 
   QString m_programFolder;
   QString m_pagesRoot;  // canonical "<program folder>/Marketplace"
