@@ -140,6 +140,7 @@ CsgScene* CfcSnapEvent::GetScene() { return SnapGlobals().scene; }
 void CfcSnapEvent::SetPropertiesSource(PropertiesSource source) { SnapGlobals().properties = std::move(source); }
 void CfcSnapEvent::SetLabelSink(LabelSink sink) { SnapGlobals().label = std::move(sink); }
 void CfcSnapEvent::SetLabelWording(int wording) { SnapGlobals().wording = wording; }
+int CfcSnapEvent::GetLabelWording() { return SnapGlobals().wording; }
 const CdnString& CfcSnapEvent::GetLastLabel() { return SnapGlobals().lastLabel; }
 CfcSnapEvent::FeedbackColours& CfcSnapEvent::Colours() { return SnapGlobals().colours; }
 

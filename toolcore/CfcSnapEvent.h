@@ -89,6 +89,7 @@ public:
   // Wording of the label's element part: 0 the ordinary one, 1 while the
   // ruler or the reference distance tool is active, 2 the polyline tool.
   static void SetLabelWording(int wording);
+  static int GetLabelWording();
   static const CdnString& GetLastLabel();
   // Feedback colours (preferences ConstraintColor, WireframeColor,
   // ObjectSelectedColor, XAxisColor, YAxisColor, ZAxisColor).
@@ -233,6 +234,7 @@ public:
   void SetReferencePoint(const Vec& point) { SetDistanceAnchor(point); }
   void ClearReferenceFlag() { HideDistanceLabel(); }
   bool HasWorkingPlane() const { return IsLockedOnPlane(); }
+  const Vec& GetWorkingPoint() const { return m_workingPoint; }
   // Candidates are the locks, the constraint the active axis lines, the
   // secondary candidates the candidate axis lines.
   bool HasCandidates() const { return IsLocked(); }

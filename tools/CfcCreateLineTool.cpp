@@ -185,8 +185,8 @@ void CfcCreateLineTool::SetPlaneReference(Cfc3DView* view) {
   Vec reference(0, 0, 0);
   if (!m_points.empty())
     reference = m_points.front().point;
-  else if (auto* scene = dynamic_cast<CfcScene*>(CfcSnapEvent::GetScene()))
-    reference = scene->GetReferencePoint();
+  else if (CfcScene* scene = m_editor.Scene())
+    reference = scene->GetSceneCenter();
   m_snap.SetWorkingPlaneFacingView(ctx, reference);
 }
 

@@ -311,6 +311,7 @@ int CfcCreatePolylineTool::GetCursorId(CdnToolEvent& event) {
 
 void CfcCreatePolylineTool::Activate() {
   CfcTool::Activate();
+  CfcSnapEvent::SetLabelWording(2);
   m_cursorInImage = true;
   m_snap.SetSnapKinds(m_snapToModel ? CfcSnapEvent::kVertices | CfcSnapEvent::kLocators : 0);
   ResetState();

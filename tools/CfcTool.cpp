@@ -149,11 +149,14 @@ void CfcTool::OnKeyDown(CdnToolEvent& event) {
 }
 
 void CfcTool::Activate() {
+  // The ordinary label words; the measuring and polyline tools set their own.
+  CfcSnapEvent::SetLabelWording(0);
   m_snap.ClearSnapState();
   Reset();
 }
 
 void CfcTool::Deactivate() {
+  CfcSnapEvent::SetLabelWording(0);
   m_snap.Reset();
   m_snappingMenu.Close();
   if (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();

@@ -9,6 +9,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "kernel/app/CfckFacetorKernel.h"
 #include "kernel/main/CdnKernel.h"
 #include "kernel/tools/CfckToolProperties.h"
@@ -66,6 +67,24 @@ TEST_F(LineBoxScene, TwoClicksAndReturnMakeOneUndoableLine) {
   EXPECT_TRUE(tool->GetPoints().empty());
   window->GetKernel()->Main().UndoSteps(1);
   EXPECT_TRUE(Lines().empty());
+}
+
+// Without a point the snapping plane goes through the scene's centre (its
+// box with the locators and cameras), as the stroke tool's does; with one,
+// through the first point.
+TEST_F(LineBoxScene, WithoutPointsTheSnappingPlaneGoesThroughTheSceneCentre) {
+  CfcScene& scene = window->GetKernel()->Scene();
+  const LV centre = scene.GetSceneCenter();
+  ASSERT_GT((centre - scene.GetReferencePoint()).Length(), 1e-3) << "the scene tells the two apart";
+  Move(At({0.4, 0.5, 0.5}));
+  Move(At({0.5, 0.5, 0.5}));
+  ASSERT_TRUE(tool->GetPoints().empty());
+  const LV w = tool->GetSnap().GetWorkingPoint();
+  EXPECT_NEAR((w - centre).Length(), 0.0, 1e-12) << w.x << " " << w.y << " " << w.z;
+  Click(At({0.5, 0.5, 0.5}));
+  Move(At({0.0, 0.5, 0.5}));
+  ASSERT_EQ(tool->GetPoints().size(), 1u);
+  EXPECT_NEAR((tool->GetSnap().GetWorkingPoint() - tool->GetPoints().front().point).Length(), 0.0, 1e-12);
 }
 
 TEST_F(LineBoxScene, ThreePointsMakeNothingAndAClickAwayMakesTheLineAndStartsAnew) {

@@ -230,6 +230,30 @@ TEST_F(CfcToolControllerWindow, ToolsWorkOnTheWindowTheyAreGiven) {
   EXPECT_FALSE(CfcCameraNavigation::Editor().HasWindow());
 }
 
+// The snap label's element words follow the active tool: point/edge for the
+// measuring tools, vertex/line/point for the polyline tool, else the
+// ordinary ones.
+TEST_F(CfcToolControllerWindow, TheSnapLabelWordsFollowTheActiveTool) {
+  const struct {
+    const std::type_info* type;
+    int wording;
+  } cases[] = {{&typeid(CfcRulerTool), 1},
+               {&typeid(CfcSelectTool), 0},
+               {&typeid(CfcCreatePolylineTool), 2},
+               {&typeid(CfcStrokeTool), 0},
+               {&typeid(CfcReferenceDistanceTool), 1},
+               {&typeid(CfcCreatePolylineTool), 2},
+               {&typeid(CfcRulerTool), 1},
+               {&typeid(CfcCreateLineTool), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type->name());
+    ASSERT_NE(Tool(*c.type), nullptr);
+    controller->SelectToolByType(*c.type);
+    ASSERT_EQ(controller->GetSelectedTool(), Tool(*c.type));
+    EXPECT_EQ(CfcSnapEvent::GetLabelWording(), c.wording);
+  }
+}
+
 TEST_F(CfcToolControllerWindow, EscapeReturnsToTheDefaultEditingTool) {
   // Start-up without "defaultIsRect": the stroke tool, which Escape returns to.
   EXPECT_EQ(controller->GetSelectedTool(), Tool(typeid(CfcStrokeTool)));
