@@ -65,7 +65,7 @@ KFbxPreviewGenerator* KFbxPreviewCache::CreateGeneratorFor(KFbxObject* source, c
     KFbxPreviewGenerator* generator =
         factory->Accepts(source, request) ? factory->CreateGenerator(source, request) : nullptr;
     if (generator) {
-      generator->SetTarget(source);
+      generator->SetSource(source);
       generator->SetParameter(0);
     }
     return generator;

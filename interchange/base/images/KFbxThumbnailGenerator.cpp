@@ -18,6 +18,11 @@ const KFbxNamePair& KFbxThumbnailPreviewKind() { return gThumbnailPreviewKind; }
 
 KFbxClassHandle KFbxPreviewGenerator::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxPreviewGenerator); }
 
+KFbxPreviewGenerator* KFbxPreviewGenerator::Create(KFbxKitManager* manager, const char* name) {
+  KFbxObject* object = manager ? manager->CreateObject(ClassId(), name) : nullptr;
+  return object && object->Is(ClassId()) ? static_cast<KFbxPreviewGenerator*>(object) : nullptr;
+}
+
 KFbxClassHandle KFbxThumbnailGenerator::ClassId() { return KFbxKernelClassId(eKFbxClass_KFbxThumbnailGenerator); }
 
 KFbxThumbnailGenerator* KFbxThumbnailGenerator::Create(KFbxKitManager* manager, const char* name) {
@@ -46,7 +51,7 @@ bool KFbxObjectThumbnailGenerator::IsCompatible(const KFbxObject* other, const v
 }
 
 KFbxImage* KFbxObjectThumbnailGenerator::GeneratePreview() {
-  KFbxObject* target = GetTarget();
+  KFbxObject* target = GetSource();
   KFbxRawImage* image = target ? KFbxRawImage::Create(target->GetManager(), "ThumbnailPreview") : nullptr;
   if (image) image->SetFormat(eKFbx8Bit, eKFbxRGBA, kPreviewSide, kPreviewSide);
   return image;
@@ -58,7 +63,7 @@ bool KFbxObjectThumbnailGenerator::CanGenerate(const KFbxObject* object, const K
 
 KFbxObjectThumbnailGenerator* KFbxObjectThumbnailGenerator::CreateForObject(KFbxObject* object, const KFbxNamePair&) {
   KFbxObjectThumbnailGenerator* generator = object ? Create(object->GetManager(), "") : nullptr;
-  if (generator) generator->SetTarget(object);
+  if (generator) generator->SetSource(object);
   return generator;
 }
 
@@ -103,10 +108,10 @@ KFbxObject* KFbxPreviewGenerator::GetPreview(int32_t argument) {
   KFbxKitManager* manager = GetManager();
   if (!manager) return nullptr;
   KFbxPreviewCache& cache = manager->GetMediaTable();
-  int index = cache.FindPreview(this, GetTarget(), GetParameter());
+  int index = cache.FindPreview(this, GetSource(), GetParameter());
   if (index < 0) {
     KFbxObject* preview = GeneratePreview(argument);
-    index = cache.AddPreview(GetTarget(), this, GetParameter(), preview);
+    index = cache.AddPreview(GetSource(), this, GetParameter(), preview);
     if (index < 0) {
       // Not stored: nobody else would ever release it.
       if (preview) DestroyPreview(preview);

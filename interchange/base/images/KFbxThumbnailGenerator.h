@@ -16,6 +16,8 @@ const KFbxNamePair& KFbxThumbnailPreviewKind();
 class KFbxPreviewGenerator : public KFbxObject {
 public:
   static KFbxClassHandle ClassId();
+  // A generator of this class made by the manager; null without a manager.
+  static KFbxPreviewGenerator* Create(KFbxKitManager* manager, const char* name);
   KFbxClassHandle GetClassId() const override { return ClassId(); }
 
   // Type 0 only: an object of the generator's class and name with the same
@@ -38,8 +40,8 @@ public:
   // count is 0.
   bool ReleasePreview(KFbxObject* preview);
 
-  KFbxObject* GetTarget() const { return mTarget; }
-  void SetTarget(KFbxObject* target) { mTarget = target; }
+  KFbxObject* GetSource() const { return mTarget; }
+  void SetSource(KFbxObject* target) { mTarget = target; }
   // The generator's parameter (0 at first).
   int32_t GetParameter() const { return mParameter; }
   void SetParameter(int32_t parameter) { mParameter = parameter; }

@@ -85,7 +85,7 @@ TEST_F(KFbxPreviewCacheTest, NewestFactoryFirstThenAncestors) {
   KFbxPreviewGenerator* generator = cache.CreateGeneratorFor(source, KFbxPreviewRequest("a", nullptr), true);
   ASSERT_NE(generator, nullptr);
   EXPECT_STREQ(generator->GetName(), "ancestor");
-  EXPECT_EQ(generator->GetTarget(), source);
+  EXPECT_EQ(generator->GetSource(), source);
   EXPECT_EQ(generator->GetParameter(), 0);
   // The accepting factory is asked twice (as the kit always did), no one after it.
   EXPECT_EQ(asked, (std::vector<std::string>{"newest", "older", "ancestor", "ancestor"}));
@@ -130,7 +130,7 @@ KitPreviewGenerator* KitMakePreviewGenerator(KFbxKitManager* manager, KFbxObject
     KitPreviewGenerator::Class() = manager->RegisterClass("KitPreviewGenerator", KFbxPreviewGenerator::ClassId(),
                                                           &KFbxCreateObjectOf<KitPreviewGenerator>);
   auto* generator = static_cast<KitPreviewGenerator*>(manager->CreateObject(KitPreviewGenerator::Class(), "generator"));
-  generator->SetTarget(source);
+  generator->SetSource(source);
   generator->Size.SetValue(&size, eKFbxInteger);
   return generator;
 }
@@ -193,7 +193,7 @@ TEST_F(KFbxPreviewCacheTest, PreviewsAreSharedByStateAndSettings) {
   EXPECT_EQ(widget->GetClassId(), widgetClass);
   ASSERT_TRUE(widget->TargetProperty.IsValid());
   EXPECT_TRUE(widget->TargetProperty.GetString().IsEmpty());
-  widget->SetTarget(source);
+  widget->SetSource(source);
   EXPECT_EQ(widget->GetPreview(0), nullptr) << "nothing made, nothing stored";
   EXPECT_EQ(cache.GetPreviewRecordCount(), 0);
   widget->Delete();

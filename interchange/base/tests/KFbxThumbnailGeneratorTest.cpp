@@ -21,7 +21,7 @@ TEST_F(KFbxThumbnailGeneratorTest, PreviewIsAnEmpty100By100RgbaRawImageReleasedB
   EXPECT_EQ(generator->GeneratePreview(), nullptr);  // no target yet
 
   KFbxObject* target = KFbxObject::Create(manager, "target");
-  generator->SetTarget(target);
+  generator->SetSource(target);
   const int objects = manager->GetObjectCount();
   KFbxImage* preview = generator->GeneratePreview();
   ASSERT_NE(preview, nullptr);
@@ -63,7 +63,7 @@ TEST_F(KFbxThumbnailGeneratorTest, GeneratorsAnswerForTheThumbnailKindAndObjects
   KFbxObjectThumbnailGenerator* generator = KFbxObjectThumbnailGenerator::CreateForObject(pictured, kind);
   ASSERT_NE(generator, nullptr);
   EXPECT_STREQ(generator->GetName(), "");
-  EXPECT_EQ(generator->GetTarget(), pictured);
+  EXPECT_EQ(generator->GetSource(), pictured);
   EXPECT_EQ(KFbxObjectThumbnailGenerator::CreateForObject(nullptr, kind), nullptr);
   EXPECT_TRUE(generator->IsCompatible(generator));
   EXPECT_TRUE(generator->IsCompatible(KFbxObjectThumbnailGenerator::Create(pictured, "sibling")));
