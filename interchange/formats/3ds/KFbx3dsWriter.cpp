@@ -42,8 +42,9 @@ namespace {
 
 const char* const kWriterOptionBase3ds = "Export|AdvOptGrp|FileFormat|Torvek_Ed|";
 
-KFbxVector4 ToFileScale3ds(const KFbxVector4& v) { return KFbxVector4(v[0], v[2], v[1]); }
-Point3ds FilePoint3ds(const KFbxVector4& v) { return {float(v[0]), float(-v[2]), float(v[1])}; }
+// A kit point (x, y, z) as the file's (x, -z, y); a scale (x, y, z) as (x, z, y).
+Point3ds ToFilePoint(const KFbxVector4& v) { return {float(v[0]), float(-v[2]), float(v[1])}; }
+KFbxVector4 ToFileScale(const KFbxVector4& v) { return KFbxVector4(v[0], v[2], v[1]); }
 
 KTime WriterFrame3ds(int frame) {
   KTime time;
@@ -333,6 +334,13 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
     StoreKeyframerSettings3ds(mDatabase, keyframer);
     FreeKeyframerSettings3ds(&keyframer);
   }
+  FinishWrite();
+  return mFinished;
+}
+
+void KFbx3dsWriter::FinishWrite() {
+  mFinished = false;
+  if (!mDatabase) return;
   errno = 0;
   SaveDatabase3ds(mFile, mDatabase);
   FreeDatabaseRecord3ds(&mDatabase);
@@ -349,7 +357,7 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
     mOut.Abandon();
     GetError().SetLastErrorWithText(eFileCorrupted, failure.c_str());
   }
-  return ok;
+  mFinished = ok;
 }
 
 bool KFbx3dsWriter::PrepareWrite() {
@@ -477,7 +485,7 @@ void KFbx3dsWriter::BuildObjectMotion(KFbxNode* node, bool dummy, const std::str
   for (int f = 0; f < n; ++f) {
     for (auto* track : {&m->position.keys[f], &m->rotation.keys[f], &m->scale.keys[f]})
       *track = KeyHeader3ds{uint32_t(f), 7, 0, 0, 0, 0, 0};
-    m->position.values[f] = FilePoint3ds(Vector(node->LclTranslation, f));
+    m->position.values[f] = ToFilePoint(Vector(node->LclTranslation, f));
     KFbxAffineMat44 rotation;
     rotation.SetRotation(Vector(node->LclRotation, f));
     // Rotation keys are relative to the previous frame.
@@ -494,7 +502,7 @@ void KFbx3dsWriter::BuildObjectMotion(KFbxNode* node, bool dummy, const std::str
         std::fabs(value.z) < 1e-5)
       value = {0, -1, 0, 0};
     m->rotation.values[f] = value;
-    const KFbxVector4 s = ToFileScale3ds(Vector(node->LclScaling, f));
+    const KFbxVector4 s = ToFileScale(Vector(node->LclScaling, f));
     const bool zero = std::fabs(s[0]) < 1e-5 && std::fabs(s[1]) < 1e-5 && std::fabs(s[2]) < 1e-5;
     m->scale.values[f] = zero ? Point3ds{1, 1, 1} : Point3ds{float(s[0]), float(s[1]), float(s[2])};
   }
@@ -832,12 +840,12 @@ std::vector<std::string> KFbx3dsWriter::ExportMesh(KFbxNode* node, KFbxMesh* mes
             sum += kP[a][i] * transform.Get(a, b) * kP[b][j];
         r->localAxes[i * 3 + j] = float(sum);
       }
-    const Point3ds origin = FilePoint3ds(t);
+    const Point3ds origin = ToFilePoint(t);
     r->localAxes[9] = origin.x;
     r->localAxes[10] = origin.y;
     r->localAxes[11] = origin.z;
     for (size_t j = 0; j < part.vertices.size(); ++j)
-      r->vertices[j] = FilePoint3ds(transform.MultiplyVector(pointOf(part.vertices[j])));
+      r->vertices[j] = ToFilePoint(transform.MultiplyVector(pointOf(part.vertices[j])));
     if (textured && layer && node->GetMaterialCount() == 0) AddDefaultMaterial(node, mesh);
     // Faces, smoothing masks and material combinations.
     KFbxLayerElementMaterial* materials = layer ? layer->GetMaterials() : nullptr;
@@ -962,7 +970,7 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
     NewSpotLight3ds(&r);
   if (!r) return;
   CopyField3ds(r->name, node->GetName());
-  r->position = FilePoint3ds(Vector(node->LclTranslation, 0));
+  r->position = ToFilePoint(Vector(node->LclTranslation, 0));
   double color[3] = {1, 1, 1}, intensity = 100, cone = 45;
   light->Color.GetValue(color, eKFbxVector);
   light->Intensity.GetValue(&intensity, eKFbxNumber);
@@ -971,7 +979,7 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
   r->multiplier = float(intensity / 100);
   if (r->spot) {
     r->spot->hotspot = float(cone);
-    if (KFbxNode* target = node->GetLookAtTarget()) r->spot->target = FilePoint3ds(Vector(target->LclTranslation, 0));
+    if (KFbxNode* target = node->GetLookAtTarget()) r->spot->target = ToFilePoint(Vector(target->LclTranslation, 0));
   }
   StoreLight3ds(mDatabase, r);
   FreeLightRecord3ds(&r);
@@ -984,7 +992,7 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
     CopyField3ds(m->parent, ParentName(node, false));
     for (int f = 0; f < n; ++f) {
       m->position.keys[f] = m->color.keys[f] = KeyHeader3ds{uint32_t(f), 7, 0, 0, 0, 0, 0};
-      m->position.values[f] = FilePoint3ds(Vector(node->LclTranslation, f));
+      m->position.values[f] = ToFilePoint(Vector(node->LclTranslation, f));
       const KFbxVector4 c = Vector(light->Color, f);
       m->color.values[f] = {float(c[0]), float(c[1]), float(c[2])};
     }
@@ -1004,7 +1012,7 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
   for (int f = 0; f < n; ++f) {
     for (auto* key : {&m->position.keys[f], &m->color.keys[f], &m->hotspot.keys[f], &m->falloff.keys[f]})
       *key = KeyHeader3ds{uint32_t(f), 7, 0, 0, 0, 0, 0};
-    m->position.values[f] = FilePoint3ds(Vector(node->LclTranslation, f));
+    m->position.values[f] = ToFilePoint(Vector(node->LclTranslation, f));
     const KFbxVector4 c = Vector(light->Color, f);
     m->color.values[f] = {float(c[0]), float(c[1]), float(c[2])};
     // Hotspot and falloff follow the cone angle's curve.
@@ -1026,7 +1034,7 @@ void KFbx3dsWriter::ExportLight(KFbxNode* node) {
       for (int i = 0; i < 3; ++i)
         point[i] += p[i];
     }
-    m->target.values[f] = FilePoint3ds(point);
+    m->target.values[f] = ToFilePoint(point);
   }
   StoreSpotMotion3ds(mDatabase, m);
   FreeSpotMotion3ds(&m);
@@ -1066,9 +1074,9 @@ void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
   NewCameraRecord3ds(&r);
   if (!r) return;
   CopyField3ds(r->name, node->GetName());
-  r->position = FilePoint3ds(Vector(node->LclTranslation, 0));
+  r->position = ToFilePoint(Vector(node->LclTranslation, 0));
   KFbxNode* target = node->GetLookAtTarget();
-  if (target) r->target = FilePoint3ds(Vector(target->LclTranslation, 0));
+  if (target) r->target = ToFilePoint(Vector(target->LclTranslation, 0));
   // The file's field of view is horizontal.
   auto horizontal = [camera](double vertical) {
     const double width = camera->FilmWidth.GetDouble(), height = camera->FilmHeight.GetDouble();
@@ -1120,7 +1128,7 @@ void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
   for (int f = 0; f < n; ++f) {
     for (auto* key : {&m->position.keys[f], &m->fov.keys[f], &m->roll.keys[f]})
       *key = KeyHeader3ds{uint32_t(f), 7, 0, 0, 0, 0, 0};
-    m->position.values[f] = FilePoint3ds(Vector(node->LclTranslation, f));
+    m->position.values[f] = ToFilePoint(Vector(node->LclTranslation, f));
     m->fov.values[f] = float(fovCurve && mOptions.animation ? fovCurve->Evaluate(WriterFrame3ds(f)) : fov);
     double roll = Channel(camera->Roll, -1, f);
     if (!target) roll += ComputedRoll(node, f);
@@ -1128,7 +1136,7 @@ void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
   }
   for (int f = 0; f < targetCount; ++f) {
     m->target.keys[f] = KeyHeader3ds{uint32_t(f), 7, 0, 0, 0, 0, 0};
-    m->target.values[f] = FilePoint3ds(target ? Vector(target->LclTranslation, f) : CameraTarget(node, f));
+    m->target.values[f] = ToFilePoint(target ? Vector(target->LclTranslation, f) : CameraTarget(node, f));
   }
   StoreCameraMotion3ds(mDatabase, m);
   FreeCameraMotion3ds(&m);

@@ -127,7 +127,14 @@ private:
   void AddDefaultMaterial(KFbxNode* node, KFbxMesh* mesh);
   std::string MapFileName(KFbxFileTexture* texture, const std::string& materialName);
   void ExportLight(KFbxNode* node);
+  // The light's kind decides: both names lead to ExportLight.
+  void ExportOmniLight(KFbxNode* node) { ExportLight(node); }
+  void ExportSpotLight(KFbxNode* node) { ExportLight(node); }
   void ExportCamera(KFbxNode* node);
+  // Saves the database of WriteDocument into the replaced file, frees it and
+  // places the file over the target; mFinished false (eFileCorrupted with
+  // the reason) on a failure. Nothing without a database.
+  void FinishWrite() override;
   void BuildObjectMotion(KFbxNode* node, bool dummy, const std::string& object);
   std::string ParentName(KFbxNode* node, bool objectRule) const;
   // 1 + the last key frame of the node's curves; 1 without animation unless
@@ -150,6 +157,7 @@ private:
   ChunkFile3ds* mFile = nullptr;
   CdnReplacedFile mOut;  // placed over the target by a complete WriteDocument
   ChunkDatabase3ds* mDatabase = nullptr;
+  bool mFinished = false;  // the last FinishWrite placed the file
   double mScale = 1.0;
   KFbxScene* mScene = nullptr;
   KFbxAnimStack* mStack = nullptr;

@@ -1,6 +1,7 @@
 #include "interchange/formats/collada/KColladaDocument.h"
 
 #include "interchange/base/math/KFbxRotation.h"
+#include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxObject.h"
 #include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/base/properties/KFbxDataType.h"
@@ -307,6 +308,10 @@ KString KColladaDecodeUrl(const char* text) {
     p += 2;
   }
   return KString(decoded.c_str(), int(decoded.size()));
+}
+
+void KFbxSafeFree(void* block) {
+  if (block) KFbxFree(block);
 }
 
 void KColladaFreeElement(xmlNode*& element) {

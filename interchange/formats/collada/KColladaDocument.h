@@ -89,6 +89,8 @@ void KColladaGetUnitScale(KFbxUnitScale& unit, const xmlNode* unitElement);
 KString KColladaDecodeUrl(const char* text);
 // Frees the held element with its subtree and clears the holder.
 void KColladaFreeElement(xmlNode*& element);
+// Frees a block of the kit's allocator (KFbxFree) when it is not null.
+void KFbxSafeFree(void* block);
 // text between two double-quote characters (as messages quote values).
 KString KColladaQuoted(const KString& text);
 // Frees a libxml2 string when it is not null.

@@ -96,6 +96,8 @@ public:
   bool GetAxisAndUnit(KFbxAxisConvention& axisSystem, KFbxUnitScale& unit) override;
   KFbxDocumentInfo* GetDocumentInfo() override { return mAssetInfo; }
   KPtrArray<KFbxTakeEntry*>* GetTakeEntries() override { return &mTakeList; }
+  // The take list under the reader's other name for it.
+  KPtrArray<KFbxTakeEntry*>* GetTakeList() { return GetTakeEntries(); }
 
   // Messages of the last open and read, each distinct text once, in order.
   const std::vector<KString>& GetMessages() const { return mMessages; }

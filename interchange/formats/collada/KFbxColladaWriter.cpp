@@ -1595,7 +1595,20 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
       KColladaSetAttribute(setParam, "ref", entry.GetDestination());
       ExportParamValue(object->FindProperty(entry.GetSource()), setParam);
     }
+  ExportEffect(object, effectId);
+  return id;
+}
 
+bool KFbxColladaWriter::ExportMaterials(KFbxNodeAttribute* attribute, int count) {
+  KFbxNode* node = attribute ? attribute->GetNode(0) : nullptr;
+  if (!node) return false;
+  for (int m = 0; m < count; ++m)
+    ExportMaterial(node->GetMaterial(m));
+  return true;
+}
+
+xmlNode* KFbxColladaWriter::ExportEffect(KFbxObject* object, const KString& effectId) {
+  const KString name(object ? object->GetName() : "");
   xmlNode* effect = KColladaAddChild(Library(eEffects), "effect");
   KColladaSetAttribute(effect, "id", effectId);
   KColladaSetAttribute(effect, "name", name);
@@ -1688,7 +1701,7 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
       KColladaSetAttribute(import, "compiler_options", "");
       KColladaSetAttribute(import, "profile", hasExtension ? path.substr(dot + 1).c_str() : "");
       mShadingElements[object] = nullptr;
-      return id;
+      return effect;
     }
     shading = KColladaAddChild(technique, constant ? "constant" : blinn ? "blinn" : "phong");
     auto property = [&](const char* propertyName) {
@@ -1724,7 +1737,7 @@ KString KFbxColladaWriter::ExportMaterial(KFbxObject* object) {
     }
   }
   mShadingElements[object] = shading;
-  return id;
+  return effect;
 }
 
 void KFbxColladaWriter::ExportParamValue(const KFbxProperty& property, xmlNode* parent) {

@@ -165,6 +165,11 @@ private:
   // The material's id; writes the material and its effect once (Lambert,
   // Phong, or by "ShadingModel": constant, blinn, a CgFX import, phong).
   KString ExportMaterial(KFbxObject* material);
+  // The material's "effect" element under the id the material names.
+  xmlNode* ExportEffect(KFbxObject* material, const KString& effectId);
+  // ExportMaterial for materials 0 .. count - 1 of the first node holding the
+  // attribute; false when no node holds it.
+  bool ExportMaterials(KFbxNodeAttribute* attribute, int count);
   // One typed value element of a CgFX parameter.
   void ExportParamValue(const KFbxProperty& property, xmlNode* parent);
   // A free "texture" element with its wrap and blend extra, naming the

@@ -31,6 +31,10 @@ public:
   // The header into the start, frame-count and frame-rate options.
   bool ReadOptions(bool parseFile) override;
   bool ReadDocument(KFbxDocument* document) override;
+  // The marker readers' names of the open operations.
+  using KFbxReader::OpenFile;
+  bool OpenFile(const char* fileName) { return OpenFileByName(fileName); }
+  bool IsOpen() { return IsFileOpen(); }
 
   const KString& GetDescription() const { return mDescription; }
   const KString& GetFormatName() const { return mFormatName; }
@@ -49,8 +53,8 @@ private:
 
   std::unique_ptr<KMotionMarkerFile> mMarkerFile;
   KString mFileName;
-  // The options pass ran since the open (the kit's importer asks for it only
-  // for its own format; ReadDocument runs it otherwise).
+  // The options pass ran since the open (the open runs it; ReadDocument
+  // runs it again when the header could not be read then).
   bool mOptionsRead = false;
   KString mDescription;
   KString mFormatName;

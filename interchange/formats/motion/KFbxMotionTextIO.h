@@ -26,6 +26,10 @@ public:
   bool IsFileOpen() override { return mFile != nullptr; }
   bool ReadOptions(bool parseFile) override;
   bool ReadDocument(KFbxDocument* document) override;
+  // The front ends' names of the open operations.
+  using KFbxReader::OpenFile;
+  bool OpenFile(const char* fileName) { return OpenFileByName(fileName); }
+  bool IsOpen() { return IsFileOpen(); }
 
 protected:
   // A new file object of the format (not yet open).
@@ -60,6 +64,12 @@ public:
   bool IsOutputOpen() override { return mFile != nullptr; }
   bool PrepareScene(KFbxDocument*) override { return false; }
   bool FinishScene(KFbxDocument*) override { return false; }
+  // The front ends' names of the output operations.
+  bool CreateFile(const char* fileName) { return OpenOutput(fileName); }
+  bool CloseFile() { return CloseOutput(); }
+  bool IsOpen() { return IsOutputOpen(); }
+  void ApplyOptions() { TakeOptions(); }
+  bool RestoreScene(KFbxDocument* document) { return FinishScene(document); }
 
 protected:
   virtual std::unique_ptr<KMotionTextFile> CreateTextFile() = 0;

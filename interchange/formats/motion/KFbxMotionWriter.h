@@ -31,6 +31,12 @@ public:
   bool WriteDocument(KFbxDocument* document) override;
   bool PrepareScene(KFbxDocument*) override { return true; }
   bool FinishScene(KFbxDocument*) override { return true; }
+  // The marker writers' names of the output operations.
+  bool CreateFile(const char* fileName) { return OpenOutput(fileName); }
+  bool CloseFile() { return CloseOutput(); }
+  bool IsOpen() { return IsOutputOpen(); }
+  void ApplyOptions() { TakeOptions(); }
+  bool RestoreScene(KFbxDocument* document) { return FinishScene(document); }
 
 protected:
   // A marker file created for writing, or null (after NoteOpenFailure with

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+std::atomic<int> KFbxLineBufferLength{1024};
+
 int KFbxScanLongestLine(KFbxStream* stream) {
   int longest = 1024;
-  if (!stream) return longest + 2;
+  if (!stream) return KFbxLineBufferLength = longest + 2;
   const int64_t position = stream->Tell();
   constexpr int kBlock = 1024;
   char block[kBlock];
@@ -34,5 +36,5 @@ int KFbxScanLongestLine(KFbxStream* stream) {
     if (stream->AtEnd()) break;
   }
   stream->Seek(0, position);
-  return longest + 2;
+  return KFbxLineBufferLength = longest + 2;
 }

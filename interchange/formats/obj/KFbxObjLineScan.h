@@ -4,6 +4,12 @@
 // stream where it was. A line ending in a backslash runs on into the next;
 // bytes after the last line end form no line.
 
+#include <atomic>
+
 class KFbxStream;
+
+// The answer of the last scan (1024 before any), for line buffers sized by
+// it; the scan also returns it.
+extern std::atomic<int> KFbxLineBufferLength;
 
 int KFbxScanLongestLine(KFbxStream* stream);
