@@ -110,15 +110,17 @@ int KFbxLegacyParseBlendMode(const char* text) {
 
 // ---- Mesh ------------------------------------------------------------------------------
 
-bool KFbxLegacyReaderImpl::ReadMesh(KFbxMesh* mesh) {
-  KFbxFieldFile& in = *file;
-  const int geometryVersion = in.ReadIntField("GeometryVersion", 0);
-  const std::vector<double> points = LegacyDoublesField(in, "Vertices");
+void KFbxLegacyReaderImpl::ReadMeshVertices(KFbxMesh* mesh) {
+  const std::vector<double> points = LegacyDoublesField(*file, "Vertices");
   const int count = int(points.size() / 3);
   mesh->ResizeControlPoints(count);
   for (int i = 0; i < count && i < mesh->ControlPointCount(); ++i)
     mesh->PutControlPoint(KFbxVector4(points[size_t(i) * 3], points[size_t(i) * 3 + 1], points[size_t(i) * 3 + 2], 0.0),
                           i);
+}
+
+std::vector<int32_t> KFbxLegacyReaderImpl::ReadMeshPolygons(KFbxMesh* mesh) {
+  KFbxFieldFile& in = *file;
   const std::vector<int32_t> corners = LegacyIntsField(in, "PolygonVertexIndex");
   // Model layout: "PolygonGroup" gives the groups when it has one value per polygon.
   std::vector<int32_t> groups;
@@ -151,6 +153,14 @@ bool KFbxLegacyReaderImpl::ReadMesh(KFbxMesh* mesh) {
       groups.clear();
     }
   }
+  return groups;
+}
+
+bool KFbxLegacyReaderImpl::ReadMesh(KFbxMesh* mesh) {
+  KFbxFieldFile& in = *file;
+  const int geometryVersion = in.ReadIntField("GeometryVersion", 0);
+  ReadMeshVertices(mesh);
+  const std::vector<int32_t> groups = ReadMeshPolygons(mesh);
   if (!IsModelLayout()) return ReadLayers(mesh);
   ReadMeshNormals(mesh);
   if (!groups.empty()) {

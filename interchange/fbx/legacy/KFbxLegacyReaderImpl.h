@@ -39,6 +39,10 @@ class KFbxScene;
 class KFbxTakeEntry;
 class KFbxAnimStack;
 
+int KFbxLegacyParseMappingMode(const char* text);
+int KFbxLegacyParseReferenceMode(const char* text);
+int KFbxLegacyParseBlendMode(const char* text);
+
 struct KFbxLegacyReaderImpl : KFbxReaderCore {
   KFbxLegacyReaderImpl(KFbxKitManager* manager, KFbxImporter* importer, KFbxLegacyReader* reader, KFbxError* error);
   ~KFbxLegacyReaderImpl();
@@ -88,6 +92,15 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
 
   // ---- Geometry, materials, textures (KFbxLegacyReaderGeometry.cpp) ---------
   bool ReadMesh(KFbxMesh* mesh);
+  // "Vertices" as the control points; "PolygonVertexIndex" as the polygons,
+  // with (model layout) the "PolygonGroup" values kept when there is one per
+  // polygon and none was dropped.
+  void ReadMeshVertices(KFbxMesh* mesh);
+  std::vector<int32_t> ReadMeshPolygons(KFbxMesh* mesh);
+  // The legacy name tables (KFbxLegacyParse*).
+  static int ParseMappingMode(const char* text) { return KFbxLegacyParseMappingMode(text); }
+  static int ParseReferenceMode(const char* text) { return KFbxLegacyParseReferenceMode(text); }
+  static int ParseBlendMode(const char* text) { return KFbxLegacyParseBlendMode(text); }
   void ReadMeshNormals(KFbxMesh* mesh);
   void ReadPolygonGroups(KFbxMesh* mesh);
   bool ReadVertexColors(KFbxMesh* mesh);

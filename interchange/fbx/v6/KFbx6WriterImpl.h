@@ -85,6 +85,8 @@ struct KFbx6WriterImpl : KFbxWriterCore {
   // ---- Models and node attributes ---------------------------------------------
   // Sources of the class in the document, in ascending instance depth.
   std::vector<KFbxObject*> ObjectsByDepth(KFbxDocument* document, const KFbxClassHandle& classId) const;
+  // 0 without an instance source, else 1 + the source's depth.
+  static int GetInstanceDepth(const KFbxObject* object);
   void WriteModel(KFbxNode* node);
   void WriteNodeAttribute(KFbxNodeAttribute* attribute);
   bool WriteCameraStereo(KFbxNodeAttribute* attribute);

@@ -264,15 +264,19 @@ void KFbx6WriterImpl::WritePropertyTemplate(const KFbxClassHandle& classId, bool
 
 // ---- Objects section -------------------------------------------------------------------------
 
+int KFbx6WriterImpl::GetInstanceDepth(const KFbxObject* object) {
+  int depth = 0;
+  for (const KFbxObject* at = object->GetInstanceSource(); at && depth < 1 << 20; at = at->GetInstanceSource())
+    ++depth;
+  return depth;
+}
+
 std::vector<KFbxObject*> KFbx6WriterImpl::ObjectsByDepth(KFbxDocument* from, const KFbxClassHandle& classId) const {
   std::vector<std::pair<int, KFbxObject*>> list;
   for (int i = 0; i < from->GetSrcObjectCount(&classId); ++i) {
     KFbxObject* object = from->GetSrcObject(&classId, i);
     if (!object) continue;
-    int depth = 0;
-    for (const KFbxObject* at = object->GetInstanceSource(); at && depth < 1 << 20; at = at->GetInstanceSource())
-      ++depth;
-    list.emplace_back(depth, object);
+    list.emplace_back(GetInstanceDepth(object), object);
   }
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<KFbxObject*> objects;

@@ -67,7 +67,7 @@ std::vector<double> FbxRigDoubles(KFbxFieldFile& in) {
 
 // min(count, length) values into the buffer, zeros after them; a count
 // below 1 does nothing.
-void FbxRigCopyDoubles(KFbxFieldFile& in, int count, double* buffer) {
+void KFbxCopyDoubleArray(KFbxFieldFile& in, int count, double* buffer) {
   if (count < 1) return;
   const std::vector<double> values = FbxRigDoubles(in);
   for (int i = 0; i < count; ++i)
@@ -80,7 +80,7 @@ bool FbxRigMatrixField(KFbxFieldFile& in, const char* name, double out[16]) {
   for (int i = 0; i < 16; ++i)
     out[i] = i % 5 == 0 ? 1.0 : 0.0;
   if (!in.SelectField(name)) return false;
-  FbxRigCopyDoubles(in, 16, out);
+  KFbxCopyDoubleArray(in, 16, out);
   in.LeaveField();
   return true;
 }
@@ -134,7 +134,7 @@ void FbxRigReadClusterWeights(KFbxFieldFile& in, KFbxCluster* cluster) {
   double* weights = cluster->GetControlPointWeights();
   std::fill(weights, weights + count, 0.0);
   if (in.SelectField("Weights")) {
-    FbxRigCopyDoubles(in, count, weights);
+    KFbxCopyDoubleArray(in, count, weights);
     in.LeaveField();
   }
 }
@@ -181,7 +181,7 @@ bool KFbx7ReaderImpl::ReadDeformerSkin(KFbxSkin* skin, bool withProperties) {
   std::copy(indices.begin(), indices.end(), skin->GetControlPointIndices());
   std::fill(skin->GetBlendWeights(), skin->GetBlendWeights() + count, 0.0);
   if (in.SelectField("BlendWeights")) {
-    FbxRigCopyDoubles(in, count, skin->GetBlendWeights());
+    KFbxCopyDoubleArray(in, count, skin->GetBlendWeights());
     in.LeaveField();
   }
   return true;
@@ -519,7 +519,7 @@ bool KFbx7ReaderImpl::ReadRiggingContent(KFbxObject* object, const KString& subT
   if (object->Is(KFbxCluster::ClassId())) return ReadCluster(static_cast<KFbxCluster*>(object), false);
   if (object->Is(KFbxBlendShapeChannel::ClassId()))
     return ReadBlendShapeChannel(static_cast<KFbxBlendShapeChannel*>(object));
-  if (object->Is(KFbxShape::ClassId())) return ReadShapeContent(static_cast<KFbxShape*>(object));
+  if (object->Is(KFbxShape::ClassId())) return ReadShapeGeometry(static_cast<KFbxShape*>(object));
   if (object->Is(KFbxPose::ClassId())) {
     auto* pose = static_cast<KFbxPose*>(object);
     pose->SetIsBindPose(subType == KString("BindPose"));

@@ -340,6 +340,8 @@ struct KFbx7ReaderImpl : KFbxReaderCore {
   bool ReadBlendShapeChannel(KFbxBlendShapeChannel* channel);
   // "Indexes", "Vertices", "Normals" of shape geometry or a legacy "Shape".
   bool ReadShapeContent(KFbxShape* shape);
+  // A "Shape" object's content (the legacy "Shape" field's block reads alike).
+  bool ReadShapeGeometry(KFbxShape* shape) { return ReadShapeContent(shape); }
   // The legacy "Link" and "Shape" fields of a geometry block.
   bool ReadGeometryLinks(KFbxGeometry* geometry);
   bool ReadLinkCluster(KFbxCluster* cluster);
