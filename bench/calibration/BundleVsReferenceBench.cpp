@@ -15,11 +15,14 @@
 // Three runs per thread count, each in a child process of its own (its
 // peak resident memory, VmHWM reset when the child starts, is then its
 // own and not what an earlier run left in the heap):
-// - the project, stopping by its rule: the mean, over the last ten
-//   accepted steps, of the relative decrease of the residual falls below
-//   1e-8, at most 200 steps;
-// - the reference stopping by the same rule (through an iteration
-//   callback on its RMS);
+// - the project, stopping by its rule: an accepted step lowers the cost by
+//   at most 1e-6 of it, the gradient's largest entry is at most 1e-10, a
+//   step is no longer than (|x| + 1e-8) * 1e-8, or the mean, over the last
+//   ten accepted steps, of the relative decrease of the residual falls
+//   below 1e-8; at most 200 steps;
+// - the reference stopping by the same rule (its own function, gradient
+//   and parameter tolerances, which are those values, and an iteration
+//   callback on its RMS; at most 200 steps);
 // - the reference with its default settings (its own stopping rule and
 //   iteration limit; the linear solver and the thread count as above).
 // Every clock starts before the side builds its problem from the shared
@@ -771,9 +774,9 @@ Outcome RunReference(const Problem& problem, int threads, bool projectRule,
     Stagnation stagnation(static_cast<double>(problem.observations.size()));
     if (projectRule) {
       solverOptions.max_num_iterations = 200;
-      solverOptions.function_tolerance = 1e-16;
-      solverOptions.gradient_tolerance = 1e-30;
-      solverOptions.parameter_tolerance = 1e-12;
+      solverOptions.function_tolerance = 1e-6;
+      solverOptions.gradient_tolerance = 1e-10;
+      solverOptions.parameter_tolerance = 1e-8;
       solverOptions.callbacks.push_back(&stagnation);
     }
     ceres::Solver::Summary summary;

@@ -225,8 +225,9 @@ CdnEMinimizer::SolveStatus CdnEMinimizer::solveLeastSquares(int m, int n, double
     const CdnDVector y;  // zero
     structure.verbose = 0;
     CdnSparseLMSettings settings;
-    settings.eps1 = 0.0;
-    settings.eps2 = 1e-12;
+    settings.eps1 = 1e-10;
+    settings.eps2 = 1e-8;
+    settings.functionTolerance = 1e-6;
     settings.tau = 0.001;
     settings.iterationLimit = options.iterationLimit;
     settings.verbosity = 0;

@@ -231,7 +231,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
       CdnDVector delta = solver.GetSolution().DeepCopy();
       lastSolveFailed = status != 0;
       if (!lastSolveFailed) {
-        if (delta.Norm() <= settings.eps2 * p.Norm()) {
+        if (delta.Norm() <= (p.Norm() + settings.eps2) * settings.eps2) {
           stop = true;
           break;
         }
@@ -245,7 +245,7 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
             alpha *= 0.7;
           }
           delta = delta * alpha;
-          if (delta.Norm() <= settings.eps2 * p.Norm()) {
+          if (delta.Norm() <= (p.Norm() + settings.eps2) * settings.eps2) {
             stop = true;
             break;
           }
@@ -271,7 +271,10 @@ int SparseLevenbergMarquardt(int m, int n, CdnDVector& p, const CdnDVector& y, c
         f = ev.evaluate(p, nullptr, ft);
         ft = CdnDVector();
         jacobianSolved = false;
+        const double before = eSum;
         eSum = ev.squaredDifference(y, f);
+        // The cost has converged: the step lowered it by a small share.
+        if (before - eSum <= settings.functionTolerance * before) stop = true;
         g = ev.gradient(y, f);
         if (!allFinite(g)) stop = invalid = true;
         if (settings.stagnationThreshold > mean) stop = true;

@@ -31,10 +31,16 @@ using CdnEStepProjection = std::function<bool(int n, const double* x, double* de
 // their residuals; answering false stops the run there.
 using CdnEIterationReport = std::function<bool(int n, const double* x, int m, const double* fvec)>;
 
+// The run ends at the first of: the gradient's largest entry at most eps1;
+// a step no longer than (|p| + eps2) * eps2; an accepted step lowering the
+// cost by at most functionTolerance of the cost before it; the mean, over
+// the last `window` accepted steps, of the mean residual's relative
+// decrease below stagnationThreshold; iterationLimit outer iterations.
 struct CdnSparseLMSettings {
-  double eps1 = 0.0;    // gradient threshold (max |g_i|)
-  double eps2 = 1e-12;  // relative step threshold
-  double tau = 0.001;   // initial damping factor
+  double eps1 = 1e-10;              // gradient threshold (max |g_i|)
+  double eps2 = 1e-8;               // step threshold, relative to |p| + eps2
+  double functionTolerance = 1e-6;  // relative decrease of the cost of an accepted step (0: none)
+  double tau = 0.001;               // initial damping factor
   int iterationLimit = 200;
   int verbosity = 0;
   int window = 10;                    // accepted steps averaged by the stagnation test

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace zp;
 
@@ -93,6 +94,51 @@ TEST(BundleRun, SparseRunStopsWhenProgressIsRefused) {
   auto engineRun = makeRefusingBundle(scene);
   engineRun->allowed = 0;
   EXPECT_EQ(engineRun->RunBundleAdjustment(scene.shotIds, scene.pointIds, CdnBundleFlag::kClear), kCalibStopped);
+}
+
+namespace {
+
+// A mini bundle that keeps the residual RMS of every accepted step.
+class RecordingBundle : public CdnCalibMiniBundle {
+public:
+  using CdnCalibMiniBundle::CdnCalibMiniBundle;
+  bool ReportResidual(double rms) override {
+    reported.push_back(rms);
+    return true;
+  }
+  std::vector<double> reported;
+};
+
+}  // namespace
+
+// The sparse path ends once the cost has converged: every accepted step
+// lowered the cost by more than 1e-6 of it but the last, which lowered it
+// by at most that, well before the step limit.
+TEST(BundleRun, SparseRunEndsWhenTheCostHasConverged) {
+  EngineScene scene;
+  MakeEngineScene(tenCameras(), startOffTruth(), scene);
+  RecordingBundle bundle(scene.devices, scene.records, scene.observations, scene.points, 0);
+  bundle.SetShots(scene.devices, scene.records, true, true);
+  for (int id : scene.shotIds) {
+    bundle.LockShotParameters(id, 0x7ff, false, false);
+    bundle.LockShotParameters(id, 0x780, true, false);
+  }
+  bundle.LockShotParameters(0, 0x3f, true, false);
+  bundle.LockShotParameters(9, 0x1, true, false);
+  bundle.options.maxIterations = 50;
+  CdnBundleSolve solve = CdnBundleSolveOver(bundle);
+  ASSERT_EQ(solve.Solve(scene.shotIds, scene.pointIds, scene.shotIds, scene.pointIds, bundle.options.tolerance,
+                        CdnBundleFlag::kClear),
+            CdnEMinimizer::kFinished);
+  const std::vector<double>& rms = bundle.reported;
+  ASSERT_GE(rms.size(), 3u);
+  EXPECT_LT(solve.sparseStatistics.iterations, 50);
+  // The cost is a fixed multiple of the RMS squared.
+  const auto decrease = [&](std::size_t k) { return 1.0 - (rms[k] * rms[k]) / (rms[k - 1] * rms[k - 1]); };
+  for (std::size_t k = 1; k + 1 < rms.size(); ++k)
+    EXPECT_GT(decrease(k), 1e-6) << "step " << k;
+  EXPECT_LE(decrease(rms.size() - 1), 1e-6);
+  EXPECT_GE(decrease(rms.size() - 1), 0.0);
 }
 
 // Residuals, Jacobian, normal matrix and Schur complement are computed on
