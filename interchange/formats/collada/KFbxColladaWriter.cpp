@@ -286,15 +286,6 @@ void ColladaWriterSource(xmlNode* parent, const KString& id, const std::vector<d
   }
 }
 
-// One per-corner input of a mesh layer element: its source id and the direct
-// index of each polygon corner (by polygon vertex order).
-struct ColladaWriterCornerInput {
-  KFbxLayerElement* element = nullptr;
-  KString source;
-  const char* semantic = "";
-  int set = -1;
-};
-
 // "init_from" text of a file name: an absolute path (a drive "C|" or "C:"
 // included) becomes a "file://" URI, a relative one a relative reference;
 // every character outside the unreserved set and "/" ":" is %-escaped.
@@ -1243,21 +1234,48 @@ bool KFbxColladaWriter::ExportGeometry(xmlNode* content, KFbxNode* node, KFbxMes
   return true;
 }
 
+// One per-corner input of a mesh layer element: its source id and the direct
+// index of each polygon corner (by polygon vertex order).
+struct KColladaCornerInput {
+  KFbxLayerElement* element = nullptr;
+  KString source;
+  const char* semantic = "";
+  int set = -1;
+};
+
 xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const KString& base, KFbxMesh* mesh,
                                               KFbxNode* node, const KFbxShape* shape,
                                               std::vector<KString>* symbolsOut) {
   xmlNode* geometry = KColladaAddChild(Library(eGeometries), "geometry");
   KColladaSetAttribute(geometry, "id", geometryId);
   KColladaSetAttribute(geometry, "name", KString(base) += "Mesh");
-  xmlNode* meshElement = KColladaAddChild(geometry, "mesh");
+  ExportMesh(geometry, base, mesh, node, shape, symbolsOut);
+  return geometry;
+}
 
+xmlNode* KFbxColladaWriter::ExportMesh(xmlNode* geometry, const KString& base, KFbxMesh* mesh, KFbxNode* node,
+                                       const KFbxShape* shape, std::vector<KString>* symbolsOut) {
+  xmlNode* meshElement = KColladaAddChild(geometry, "mesh");
+  const KString positionId = ExportPositions(meshElement, mesh, shape, base);
+  // Layer sources; by-control-point elements go to "vertices", the others
+  // become per-corner inputs.
+  std::vector<KColladaCornerInput> corners;
+  std::vector<KColladaCornerInput> perPoint;
+  ExportLayerElements(meshElement, mesh, node, shape, base, corners, perPoint);
+  const KString verticesId = ExportVertices(meshElement, positionId, perPoint, base);
+  const std::vector<KString> symbols = ExportPrimitives(meshElement, mesh, node, corners, verticesId);
+  if (symbolsOut) *symbolsOut = symbols;
+  return meshElement;
+}
+
+KString KFbxColladaWriter::ExportPositions(xmlNode* meshElement, KFbxMesh* mesh, const KFbxShape* shape,
+                                           const KString& base) {
   // A morph target's positions replace the base mesh's where it has them.
   const int pointCount = mesh->GetControlPointsCount();
   const KFbxVector4* points = mesh->GetControlPoints();
   const int shapeCount = shape ? shape->GetControlPointsCount() : 0;
   const KFbxVector4* shapePoints = shape ? shape->GetControlPoints() : nullptr;
   static const char* const kXYZ[3] = {"X", "Y", "Z"};
-  static const char* const kST[2] = {"S", "T"};
   std::vector<double> values;
   values.reserve(size_t(pointCount) * 3);
   for (int i = 0; i < pointCount; ++i) {
@@ -1266,68 +1284,99 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
   }
   const KString positionId = UniqueId(KString(base) += "-POSITION");
   ColladaWriterSource(meshElement, positionId, values, 3, kXYZ);
+  return positionId;
+}
 
-  // Layer sources; by-control-point elements go to "vertices", the others
-  // become per-corner inputs.
-  std::vector<ColladaWriterCornerInput> corners;
-  std::vector<ColladaWriterCornerInput> perPoint;
+void KFbxColladaWriter::ExportLayerElements(xmlNode* meshElement, KFbxMesh* mesh, KFbxNode* node,
+                                            const KFbxShape* shape, const KString& base,
+                                            std::vector<KColladaCornerInput>& corners,
+                                            std::vector<KColladaCornerInput>& perPoint) {
   for (int i = 0; i < mesh->GetLayerCount(); ++i) {
     KFbxLayer* layer = mesh->GetLayer(i);
     if (!layer) continue;
-    struct {
-      KFbxLayerElement* element;
-      const char* suffix;
-      const char* semantic;
-      int width;
-    } kinds[3] = {
-        {i == 0 && shape && shape->GetLayer(0) && shape->GetLayer(0)->GetNormals() ? shape->GetLayer(0)->GetNormals()
-                                                                                   : layer->GetNormals(),
-         "-Normal", "NORMAL", 3},
-        {ColladaWriterLayerUVs(layer), "-UV", "TEXCOORD", 2},
-        {layer->GetVertexColors(), "-VERTEX_COLOR", "COLOR", 4}};
     if (layer->GetPolygonGroups() && node)
       ReportWarning((KString("Polygon groups are not supported (node ") += base) += ")");
-    for (auto& kind : kinds) {
-      if (!kind.element || !kind.element->HasArrays()) continue;
-      KFbxLayerElementArray& direct = kind.element->GetDirectArray();
-      values.clear();
-      for (int k = 0; k < direct.GetCount(); ++k) {
-        if (kind.width != 2) {
-          const KFbxVector4 v = direct.GetVector4Copy(k);
-          values.insert(values.end(), v.mData, v.mData + kind.width);
-        } else {
-          const KFbxVector2 v = direct.GetVector2Copy(k);
-          values.insert(values.end(), {v[0], v[1]});
-        }
-      }
-      ColladaWriterCornerInput input;
-      input.element = kind.element;
-      input.source = UniqueId((KString(base) += kind.suffix) += KString(i));
-      input.semantic = kind.semantic;
-      input.set = kind.width == 3 ? -1 : i;
-      if (kind.width == 4) {
-        std::vector<KFbxVector4> colours(values.size() / 4);
-        for (size_t k = 0; k < colours.size(); ++k)
-          colours[k] = KFbxVector4(ColladaWriterValue(values[4 * k]), ColladaWriterValue(values[4 * k + 1]),
-                                   ColladaWriterValue(values[4 * k + 2]), ColladaWriterValue(values[4 * k + 3]));
-        KColladaAddColorSource(meshElement, input.source, colours.data(), int(colours.size()));
-      } else {
-        ColladaWriterSource(meshElement, input.source, values, kind.width, kind.width == 3 ? kXYZ : kST);
-      }
-      const int mapping = kind.element->GetMappingMode();
-      if (mapping == KFbxLayerElement::eByControlPoint && kind.element->GetReferenceMode() == KFbxLayerElement::eDirect)
-        perPoint.push_back(input);
-      else
-        corners.push_back(input);
+    KFbxLayerElement* normals = i == 0 && shape && shape->GetLayer(0) && shape->GetLayer(0)->GetNormals()
+                                    ? shape->GetLayer(0)->GetNormals()
+                                    : layer->GetNormals();
+    ExportNormalSource(meshElement, normals, base, i, corners, perPoint);
+    ExportUVSource(meshElement, ColladaWriterLayerUVs(layer), base, i, corners, perPoint);
+    ExportColorSource(meshElement, layer->GetVertexColors(), base, i, corners, perPoint);
+  }
+}
+
+bool KFbxColladaWriter::ExportNormalSource(xmlNode* meshElement, KFbxLayerElement* element, const KString& base,
+                                           int layer, std::vector<KColladaCornerInput>& corners,
+                                           std::vector<KColladaCornerInput>& perPoint) {
+  return ExportLayerSource(meshElement, element, "-Normal", "NORMAL", 3, base, layer, corners, perPoint);
+}
+
+bool KFbxColladaWriter::ExportUVSource(xmlNode* meshElement, KFbxLayerElement* element, const KString& base, int layer,
+                                       std::vector<KColladaCornerInput>& corners,
+                                       std::vector<KColladaCornerInput>& perPoint) {
+  return ExportLayerSource(meshElement, element, "-UV", "TEXCOORD", 2, base, layer, corners, perPoint);
+}
+
+bool KFbxColladaWriter::ExportColorSource(xmlNode* meshElement, KFbxLayerElement* element, const KString& base,
+                                          int layer, std::vector<KColladaCornerInput>& corners,
+                                          std::vector<KColladaCornerInput>& perPoint) {
+  return ExportLayerSource(meshElement, element, "-VERTEX_COLOR", "COLOR", 4, base, layer, corners, perPoint);
+}
+
+bool KFbxColladaWriter::ExportLayerSource(xmlNode* meshElement, KFbxLayerElement* element, const char* suffix,
+                                          const char* semantic, int width, const KString& base, int layer,
+                                          std::vector<KColladaCornerInput>& corners,
+                                          std::vector<KColladaCornerInput>& perPoint) {
+  static const char* const kXYZ[3] = {"X", "Y", "Z"};
+  static const char* const kST[2] = {"S", "T"};
+  if (!element || !element->HasArrays()) return false;
+  KFbxLayerElementArray& direct = element->GetDirectArray();
+  std::vector<double> values;
+  for (int k = 0; k < direct.GetCount(); ++k) {
+    if (width != 2) {
+      const KFbxVector4 v = direct.GetVector4Copy(k);
+      values.insert(values.end(), v.mData, v.mData + width);
+    } else {
+      const KFbxVector2 v = direct.GetVector2Copy(k);
+      values.insert(values.end(), {v[0], v[1]});
     }
   }
+  KColladaCornerInput input;
+  input.element = element;
+  input.source = UniqueId((KString(base) += suffix) += KString(layer));
+  input.semantic = semantic;
+  input.set = width == 3 ? -1 : layer;
+  if (width == 4) {
+    std::vector<KFbxVector4> colours(values.size() / 4);
+    for (size_t k = 0; k < colours.size(); ++k)
+      colours[k] = KFbxVector4(ColladaWriterValue(values[4 * k]), ColladaWriterValue(values[4 * k + 1]),
+                               ColladaWriterValue(values[4 * k + 2]), ColladaWriterValue(values[4 * k + 3]));
+    KColladaAddColorSource(meshElement, input.source, colours.data(), int(colours.size()));
+  } else {
+    ColladaWriterSource(meshElement, input.source, values, width, width == 3 ? kXYZ : kST);
+  }
+  const int mapping = element->GetMappingMode();
+  if (mapping == KFbxLayerElement::eByControlPoint && element->GetReferenceMode() == KFbxLayerElement::eDirect)
+    perPoint.push_back(input);
+  else
+    corners.push_back(input);
+  return true;
+}
+
+KString KFbxColladaWriter::ExportVertices(xmlNode* meshElement, const KString& positionId,
+                                          const std::vector<KColladaCornerInput>& perPoint, const KString& base) {
   const KString verticesId = UniqueId(KString(base) += "-VERTEX");
   xmlNode* vertices = KColladaAddChild(meshElement, "vertices");
   KColladaSetAttribute(vertices, "id", verticesId);
   KColladaAddSharedInput(vertices, "POSITION", positionId.Text(), -1, -1);
-  for (const ColladaWriterCornerInput& input : perPoint)
+  for (const KColladaCornerInput& input : perPoint)
     KColladaAddSharedInput(vertices, input.semantic, input.source.Text(), -1, -1);
+  return verticesId;
+}
 
+std::vector<KString> KFbxColladaWriter::ExportPrimitives(xmlNode* meshElement, KFbxMesh* mesh, KFbxNode* node,
+                                                         const std::vector<KColladaCornerInput>& corners,
+                                                         const KString& verticesId) {
   // Material of each polygon (layer 0's material element), -1 for none.
   const int polygonCount = mesh->GetPolygonCount();
   const int materialCount = node ? node->GetMaterialCount() : 0;
@@ -1351,7 +1400,7 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
   // A value the element cannot give: the control point index in its place,
   // with a warning naming the kind of element and its mapping.
   std::set<std::pair<std::string, int>> warned;
-  auto cornerIndex = [&](const ColladaWriterCornerInput& input, int polygon, int position) {
+  auto cornerIndex = [&](const KColladaCornerInput& input, int polygon, int position) {
     const int at = ColladaWriterElementIndex(mesh, input.element, polygon, position);
     if (at >= 0) return at;
     const std::string semantic = input.semantic;
@@ -1376,7 +1425,7 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
       auto corner = [&](int position) {
         p += ' ';
         p += std::to_string(mesh->PolygonVertexAt(polygon, position));
-        for (const ColladaWriterCornerInput& input : corners) {
+        for (const KColladaCornerInput& input : corners) {
           p += ' ';
           p += std::to_string(cornerIndex(input, polygon, position));
         }
@@ -1405,14 +1454,13 @@ xmlNode* KFbxColladaWriter::ExportMeshElement(const KString& geometryId, const K
     if (wanted >= 0) KColladaSetAttribute(primitive, "material", symbols[size_t(wanted)]);
     KColladaAddSharedInput(primitive, "VERTEX", verticesId.Text(), 0, -1);
     int offset = 1;
-    for (const ColladaWriterCornerInput& input : corners)
+    for (const KColladaCornerInput& input : corners)
       KColladaAddSharedInput(primitive, input.semantic, input.source.Text(), offset++, input.set);
     if (!mTriangulate) ColladaWriterText(primitive, "vcount", vcount);
     ColladaWriterText(primitive, "p", p);
   }
 
-  if (symbolsOut) *symbolsOut = symbols;
-  return geometry;
+  return symbols;
 }
 
 void KFbxColladaWriter::ExportSkin(const KString& controllerId, const KString& base, KFbxMesh* mesh,
@@ -1551,18 +1599,22 @@ void KFbxColladaWriter::ExportTargetGeometries() {
     mPendingTargets.clear();
     return;
   }
-  for (const PendingTarget& target : mPendingTargets) {
+  for (const PendingTarget& target : mPendingTargets)
     // A target already in the library is written once.
-    if (KColladaFindChildByAttribute(library, "id", target.id.Text(), "")) continue;
-    KString base = target.id;
-    const int lib = base.Find("-lib");
-    if (lib >= 0) base = base.Left(lib);
-    xmlNode* geometry = ExportMeshElement(target.id, base, target.mesh, nullptr, target.shape, nullptr);
-    // Named as the shape, which a reader gives the morph's channel.
-    const KString shapeName(target.shape->GetName());
-    if (geometry && !shapeName.IsEmpty()) KColladaSetAttribute(geometry, "name", shapeName);
-  }
+    if (!KColladaFindChildByAttribute(library, "id", target.id.Text(), ""))
+      ExportTargetGeometry(target.mesh, target.shape, target.id);
   mPendingTargets.clear();
+}
+
+xmlNode* KFbxColladaWriter::ExportTargetGeometry(KFbxMesh* mesh, const KFbxShape* shape, const KString& id) {
+  KString base = id;
+  const int lib = base.Find("-lib");
+  if (lib >= 0) base = base.Left(lib);
+  xmlNode* geometry = ExportMeshElement(id, base, mesh, nullptr, shape, nullptr);
+  // Named as the shape, which a reader gives the morph's channel.
+  const KString shapeName(shape->GetName());
+  if (geometry && !shapeName.IsEmpty()) KColladaSetAttribute(geometry, "name", shapeName);
+  return geometry;
 }
 
 namespace {

@@ -56,6 +56,8 @@
 
 class KFbxAnimCurve;
 class KFbxAnimLayer;
+class KFbxLayerElement;
+struct KColladaCornerInput;
 class KFbxCamera;
 class KFbxProperty;
 class KFbxFileTexture;
@@ -145,6 +147,36 @@ private:
   // of a morph target. Null when nothing could be written.
   xmlNode* ExportMeshElement(const KString& geometryId, const KString& base, KFbxMesh* mesh, KFbxNode* node,
                              const KFbxShape* shape, std::vector<KString>* symbols);
+  // The "mesh" element under geometry: positions, layer sources, vertices,
+  // then one primitive element per material symbol.
+  xmlNode* ExportMesh(xmlNode* geometry, const KString& base, KFbxMesh* mesh, KFbxNode* node, const KFbxShape* shape,
+                      std::vector<KString>* symbols);
+  // The positions source; its id.
+  KString ExportPositions(xmlNode* meshElement, KFbxMesh* mesh, const KFbxShape* shape, const KString& base);
+  // The normal, UV and colour sources of every layer, each kept as a
+  // per-point or a per-corner input.
+  void ExportLayerElements(xmlNode* meshElement, KFbxMesh* mesh, KFbxNode* node, const KFbxShape* shape,
+                           const KString& base, std::vector<KColladaCornerInput>& corners,
+                           std::vector<KColladaCornerInput>& perPoint);
+  // One layer's source of that kind; false when the layer has none.
+  bool ExportNormalSource(xmlNode* meshElement, KFbxLayerElement* element, const KString& base, int layer,
+                          std::vector<KColladaCornerInput>& corners, std::vector<KColladaCornerInput>& perPoint);
+  bool ExportUVSource(xmlNode* meshElement, KFbxLayerElement* element, const KString& base, int layer,
+                      std::vector<KColladaCornerInput>& corners, std::vector<KColladaCornerInput>& perPoint);
+  bool ExportColorSource(xmlNode* meshElement, KFbxLayerElement* element, const KString& base, int layer,
+                         std::vector<KColladaCornerInput>& corners, std::vector<KColladaCornerInput>& perPoint);
+  bool ExportLayerSource(xmlNode* meshElement, KFbxLayerElement* element, const char* suffix, const char* semantic,
+                         int width, const KString& base, int layer, std::vector<KColladaCornerInput>& corners,
+                         std::vector<KColladaCornerInput>& perPoint);
+  // The "vertices" element (positions and the per-point inputs); its id.
+  KString ExportVertices(xmlNode* meshElement, const KString& positionId,
+                         const std::vector<KColladaCornerInput>& perPoint, const KString& base);
+  // The primitive elements, one per material of the node (one without
+  // material); the material symbols.
+  std::vector<KString> ExportPrimitives(xmlNode* meshElement, KFbxMesh* mesh, KFbxNode* node,
+                                        const std::vector<KColladaCornerInput>& corners, const KString& verticesId);
+  // A queued morph target's "geometry", named as its shape.
+  xmlNode* ExportTargetGeometry(KFbxMesh* mesh, const KFbxShape* shape, const KString& id);
   // The skin controller over sourceUrl (the geometry or the morph controller).
   void ExportSkin(const KString& controllerId, const KString& base, KFbxMesh* mesh, const KString& sourceUrl);
   // The morph controller; queues one target geometry per target shape.

@@ -91,8 +91,25 @@ int KFbxDxfWriter::MaterialColour(KFbxObject* material) {
       rgb[0] = rgb[1] = rgb[2] = 0;
     }
   }
-  return KFbxDxfColorToIndex(rgb);
+  return ColorToIndex(rgb);
 }
+
+int KFbxDxfWriter::ColorToIndex(const double rgb[3]) { return KFbxDxfColorToIndex(rgb); }
+
+void KFbxDxfWriter::ApplyBlendShapes(KFbxNode* node, KFbxMesh* mesh, std::vector<KFbxVector4>& points) {
+  KFbxMeshDeformation deformation;
+  if (KFbxFillMeshDeformation(node, mesh, deformation)) KFbxApplyBlendShapes(deformation, points);
+}
+
+void KFbxDxfWriter::ApplySkin(const KFbxAffineMat44& nodeGlobal, KFbxMesh* mesh, std::vector<KFbxVector4>& points) {
+  KFbxMeshDeformation deformation;
+  if (mesh && KFbxFillMeshDeformation(mesh->GetNode(0), mesh, deformation))
+    KFbxApplySkin(deformation, nodeGlobal, points);
+}
+
+KFbxAffineMat44 KFbxDxfWriter::GetLocalMatrix(KFbxNode* node) { return node->EvaluateLocalTransform(); }
+
+KFbxAffineMat44 KFbxDxfWriter::GetGlobalMatrix(KFbxNode* node) { return node->EvaluateGlobalTransform(); }
 
 bool KFbxDxfWriter::PrepareScene(KFbxDocument* document) {
   // Names become valid and unique per class (the scene renamer's mode 3):
@@ -177,7 +194,7 @@ void KFbxDxfWriter::WriteEntities(KFbxNode* node) {
 }
 
 void KFbxDxfWriter::WriteMesh(KFbxNode* node, KFbxMesh* mesh) {
-  const KFbxAffineMat44 global = node->EvaluateGlobalTransform();
+  const KFbxAffineMat44 global = GetGlobalMatrix(node);
   const int pointCount = mesh->GetControlPointsCount();
   std::vector<KFbxVector4> points(size_t(std::max(pointCount, 0)));
   for (int i = 0; i < pointCount; ++i)

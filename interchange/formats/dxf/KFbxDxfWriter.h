@@ -21,10 +21,13 @@
 // file is written under a temporary name and renamed when complete; a failed
 // write leaves no file.
 
+#include "interchange/base/math/KFbxMat44.h"
+#include "interchange/base/math/KFbxVector.h"
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/formats/obj/KFbxTextOutput.h"
 
 #include <string>
+#include <vector>
 
 class KFbxExporter;
 class KFbxMesh;
@@ -54,6 +57,16 @@ public:
   // The colour number of a node's last material: "DiffuseColor" times
   // "DiffuseFactor"; 250 (black) without material or colour.
   static int MaterialColour(KFbxObject* material);
+  // The colour number nearest to an RGB colour (KFbxDxfColorToIndex).
+  static int ColorToIndex(const double rgb[3]);
+  // The mesh node's blend shapes, and its first skin with nodeGlobal as its
+  // global transform, applied to points (the mesh's control points); nothing
+  // without an installed deformation source.
+  static void ApplyBlendShapes(KFbxNode* node, KFbxMesh* mesh, std::vector<KFbxVector4>& points);
+  static void ApplySkin(const KFbxAffineMat44& nodeGlobal, KFbxMesh* mesh, std::vector<KFbxVector4>& points);
+  // The node's local and global transforms at the default time.
+  static KFbxAffineMat44 GetLocalMatrix(KFbxNode* node);
+  static KFbxAffineMat44 GetGlobalMatrix(KFbxNode* node);
   // Largest control point or face-record count of one POLYLINE.
   static constexpr int kMaxPolyfaceIndex = 32767;
 

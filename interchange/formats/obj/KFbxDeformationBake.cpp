@@ -123,6 +123,10 @@ void KFbxApplySkin(const KFbxMeshDeformation& deformation, const KFbxAffineMat44
 
 void KFbxSetMeshDeformationSource(KFbxMeshDeformationSource source) { gMeshDeformationSource = source; }
 
+bool KFbxFillMeshDeformation(KFbxNode* node, KFbxMesh* mesh, KFbxMeshDeformation& deformation) {
+  return gMeshDeformationSource && gMeshDeformationSource(node, mesh, deformation);
+}
+
 bool KFbxBakeMeshDeformation(KFbxNode* node, KFbxMesh* mesh, const KFbxAffineMat44& nodeGlobal,
                              std::vector<KFbxVector4>& points, std::vector<KFbxVector4>* normals, KString& messages) {
   if (!mesh) return false;

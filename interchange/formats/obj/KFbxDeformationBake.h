@@ -60,6 +60,9 @@ void KFbxApplySkin(const KFbxMeshDeformation& deformation, const KFbxAffineMat44
 using KFbxMeshDeformationSource = bool (*)(KFbxNode* node, KFbxMesh* mesh, KFbxMeshDeformation& deformation);
 // Process-wide; null removes it.
 void KFbxSetMeshDeformationSource(KFbxMeshDeformationSource source);
+// The deformation of a mesh node through the installed source; false when
+// none is installed or the mesh has none.
+bool KFbxFillMeshDeformation(KFbxNode* node, KFbxMesh* mesh, KFbxMeshDeformation& deformation);
 
 // The bake of one mesh node: blend shapes, then skin, on the points and on
 // the tips point + normal (normals may be null: then points only; on return
