@@ -51,6 +51,11 @@ KFbxProperty& KFbxPropertyNumber::Init(KFbxProperty& handle, KFbxObject* object,
 
 double KFbxPropertyNumber::Get(const KFbxProperty& property) { return property.GetDouble(); }
 
+KFbxProperty& KFbxPropertyULongLong::Init(KFbxProperty& handle, KFbxObject* object, const char* name,
+                                          const KFbxDataType& type, const uint64_t* value, bool force, uint32_t flags) {
+  return KFbxInitProperty(handle, object, name, type, eKFbxULongLong, value, force, flags);
+}
+
 KFbxProperty& KFbxPropertyBool::Init(KFbxProperty& handle, KFbxObject* object, const char* name,
                                      const KFbxDataType& type, const bool* value, bool force, uint32_t flags) {
   return KFbxInitProperty(handle, object, name, type, eKFbxBool, value, force, flags);

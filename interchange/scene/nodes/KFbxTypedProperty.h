@@ -53,6 +53,12 @@ struct KFbxPropertyInteger {
   static int32_t Get(const KFbxProperty& property);
 };
 
+struct KFbxPropertyULongLong {
+  // Type code 7: an unsigned 64-bit value.
+  static KFbxProperty& Init(KFbxProperty& handle, KFbxObject* object, const char* name, const KFbxDataType& type,
+                            const uint64_t* value, bool force, uint32_t flags);
+};
+
 struct KFbxPropertyEnum {
   static int32_t Get(const KFbxProperty& property);
 };
