@@ -9,6 +9,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CkvMsDNSA.h"
 #include "framework/CdnFileCopy.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnReplacedFile.h"
 #include "framework/qt/CdnApplication.h"
@@ -394,6 +395,55 @@ bool ExportCopyFile(const QString& from, const QString& to, QString* why) {
   return true;
 }
 
+// Why file may not be written because another user's link is at its name
+// or on the way to it (a link of the user's leading to one among them);
+// empty otherwise.
+QString ExportOthersLinkRefusal(const QString& file) {
+  const std::string native = QFile::encodeName(file).toStdString();
+  CdnNameWalk walk;
+  if (!walk.Walk(native)) return walk.Refused().empty() ? QString() : QString::fromStdString(walk.Failure());
+  struct stat info {};
+  if (walk.Stat(info) && S_ISLNK(info.st_mode) && !IsTrustedOwner(info.st_uid))
+    return QCoreApplication::translate("CfcExportDialog",
+                                       "%1 could not be written: a link of another user in a shared folder; "
+                                       "not written through")
+        .arg(file);
+  CdnNameWalk followed;
+  if (!followed.Walk(native, CdnNameWalk::LastLink::Follow) && !followed.Refused().empty())
+    return QString::fromStdString(followed.Failure());
+  return QString();
+}
+
+// The files an export copies beside its output that were not there before
+// it: on a failure they are removed again, each only while it is still a
+// file (never through a link), so that nothing of a failed export stays.
+class ExportNewFiles {
+public:
+  // Notes to as the export's own when nothing is at that name yet.
+  void NoteBeforeCopy(const QString& to) {
+    if (!QFileInfo(to).exists() && !QFileInfo(to).isSymLink()) m_pending = to;
+  }
+  // The copy to the name just noted was made.
+  void Copied() {
+    if (!m_pending.isEmpty()) m_made << m_pending;
+    m_pending.clear();
+  }
+  void RemoveAll() {
+    Copied();
+    for (const QString& file : m_made) {
+      CdnNameWalk walk;
+      struct stat info {};
+      if (walk.Walk(QFile::encodeName(file).toStdString()) && walk.Stat(info) && S_ISREG(info.st_mode))
+        walk.RemoveEntry(walk.Name());
+    }
+    m_made.clear();
+  }
+
+private:
+  QString m_pending;
+  QStringList m_made;
+};
+
 // A path as the text of an ASCII FBX file quotes it (UTF-8, with its
 // escapes).
 QByteArray ExportFbxQuoted(const QString& path) {
@@ -757,11 +807,16 @@ CfcExportDialog::Route CfcExportDialog::ExportObj(CsgCompactMesh* mesh, const Cd
   const QString targetFolder = ExportFolderOf(target);
   if (ok) {
     const QDir dir(tempFolder);
+    ExportNewFiles made;
     for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
       const QString to =
           name.endsWith(QStringLiteral(".obj"), Qt::CaseSensitive) ? target.ToQString() : targetFolder + name;
-      ok = ok && ExportCopyFile(dir.filePath(name), to, &m_failure);
+      if (!ok) break;
+      made.NoteBeforeCopy(to);
+      ok = ExportCopyFile(dir.filePath(name), to, &m_failure);
+      if (ok) made.Copied();
     }
+    if (!ok) made.RemoveAll();
   }
   RemoveDirectoryTree(QDir(tempFolder));
   temporaryName = false;
@@ -866,17 +921,22 @@ CfcExportDialog::Route CfcExportDialog::ExportThroughTranslator(CdnIOKernel& io,
     // The texture images go beside an output that refers to them; the
     // output is copied last, naming them there.
     std::vector<std::pair<QString, QString>> moved;
+    ExportNewFiles made;
     for (const QString& entry : dir.entryList(QDir::Files, QDir::Name)) {
       if (entry == output || !withTextures || entry.endsWith(QStringLiteral(".obj"), Qt::CaseSensitive) ||
           entry.endsWith(QStringLiteral(".mtl"), Qt::CaseSensitive))
         continue;
       moved.emplace_back(entry, targetFolder + entry);
-      ok = ok && ExportCopyFile(dir.filePath(entry), targetFolder + entry, &m_failure);
+      if (!ok) break;
+      made.NoteBeforeCopy(targetFolder + entry);
+      ok = ExportCopyFile(dir.filePath(entry), targetFolder + entry, &m_failure);
+      if (ok) made.Copied();
     }
     moved.emplace_back(output, target.ToQString());
     ok =
         ok && (withTextures ? ExportCopyFbxFile(tempFolder, dir.filePath(output), target.ToQString(), moved, &m_failure)
                             : ExportCopyFile(dir.filePath(output), target.ToQString(), &m_failure));
+    if (!ok) made.RemoveAll();
   }
   RemoveDirectoryTree(QDir(tempFolder));
   return ok ? Route::kDone : Route::kFailed;
@@ -992,6 +1052,15 @@ void CfcExportDialog::accept() {
     besides = ExportSideFiles(source.mesh, temporaryName ? working : target, ExportFolderOf(target), true);
   else if (format == QStringLiteral("fbx"))
     besides = ExportSideFiles(source.mesh, working, ExportFolderOf(target), false);
+  // Another user's link among the names is refused before the question.
+  QStringList refused;
+  for (const QString& file : QStringList(target.ToQString()) + besides)
+    if (const QString why = ExportOthersLinkRefusal(file); !why.isEmpty()) refused << why;
+  if (!refused.isEmpty()) {
+    m_failure = refused.join(QLatin1Char('\n'));
+    Warn(tr("Nothing was exported. %1").arg(m_failure));
+    return;
+  }
   if (!CheckOverwrite(target, besides)) {
     done(QDialog::Accepted);
     return;

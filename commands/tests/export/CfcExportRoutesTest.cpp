@@ -259,45 +259,52 @@ TEST_F(ExportRoutes, FbxExportNamesItsTexturesWhereTheyWereCopied) {
 }
 
 // An FBX export into a folder a group shares (0775) whose output name is
-// another user's link to a file of the user's: asked and answered Yes, the
-// export writes nothing through the link, says why naming the target, and
-// the file keeps its bytes.
+// another user's link to a file of the user's, or the user's own link
+// leading to such a link: refused before the replace question is asked,
+// saying why and naming the target; nothing is written, neither through
+// the link nor beside it (no texture), and the file keeps its bytes.
 TEST_F(ExportRoutes, AnFbxExportIsNotWrittenThroughAnotherUsersLink) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   AddMesh(true);
-  const QString out = work.path() + QStringLiteral("/group");
-  ASSERT_TRUE(QDir().mkpath(out));
-  ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0775), 0);
-  const QString victim = work.path() + QStringLiteral("/notes.txt");
-  WriteRouteText(victim, "mine\n");
-  const QString target = out + QStringLiteral("/quad.fbx");
-  ASSERT_TRUE(QFile::link(victim, target));
-  ASSERT_EQ(::lchown(QFile::encodeName(target).constData(), 65534, 65534), 0);
-  CfcExportDialog dialog(window->GetEditorContext());
-  const int index = FormatIndex(dialog, QStringLiteral("fbx"));
-  ASSERT_GE(index, 0);
-  dialog.m_pCOFormat->setCurrentIndex(index);
-  dialog.m_pLEPath->setText(target);
-  QStringList shown;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    shown << box->text();
-    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-      yes->click();
-    else
-      box->accept();
-  });
-  answer.start(20);
-  dialog.show();
-  dialog.accept();
-  answer.stop();
-  EXPECT_EQ(ReadRouteText(victim), "mine\n");
-  EXPECT_TRUE(QFileInfo(target).isSymLink());
-  EXPECT_EQ(dialog.LastFailure(), target + QStringLiteral(" could not be written: a link of another user in a shared "
-                                                           "folder; not written through"))
-      << shown.join(QLatin1Char('|')).toStdString();
+  for (const bool throughOwnLink : {false, true}) {
+    SCOPED_TRACE(throughOwnLink ? "the user's link to another user's link" : "another user's link");
+    const QString out = work.path() + (throughOwnLink ? QStringLiteral("/own") : QStringLiteral("/group"));
+    const QString shared = work.path() + QStringLiteral("/shared-") + QString::number(throughOwnLink);
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    const QString victim = work.path() + QStringLiteral("/notes.txt");
+    WriteRouteText(victim, "mine\n");
+    const QString target = out + QStringLiteral("/quad.fbx");
+    const QString othersLink = throughOwnLink ? shared + QStringLiteral("/planted.fbx") : target;
+    ASSERT_TRUE(QFile::link(victim, othersLink));
+    ASSERT_EQ(::lchown(QFile::encodeName(othersLink).constData(), 65534, 65534), 0);
+    if (throughOwnLink) {
+      ASSERT_TRUE(QFile::link(othersLink, target));
+    }
+    CfcExportDialog dialog(window->GetEditorContext());
+    const int index = FormatIndex(dialog, QStringLiteral("fbx"));
+    ASSERT_GE(index, 0);
+    dialog.m_pCOFormat->setCurrentIndex(index);
+    dialog.m_pLEPath->setText(target);
+    const QStringList shown = AcceptAnsweringBoxes(dialog);
+    EXPECT_EQ(ReadRouteText(victim), "mine\n");
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("replace"))) << "refused before the question";
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Nothing was exported."))) << shown[0].toStdString();
+    EXPECT_TRUE(dialog.LastFailure().contains(QStringLiteral("a link of another user")) &&
+                dialog.LastFailure().endsWith(QStringLiteral("not written through")))
+        << dialog.LastFailure().toStdString();
+    if (!throughOwnLink) {
+      EXPECT_EQ(dialog.LastFailure(), target + QStringLiteral(" could not be written: a link of another user in a "
+                                                              "shared folder; not written through"));
+    }
+    const QStringList left = QDir(out).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList(QStringLiteral("quad.fbx"))) << "no texture beside it: "
+                                                             << left.join(QLatin1Char(' ')).toStdString();
+  }
 }
 
 // A target outside the code page is written through a temporary name first.
