@@ -2,6 +2,7 @@
 
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
+#include "interchange/animation/KFbxAnimDocument.h"
 #include "interchange/animation/KFbxAnimLayer.h"
 #include "interchange/animation/KFbxAnimStack.h"
 #include "interchange/animation/KFbxPivotBakingKeys.h"
@@ -158,6 +159,10 @@ void KFbxAnimationInitialize() {
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimCurveNode, &KFbxCreateObjectOf<KFbxAnimCurveNode>);
   KFbxSetKernelCreateFunction(eKFbxClass_KFbxAnimCurveKFCurve, &KFbxCreateObjectOf<KFbxAnimCurveKFCurve>);
   KFbxSetPropertyAnimationHooks(&kHooks);
+  static const KFbxDocumentAnimationHooks kDocumentHooks = {&KFbxCreateAnimStack, &KFbxRemoveAnimStack,
+                                                            &KFbxFillAnimStackNameArray, &KFbxHasAnimStack,
+                                                            &KFbxSetTakeInfo};
+  KFbxSetDocumentAnimationHooks(&kDocumentHooks);
   KFbxSetLayerKFCurveHook(&LayerKFCurve);
   KFbxSetLayerCurveCopyHook([](KFbxObject* layer, KFbxProperty& from, KFbxProperty& to) {
     KFCurve* source = LayerKFCurve(layer, from, false);

@@ -50,6 +50,27 @@ TEST_F(KitAnimStackTest, StackNamesAreListedFoundAndRemoved) {
   EXPECT_EQ(names.GetCount(), 0);
 }
 
+// The document's own members reach the same stacks.
+TEST_F(KitAnimStackTest, DocumentMembersCreateListFindAndRemoveStacks) {
+  KFbxDocument* document = mScene;
+  ASSERT_TRUE(document->CreateAnimStack("Take 002"));
+  EXPECT_FALSE(document->CreateAnimStack("Take 002"));
+  KPtrArray<KString*> names;
+  document->FillAnimStackNameArray(names);
+  ASSERT_EQ(names.GetCount(), 2);
+  EXPECT_STREQ(names.GetAt(1)->Text(), "Take 002");
+  names.DeleteStrings();
+  EXPECT_TRUE(document->HasAnimStack("Take 002"));
+  KFbxTakeEntry take;
+  take.mName = "Take 002";
+  EXPECT_TRUE(document->SetTakeInfo(take));
+  EXPECT_NE(document->GetTakeInfo("Take 002"), nullptr);
+  EXPECT_TRUE(document->RemoveAnimStack("Take 002"));
+  EXPECT_FALSE(document->HasAnimStack("Take 002"));
+  take.mName = "Take 009";
+  EXPECT_FALSE(document->SetTakeInfo(take));
+}
+
 TEST_F(KitAnimStackTest, OnlyAStackCastsToAStack) {
   KFbxAnimStack* stack = KFbxAnimStack::Create(mScene, "Take 002");
   ASSERT_NE(stack, nullptr);

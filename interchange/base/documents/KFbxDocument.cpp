@@ -4,6 +4,7 @@
 #include "interchange/base/documents/KFbxDocumentInfo.h"
 #include "interchange/base/objects/KFbxMatchCriterion.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/base/system/KFbxMissingHooks.h"
 
 #include <functional>
 
@@ -261,4 +262,44 @@ void KFbxDocument::GetDocumentPath(KFbxObject* object, KPtrArray<KFbxObject*>& p
   if (clear) path.Clear();
   for (KFbxObject* at = object; at; at = at->GetDocument())
     path.Add(at);
+}
+
+namespace {
+
+KFbxDocumentAnimationHooks gDocumentAnimationHooks{};
+
+bool HasDocumentAnimationHooks() {
+  if (gDocumentAnimationHooks.createAnimStack) return true;
+  KFbxReportMissingHook("the document animation hooks (KFbxSetDocumentAnimationHooks)",
+                        "the animation library installs them");
+  return false;
+}
+
+}  // namespace
+
+void KFbxSetDocumentAnimationHooks(const KFbxDocumentAnimationHooks* hooks) {
+  gDocumentAnimationHooks = hooks ? *hooks : KFbxDocumentAnimationHooks{};
+}
+
+bool KFbxDocument::CreateAnimStack(const char* name) {
+  return HasDocumentAnimationHooks() && gDocumentAnimationHooks.createAnimStack(this, name);
+}
+
+bool KFbxDocument::RemoveAnimStack(const char* name) {
+  return HasDocumentAnimationHooks() && gDocumentAnimationHooks.removeAnimStack(this, name);
+}
+
+void KFbxDocument::FillAnimStackNameArray(KPtrArray<KString*>& names) const {
+  if (HasDocumentAnimationHooks())
+    gDocumentAnimationHooks.fillAnimStackNameArray(this, names);
+  else
+    names.DeleteStrings();
+}
+
+bool KFbxDocument::HasAnimStack(const char* name) const {
+  return HasDocumentAnimationHooks() && gDocumentAnimationHooks.hasAnimStack(this, name);
+}
+
+bool KFbxDocument::SetTakeInfo(const KFbxTakeEntry& take) {
+  return HasDocumentAnimationHooks() && gDocumentAnimationHooks.setTakeInfo(this, take);
 }

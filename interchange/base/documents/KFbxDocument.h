@@ -86,6 +86,15 @@ public:
   KFbxTakeEntry* StoreTakeInfo(const KFbxTakeEntry& take);
   int GetTakeInfoCount() const { return mTakeInfos.GetCount(); }
 
+  // The document's animation stacks, through the animation library's hooks
+  // (KFbxAnimDocument.h, installed by KFbxAnimationInitialize): false (and
+  // an empty array) without them, the missing hooks reported once.
+  bool CreateAnimStack(const char* name);
+  bool RemoveAnimStack(const char* name);
+  void FillAnimStackNameArray(KPtrArray<KString*>& names) const;
+  bool HasAnimStack(const char* name) const;
+  bool SetTakeInfo(const KFbxTakeEntry& take);
+
   KFbxProperty RootMembers;          // "SourceObject"
   KFbxProperty ActiveAnimStackName;  // "ActiveAnimStackName"
 
@@ -107,6 +116,17 @@ private:
 
 class KFbxLocalizationManager;
 class KFbxImplementationFilter;
+
+// The animation operations of a document; installed by the animation
+// library, which lies above this one. The hooks are copied; null removes them.
+struct KFbxDocumentAnimationHooks {
+  bool (*createAnimStack)(KFbxDocument* document, const char* name);
+  bool (*removeAnimStack)(KFbxDocument* document, const char* name);
+  void (*fillAnimStackNameArray)(const KFbxDocument* document, KPtrArray<KString*>& names);
+  bool (*hasAnimStack)(const KFbxDocument* document, const char* name);
+  bool (*setTakeInfo)(KFbxDocument* document, const KFbxTakeEntry& take);
+};
+void KFbxSetDocumentAnimationHooks(const KFbxDocumentAnimationHooks* hooks);
 
 // A document of reusable assets (lights, surface materials, textures) and
 // nested libraries. Its two settings, "SystemLibrary" and
