@@ -197,7 +197,7 @@ public:
   static constexpr int kStallSilentSeconds = 180;
   static constexpr int kMaximumStallRestarts = 2;
   // The deepest Poisson depth meshStepsAboveDraft takes a mesh to.
-  static constexpr int kMaximumMeshDepth = 12;
+  static constexpr int kMaximumMeshDepth = 11;
   // kStallAfterLastFileSeconds, or the shorter limit VEXHOLM_STALL_SECONDS gives.
   static int StallAfterLastFileSeconds();
 
