@@ -793,9 +793,11 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   m_storedThisSave.clear();
   const bool written = kernel->Kernel().SaveProjectAs(CdnString(name));
   m_previousDocumentName = CdnString();
+  // What this save stored goes with a failed save: files, then the folders
+  // it made (only when left empty).
   if (!written)
     for (const QString& stored : std::exchange(m_storedThisSave, {}))
-      QFile::remove(stored);
+      if (!QFile::remove(stored) && QFileInfo(stored).isDir()) QDir().rmdir(stored);
   m_storedThisSave.clear();
   if (written) {
     if (!m_pendingTildePath.isEmpty()) {

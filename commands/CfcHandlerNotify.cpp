@@ -158,18 +158,20 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
     // a package that does not hold it.
     QString package = WriteMeshPackage(*mesh, &failure);
     QString created;
+    // A data folder this save makes goes again, emptied, with a failed save.
+    const bool folderThere = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
     if (!package.isEmpty() && !StoreMeshPackage(*db, package, path, NotifyServiceVersion(), &failure, &created))
       package.clear();
+    if (!created.isEmpty()) m_storedThisSave << created;
+    if (!folderThere && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) m_storedThisSave << path;
     if (package.isEmpty()) {
-      QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Saving Mesh"),
-                           NotifyText("An error occurred while saving the mesh data for this project.\n\nIf this "
-                                      "problem continues, check that you have permission/space to write to the "
-                                      "project directory and try to recalculate the mesh.") +
-                               QStringLiteral("\n\n") + failure);
-      written.failure = CdnString(failure);
+      // Said once, in the save's own box.
+      written.failure = CdnString(NotifyText("An error occurred while saving the mesh data for this project.\n\nIf this "
+                                             "problem continues, check that you have permission/space to write to "
+                                             "the project directory and try to recalculate the mesh.") +
+                                  QStringLiteral("\n\n") + failure);
       return false;
     }
-    if (!created.isEmpty()) m_storedThisSave << created;
     // Stored in the data folder: the packing folder is of no further use.
     if (!package.isEmpty()) RemoveTempName(CdnString(package));
     // A mesh read into a new node names its package from now on.

@@ -532,6 +532,29 @@ TEST_F(FullFileSystem, SavingUnderAnotherNameLeavesNothingOfTheNewProject) {
   EXPECT_EQ(Title(), QStringLiteral("Bowl"));
 }
 
+// The edited capture saved under another name on its full file system: the
+// new package does not fit in the new data folder. One box says why, and
+// the data folder the save made goes again.
+TEST_F(FullFileSystem, AFailedSaveUnderAnotherNameSaysItOnceAndLeavesNoFolder) {
+  if (m_mount.isEmpty()) GTEST_SKIP() << "no small file system can be mounted here (mount needs CAP_SYS_ADMIN)";
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(FillFileSystem());
+  ActAsUser();
+  CutOneFace();
+  const auto before = FilesUnder(m_mount);
+  const QString copy = m_folder + QStringLiteral("/proj.3dp");
+  EXPECT_FALSE(m_handler->SaveProject(false, copy, 0));
+  const QString unsaved = QStringLiteral("Zelvo Pindle|proj.3dp: The project could not be saved.\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+  QTest::qWait(50);
+  ASSERT_EQ(m_modals.noted.size(), 1) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_modals.noted[0].startsWith(unsaved)) << m_modals.noted[0].toStdString();
+  EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("saving the mesh data"))) << m_modals.noted[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/proj"))) << "no empty data folder is left";
+  EXPECT_EQ(Listing(FilesUnder(m_mount)), Listing(before));
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
+}
+
 TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
   // The package the project names, its OBJ file cut in the middle of a face
   // list and given a face naming a vertex that does not exist.
