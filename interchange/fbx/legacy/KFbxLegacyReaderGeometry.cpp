@@ -312,6 +312,62 @@ void KFbxLegacyReaderImpl::CompleteTextureElements(KFbxMesh* mesh) {
 
 // ---- Object layout layers --------------------------------------------------------------
 
+void KFbxLegacyReaderImpl::ReadLayerElementMaterial(KFbxLayerElement* element) {
+  LegacyFillInts(element->GetIndexArray(), LegacyIntsField(*file, "Materials"));
+}
+
+void KFbxLegacyReaderImpl::ReadLayerElementPolygonGroup(KFbxLayerElement* element) {
+  LegacyFillInts(element->GetIndexArray(), LegacyIntsField(*file, "PolygonGroup"));
+}
+
+void KFbxLegacyReaderImpl::ReadLayerElementNormal(KFbxLayerElement* element) {
+  // Appended one by one; no index array.
+  KFbxLayerElementArray& direct = element->GetDirectArray();
+  const std::vector<double> values = LegacyDoublesField(*file, "Normals");
+  for (size_t i = 0; i + 2 < values.size(); i += 3) {
+    const KFbxVector4 normal(values[i], values[i + 1], values[i + 2], 0.0);
+    direct.Add(&normal, 15);
+  }
+}
+
+void KFbxLegacyReaderImpl::ReadLayerElementVertexColor(KFbxLayerElement* element) {
+  KFbxLayerElementArray& direct = element->GetDirectArray();
+  const std::vector<double> values = LegacyDoublesField(*file, "Colors");
+  for (size_t i = 0; i + 3 < values.size(); i += 4) {
+    const KFbxColor color(values[i], values[i + 1], values[i + 2], values[i + 3]);
+    direct.Add(&color, direct.GetType());
+  }
+  if (element->GetReferenceMode() == KFbxLayerElement::eIndexToDirect)
+    LegacyFillInts(element->GetIndexArray(), LegacyIntsField(*file, "ColorIndex"));
+}
+
+void KFbxLegacyReaderImpl::ReadLayerElementUV(KFbxLayerElement* element) {
+  KFbxLayerElementArray& direct = element->GetDirectArray();
+  const std::vector<double> values = LegacyDoublesField(*file, "UV");
+  for (size_t i = 0; i + 1 < values.size(); i += 2) {
+    const KFbxVector2 uv(values[i], values[i + 1]);
+    direct.Add(&uv, 13);
+  }
+  if (element->GetReferenceMode() == KFbxLayerElement::eIndexToDirect)
+    LegacyFillInts(element->GetIndexArray(), LegacyIntsField(*file, "UVIndex"));
+}
+
+KFbxLayerElement* KFbxLegacyReaderImpl::ReadLayerElementTexture(KFbxLayerElementTexture* texture) {
+  KFbxFieldFile& in = *file;
+  texture->SetBlendMode(KFbxLegacyParseBlendMode(in.ReadStringField("BlendMode", "").Text()));
+  const double alpha = in.ReadDoubleField("TextureAlpha", 1.0);
+  texture->SetAlpha(alpha > 1.0 ? 1.0 : (alpha < 0.0 ? 0.0 : alpha));
+  std::vector<int32_t> ids;
+  if (texture->GetReferenceMode() != KFbxLayerElement::eDirect) ids = LegacyIntsField(in, "TextureId");
+  if (ids.empty()) {
+    // A texture element without "TextureId" values is never attached.
+    texture->Destroy();
+    return nullptr;
+  }
+  LegacyFillInts(texture->GetIndexArray(), ids);
+  return texture;
+}
+
 bool KFbxLegacyReaderImpl::ReadLayers(KFbxLayerContainer* geometry) {
   KFbxFieldFile& in = *file;
   const struct {
@@ -346,48 +402,18 @@ bool KFbxLegacyReaderImpl::ReadLayers(KFbxLayerContainer* geometry) {
         element->SetMappingMode(KFbxLegacyParseMappingMode(in.ReadStringField("MappingInformationType", "").Text()));
         const int reference = KFbxLegacyParseReferenceMode(in.ReadStringField("ReferenceInformationType", "").Text());
         element->SetReferenceMode(reference);
-        KFbxLayerElementArray& direct = element->GetDirectArray();
-        const bool indexToDirect = reference == KFbxLayerElement::eIndexToDirect;
-        if (kind.type == KFbxLayerElement::eMaterial) {
-          LegacyFillInts(element->GetIndexArray(), LegacyIntsField(in, "Materials"));
-        } else if (kind.type == KFbxLayerElement::ePolygonGroup) {
-          LegacyFillInts(element->GetIndexArray(), LegacyIntsField(in, "PolygonGroup"));
-        } else if (kind.type == KFbxLayerElement::eNormal) {
-          // Appended one by one; no index array.
-          const std::vector<double> values = LegacyDoublesField(in, "Normals");
-          for (size_t i = 0; i + 2 < values.size(); i += 3) {
-            const KFbxVector4 normal(values[i], values[i + 1], values[i + 2], 0.0);
-            direct.Add(&normal, 15);
-          }
-        } else if (kind.type == KFbxLayerElement::eVertexColor) {
-          const std::vector<double> values = LegacyDoublesField(in, "Colors");
-          for (size_t i = 0; i + 3 < values.size(); i += 4) {
-            const KFbxColor color(values[i], values[i + 1], values[i + 2], values[i + 3]);
-            direct.Add(&color, direct.GetType());
-          }
-          if (indexToDirect) LegacyFillInts(element->GetIndexArray(), LegacyIntsField(in, "ColorIndex"));
-        } else if (kind.type == KFbxLayerElement::eUV) {
-          const std::vector<double> values = LegacyDoublesField(in, "UV");
-          for (size_t i = 0; i + 1 < values.size(); i += 2) {
-            const KFbxVector2 uv(values[i], values[i + 1]);
-            direct.Add(&uv, 13);
-          }
-          if (indexToDirect) LegacyFillInts(element->GetIndexArray(), LegacyIntsField(in, "UVIndex"));
-        } else {
-          auto* texture = static_cast<KFbxLayerElementTexture*>(element);
-          texture->SetBlendMode(KFbxLegacyParseBlendMode(in.ReadStringField("BlendMode", "").Text()));
-          const double alpha = in.ReadDoubleField("TextureAlpha", 1.0);
-          texture->SetAlpha(alpha > 1.0 ? 1.0 : (alpha < 0.0 ? 0.0 : alpha));
-          std::vector<int32_t> ids;
-          if (reference != KFbxLayerElement::eDirect) ids = LegacyIntsField(in, "TextureId");
-          if (ids.empty()) {
-            // A texture element without "TextureId" values is never attached.
-            element->Destroy();
-            element = nullptr;
-          } else {
-            LegacyFillInts(element->GetIndexArray(), ids);
-          }
-        }
+        if (kind.type == KFbxLayerElement::eMaterial)
+          ReadLayerElementMaterial(element);
+        else if (kind.type == KFbxLayerElement::ePolygonGroup)
+          ReadLayerElementPolygonGroup(element);
+        else if (kind.type == KFbxLayerElement::eNormal)
+          ReadLayerElementNormal(element);
+        else if (kind.type == KFbxLayerElement::eVertexColor)
+          ReadLayerElementVertexColor(element);
+        else if (kind.type == KFbxLayerElement::eUV)
+          ReadLayerElementUV(element);
+        else
+          element = ReadLayerElementTexture(static_cast<KFbxLayerElementTexture*>(element));
       }
       read[kind.field].push_back(element);
       in.LeaveBlock();

@@ -39,6 +39,9 @@ class KFbxScene;
 class KFbxTakeEntry;
 class KFbxAnimStack;
 
+class KFbxLayerElement;
+class KFbxLayerElementTexture;
+
 int KFbxLegacyParseMappingMode(const char* text);
 int KFbxLegacyParseReferenceMode(const char* text);
 int KFbxLegacyParseBlendMode(const char* text);
@@ -108,6 +111,17 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   void ReadUVMapping(KFbxMesh* mesh);
   void CompleteTextureElements(KFbxMesh* mesh);
   bool ReadLayers(KFbxLayerContainer* geometry);
+  // The content of one "LayerElement..." block into its new element (its
+  // name and modes read): material and polygon group indices, normals,
+  // colours and UVs with their index arrays when index to direct, a
+  // texture's blend mode, alpha and ids (the texture destroyed, null, when
+  // it has no ids).
+  void ReadLayerElementMaterial(KFbxLayerElement* element);
+  void ReadLayerElementPolygonGroup(KFbxLayerElement* element);
+  void ReadLayerElementNormal(KFbxLayerElement* element);
+  void ReadLayerElementVertexColor(KFbxLayerElement* element);
+  void ReadLayerElementUV(KFbxLayerElement* element);
+  KFbxLayerElement* ReadLayerElementTexture(KFbxLayerElementTexture* texture);
   void ReadMaterials(KFbxLayerContainer* geometry);
   void ReadMaterial(KFbxObject* material);
   void ReadTextures();
