@@ -34,6 +34,10 @@ inline namespace localbatch {
 
 namespace {
 
+// The relative decrease of the cost below which the engine's bundle
+// adjustments end (their solver's own default).
+constexpr const char* kAdjustmentFunctionTolerance = "1e-6";
+
 // The matching stage's progress: choosing the pairs, then matching them up to
 // kVerificationStart, then their verification (96 photos on 15 processors:
 // matching 4.1 s, verification 1.9 s).
@@ -612,8 +616,13 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   // adjustments run on one thread: on several their sums differ in their
   // last bits from run to run, which a large set carries into other
   // cameras, points and mesh, and they take about as long (96 photos of an
-  // orbit: 5.6-6.0 s on one, 5.4-5.9 s on 15). The points' colours are not
-  // used: the mapper does not read the photos for them.
+  // orbit: 5.6-6.0 s on one, 5.4-5.9 s on 15). Each adjustment ends once
+  // a step lowers its cost by less than kAdjustmentFunctionTolerance of it
+  // (the engine's own default runs every one to its step limit): 96 photos
+  // of an orbit, the mapper in about 0.85 of the time, the same points and
+  // observations, the mean reprojection error the same to 1e-6 px. The
+  // points' colours are not used: the mapper does not read the photos for
+  // them.
   Report(CvbStage::Mapping, 0);
   const std::string mapping = work.filePath(QStringLiteral("mapping.db")).toStdString();
   {
@@ -645,6 +654,10 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
                 "2",
                 "--Mapper.ba_global_max_refinements",
                 "1",
+                "--Mapper.ba_local_function_tolerance",
+                kAdjustmentFunctionTolerance,
+                "--Mapper.ba_global_function_tolerance",
+                kAdjustmentFunctionTolerance,
                 "--Mapper.extract_colors",
                 "0"}},
                 1, 0.0, kMapperShare, error))
@@ -719,7 +732,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     triangulations.push_back({"point_triangulator", "--random_seed", seed, "--database_path", partDatabases[k],
                               "--image_path", noPhotos.toStdString(), "--input_path", bestModel.toStdString(),
                               "--output_path", output.toStdString(), "--clear_points", "1", "--Mapper.num_threads",
-                              "1", "--Mapper.ba_global_max_refinements", "1"});
+                              "1", "--Mapper.ba_global_max_refinements", "1",
+                              "--Mapper.ba_global_function_tolerance", kAdjustmentFunctionTolerance});
   }
   // A quarter of the free memory is left to the rest of the machine.
   const double each = kTriangulationBaseBytes + kTriangulationBytesPerKeypoint * static_cast<double>(split.keypoints) +
