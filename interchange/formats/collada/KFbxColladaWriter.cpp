@@ -617,7 +617,7 @@ public:
       KFbxNodeAttribute* attribute = node->GetGeometry();
       if (!attribute || !attribute->Is(KFbxGeometry::ClassId()) || !HasGeometricTerms(node)) continue;
       auto* geometry = static_cast<KFbxGeometry*>(attribute);
-      Kept kept{geometry, geometry->HasPivot(), geometry->GetPivotMatrix(), Points(*geometry), {}, {}};
+      Kept kept{node, geometry, geometry->HasPivot(), geometry->GetPivotMatrix(), Points(*geometry), {}, {}};
       for (int s = 0; s < geometry->CountShapes(); ++s)
         kept.shapes.push_back(Points(*geometry->ShapeAt(s)));
       if (KFbxLayerElementNormal* normals = geometry->GetLayer(0) ? geometry->GetLayer(0)->GetNormals() : nullptr) {
@@ -631,18 +631,25 @@ public:
       mKept.push_back(std::move(kept));
     }
   }
+  // The write may have replaced a mesh by its triangles (the same control
+  // points): the node's geometry now gets the points back; the shapes,
+  // normals and pivot only while it is the geometry kept.
   ~ColladaWriterGeometryKeeper() {
     for (Kept& kept : mKept) {
-      Restore(*kept.geometry, kept.points);
-      for (int s = 0; s < kept.geometry->CountShapes() && size_t(s) < kept.shapes.size(); ++s)
-        Restore(*kept.geometry->ShapeAt(s), kept.shapes[size_t(s)]);
-      if (KFbxLayerElementNormal* normals =
-              kept.geometry->GetLayer(0) ? kept.geometry->GetLayer(0)->GetNormals() : nullptr) {
+      KFbxNodeAttribute* attribute = kept.node->GetGeometry();
+      if (!attribute || !attribute->Is(KFbxGeometry::ClassId())) continue;
+      auto* geometry = static_cast<KFbxGeometry*>(attribute);
+      if (geometry->ControlPointCount() == int(kept.points.size())) Restore(*geometry, kept.points);
+      if (geometry != kept.geometry) continue;
+      for (int s = 0; s < geometry->CountShapes() && size_t(s) < kept.shapes.size(); ++s)
+        Restore(*geometry->ShapeAt(s), kept.shapes[size_t(s)]);
+      if (KFbxLayerElementNormal* normals = geometry->GetLayer(0) ? geometry->GetLayer(0)->GetNormals() : nullptr) {
         KFbxLayerElementArray& direct = normals->GetDirectArray();
-        for (int i = 0; i < direct.GetCount() && size_t(i) < kept.normals.size(); ++i)
-          direct.SetAt(i, &kept.normals[size_t(i)], 15);
+        if (direct.GetCount() == int(kept.normals.size()))
+          for (int i = 0; i < direct.GetCount(); ++i)
+            direct.SetAt(i, &kept.normals[size_t(i)], 15);
       }
-      if (kept.hadPivot || kept.geometry->HasPivot()) kept.geometry->SetPivotMatrix(kept.pivot);
+      if (kept.hadPivot || geometry->HasPivot()) geometry->SetPivotMatrix(kept.pivot);
     }
   }
   ColladaWriterGeometryKeeper(const ColladaWriterGeometryKeeper&) = delete;
@@ -650,7 +657,8 @@ public:
 
 private:
   struct Kept {
-    KFbxGeometry* geometry;
+    KFbxNode* node;
+    KFbxGeometry* geometry;  // compared only: the write may have deleted it
     bool hadPivot;
     KFbxAffineMat44 pivot;
     std::vector<KFbxVector4> points;

@@ -17,6 +17,7 @@
 #include "interchange/scene/nodes/KFbxNode.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,8 +131,15 @@ inline KFbxWriterSceneKeeper::~KFbxWriterSceneKeeper() {
     kept.kept->Delete();
   }
   RestoreCurves();
-  for (const KeptName& kept : mNames)
-    if (kept.name != kept.object->GetName()) kept.object->SetName(kept.name.c_str());
+  // Only objects still in the scene: the write may have replaced some (a
+  // patch by its triangles).
+  if (!mNames.empty() && mScene) {
+    std::set<KFbxObject*> present;
+    for (int i = 0; i < mScene->GetSrcObjectCount(); ++i)
+      present.insert(mScene->GetSrcObject(nullptr, i));
+    for (const KeptName& kept : mNames)
+      if (present.count(kept.object) && kept.name != kept.object->GetName()) kept.object->SetName(kept.name.c_str());
+  }
   RemoveMadeObjects();
 }
 
