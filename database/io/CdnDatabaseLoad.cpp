@@ -39,11 +39,6 @@ inline namespace database {
 
 namespace {
 
-bool IsExistingFile(const CdnString& path) {
-  struct stat info {};
-  return !path.IsEmpty() && ::stat(CdnFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The first ten bytes spell "<?xml" in UTF-16LE without byte-order mark.
 bool IsPlainUtf16Xml(const CdnString& path) {
   std::FILE* f = std::fopen(CdnFsPath(path).c_str(), "rb");
@@ -183,28 +178,11 @@ bool ReadAnimationPath(CdnDatabase& database, const CdnmlAnimationPath* path) {
 
 CdnReferencedFileCheck::~CdnReferencedFileCheck() = default;
 CdnXrefFileCheck::~CdnXrefFileCheck() = default;
-CdnFileNotFoundRequest::~CdnFileNotFoundRequest() = default;
 CdnFileUpdatedNotifier::~CdnFileUpdatedNotifier() = default;
 CdnGetFromS3Notifier::~CdnGetFromS3Notifier() = default;
 
-bool CdnXrefFileCheck::Check(const CdnString& path) { return IsExistingFile(path); }
-
-bool AskForMissingFile(CdnReferencedFileCheck& check, const CdnString& path, CdnString& chosen) {
-  CdnFileNotFoundRequest request;
-  request.path = path;
-  CdnPublisher::Publish(&request);
-  if (!request.answered) return true;
-  chosen = request.path;
-  return !check.Check(chosen);
-}
-
-bool CdnXrefFileCheck::Ask(const CdnString& path) {
-  if (path.IsEmpty()) return true;
-  return AskForMissingFile(*this, path, m_path);
-}
-
 std::int32_t CdnXrefFileCheck::GetFetchKind() const {
-  switch (m_subId) {
+  switch (m_handler.GetKind()) {
     case 1: return 3;
     case 2: return 4;
     case 3: return 2;

@@ -40,35 +40,21 @@ public:
   virtual void Restore() {}
 };
 
-// A cross-referenced file: usable when it exists. Asking publishes a
-// CdnFileNotFoundRequest; the answer becomes the path. subId: 1 locators,
-// 2 locator colours, 3 mesh file.
+// A cross-referenced file, judged by the document handler
+// (CdnDNMLCheckFileHandler): usable when it exists; asking publishes a
+// CdnFileNotFoundNotifier and the answer becomes the path. subId, the
+// handler's kind: 1 locators, 2 locator colours, 3 mesh file.
 class CdnXrefFileCheck : public CdnReferencedFileCheck {
 public:
-  CdnXrefFileCheck(const CdnString& path, std::int32_t subId) : m_path(path), m_subId(subId) {}
+  CdnXrefFileCheck(const CdnString& path, std::int32_t subId) : m_handler(nullptr, path) { m_handler.SetKind(subId); }
   ~CdnXrefFileCheck() override;
-  bool Check(const CdnString& path) override;
-  bool Ask(const CdnString& path) override;
-  CdnString GetPath() const override { return m_path; }
+  bool Check(const CdnString& path) override { return m_handler.TryFile(path); }
+  bool Ask(const CdnString& path) override { return m_handler.AskUser(path); }
+  CdnString GetPath() const override { return m_handler.GetPath(); }
   std::int32_t GetFetchKind() const override;
 
 private:
-  CdnString m_path;
-  std::int32_t m_subId;
-};
-
-// Asks the user interface where a file is (type 1000009, sub id 0): the
-// receiver sets answered and path (the application base through
-// CdnFileNotFoundAnswer).
-class CdnFileNotFoundRequest : public CdnNotifier, public CdnFileNotFoundAnswer {
-public:
-  static constexpr std::int32_t Type = kFileNotFoundNotifierType;
-  CdnFileNotFoundRequest() : CdnNotifier(Type, 0) {}
-  ~CdnFileNotFoundRequest() override;
-  CdnString& AnswerPath() override { return path; }
-  bool& AnswerFound() override { return answered; }
-  CdnString path;
-  bool answered = false;
+  CdnDNMLCheckFileHandler m_handler;
 };
 
 // A file the loader has just obtained (type 1000016, sub id 0): the loader
@@ -97,11 +83,6 @@ public:
   std::int32_t reply = 0;
   std::int32_t fetchKind = 0;
 };
-
-// Publishes a CdnFileNotFoundRequest for the path; when the user answers,
-// chosen receives the answer and the result is whether the check still
-// refuses it. True (still missing) when nobody answers.
-bool AskForMissingFile(CdnReferencedFileCheck& check, const CdnString& path, CdnString& chosen);
 
 // A cloud key or a stored relative path that can be used as it is: no ".."
 // component, no leading "/" or "\", no NUL.

@@ -35,30 +35,31 @@ using Content = CdnSceneContent_Itf;
 
 constexpr double kSceneDegrees = 0.017453292519943295;
 
-// A texture's file: Check sets each candidate and asks for its image; Ask
-// publishes a CdnFileNotFoundRequest; Restore gives back the stored path.
-class CdnTextureFileCheck : public CdnReferencedFileCheck {
+// A texture's file, judged by the texture handler
+// (CdnTextureCheckFileHandler): each candidate is set as the texture's file
+// and its image asked for; asking publishes a CdnFileNotFoundNotifier;
+// Restore gives back the stored path.
+class CdnTextureFileCheck : public CdnReferencedFileCheck, private CdnFileTextureTarget {
 public:
   CdnTextureFileCheck(Content& content, CsgTexture* texture, const CdnString& stored)
-      : m_content(content), m_texture(texture), m_stored(stored) {}
-  bool Check(const CdnString& path) override {
-    m_content.SetTextureFileName(m_texture, path);
-    m_content.InvalidateTexture(m_texture);
-    return m_content.GetTextureImage(m_texture) != nullptr;
-  }
-  bool Ask(const CdnString& path) override { return AskForMissingFile(*this, path, m_path); }
-  CdnString GetPath() const override { return m_path; }
+      : m_content(content), m_texture(texture), m_stored(stored), m_handler(nullptr, this) {}
+  bool Check(const CdnString& path) override { return m_handler.TryFile(path); }
+  bool Ask(const CdnString& path) override { return m_handler.AskUser(path); }
+  CdnString GetPath() const override { return m_handler.GetPath(); }
   std::int32_t GetFetchKind() const override { return 0; }
-  void Restore() override {
-    m_content.SetTextureFileName(m_texture, m_stored);
-    m_content.InvalidateTexture(m_texture);
-  }
+  void Restore() override { SetTextureFileName(m_stored); }
 
 private:
+  void SetTextureFileName(const CdnString& path) override {
+    m_content.SetTextureFileName(m_texture, path);
+    m_content.InvalidateTexture(m_texture);
+  }
+  bool LoadTextureImage() override { return m_content.GetTextureImage(m_texture) != nullptr; }
+
   Content& m_content;
   CsgTexture* m_texture;
   CdnString m_stored;
-  CdnString m_path;
+  CdnTextureCheckFileHandler m_handler;
 };
 
 std::int32_t LocatorIdOf(const CdnLoadContext& load, int stored) {

@@ -949,6 +949,48 @@ TEST(DatabaseLoadContent, NadirImagesFoundBesideTheDocument) {
 }
 
 // Receives what the loader publishes about compact-mesh files.
+// Answers the texture handler's question for a missing file with a fixed file.
+class TextureLocator : public CdnSubscriber {
+public:
+  TextureLocator() { Subscribe(kFileNotFoundNotifierType); }
+  void OnNotify(CdnNotifier* notifier) override {
+    auto* missing = dynamic_cast<CdnFileNotFoundNotifier*>(notifier);
+    if (!missing) return;
+    ++asked;
+    askedFor = missing->path.ToUtf8();
+    missing->path = S(answer);
+    missing->found = true;
+  }
+  std::string answer, askedFor;
+  int asked = 0;
+};
+
+// A texture found nowhere is asked for through the texture handler: a file
+// the user locates that decodes becomes the texture's; one that does not
+// leaves the texture missing with its stored path.
+TEST(DatabaseLoadContent, AMissingTextureIsAskedForAndTakesTheFileLocated) {
+  Folder dir;
+  Write(dir / "t.dnml", Document("1.4.9", "<MTL i=\"1\" n=\"Lost\"><MAP img=\"lost/brick.pgm\"/></MTL>\n"));
+  Write(dir / "found.pgm", std::string("P5\n2 2\n255\n") + std::string(4, '\x80'));
+  Write(dir / "broken.pgm", "not an image");
+  for (const char* answer : {"found.pgm", "broken.pgm"}) {
+    SCOPED_TRACE(answer);
+    const bool decodes = std::string(answer) == "found.pgm";
+    Target t;
+    TextureLocator locator;
+    locator.answer = dir / answer;
+    ASSERT_TRUE(t.Load(dir / "t.dnml"));
+    EXPECT_EQ(locator.asked, 1);
+    EXPECT_EQ(locator.askedFor, dir / "brick.pgm") << "asked by name beside the document";
+    auto* material = dynamic_cast<TestMaterial*>(t.db.GetMaterial(kFirstElementId));
+    ASSERT_NE(material, nullptr);
+    ASSERT_TRUE(material->colour.hasTexture);
+    EXPECT_EQ(RecordingSceneContent::Texture(material->colour.texture)->file,
+              decodes ? S(dir / answer) : S("lost/brick.pgm"));
+    EXPECT_EQ(t.db.IsChangedWhileLoading(), decodes);
+  }
+}
+
 class MeshFiles : public CdnSubscriber {
 public:
   explicit MeshFiles(CdnDatabase& db) : db(db) {

@@ -276,7 +276,7 @@ class CloudReceiver : public CdnSubscriber {
 public:
   CloudReceiver() {
     Subscribe(CdnGetFromS3Notifier::Type);
-    Subscribe(CdnFileNotFoundRequest::Type);
+    Subscribe(kFileNotFoundNotifierType);
   }
   void OnNotify(CdnNotifier* notifier) override {
     if (auto* request = dynamic_cast<CdnGetFromS3Notifier*>(notifier)) {
@@ -286,12 +286,12 @@ public:
       if (answeredFetch == 0) return;
       request->answered = answeredFetch > 0;
       request->reply = reply;
-    } else if (auto* ask = dynamic_cast<CdnFileNotFoundRequest*>(notifier)) {
+    } else if (auto* ask = dynamic_cast<CdnFileNotFoundNotifier*>(notifier)) {
       ++asked;
       askedFor = ask->path;
       if (!located.empty()) {
         ask->path = S(located);
-        ask->answered = true;
+        ask->found = true;
       }
     }
   }

@@ -2,5 +2,4 @@
 
 CdnMessagePromptNotifier::~CdnMessagePromptNotifier() = default;
 CdnPromptOverwriteFileNotifier::~CdnPromptOverwriteFileNotifier() = default;
-CdnFileNotFoundNotifier::~CdnFileNotFoundNotifier() = default;
 CdnShotNotFoundNotifier::~CdnShotNotFoundNotifier() = default;

@@ -48,7 +48,7 @@ class CdnFileNotFoundNotifier : public CdnNotifier {
 public:
   explicit CdnFileNotFoundNotifier(const CdnString& path = CdnString())
       : CdnNotifier(kFileNotFoundNotifierType, 0), path(path) {}
-  ~CdnFileNotFoundNotifier() override;
+  ~CdnFileNotFoundNotifier() override = default;
 
   CdnString path;
   bool found = false;

@@ -5,10 +5,16 @@
 // publishes a CdnFileNotFoundNotifier, which the application base answers.
 //
 // A handler lives on the loader's stack for one reference. GUI thread only.
+// Defined here whole: the project loader, below the Qt framework library,
+// uses the handlers too.
 #pragma once
 
 #include "framework/CdnNotifier.h"
+#include "framework/CdnPath.h"
 #include "framework/CdnString.h"
+#include "framework/qt/CdnApplicationNotifiers.h"
+
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -35,14 +41,14 @@ public:
   explicit CdnCheckFileHandler(zp::CdnElement* element) : m_element(element) {}
   CdnCheckFileHandler(const CdnCheckFileHandler&) = delete;
   CdnCheckFileHandler& operator=(const CdnCheckFileHandler&) = delete;
-  virtual ~CdnCheckFileHandler();
+  virtual ~CdnCheckFileHandler() = default;
 
   // True when the file at the candidate path is usable.
   virtual bool TryFile(const CdnString& path) = 0;
   // Asks the user for the file; true when it is still missing afterwards.
   virtual bool AskUser(const CdnString& path) = 0;
   // The handler's current path.
-  virtual CdnString GetPath() const;
+  virtual CdnString GetPath() const { return m_path; }
 
   zp::CdnElement* GetElement() const { return m_element; }
 
@@ -55,7 +61,7 @@ protected:
 // graph (above the framework) implements it on its file textures.
 class CdnFileTextureTarget {
 public:
-  virtual ~CdnFileTextureTarget();
+  virtual ~CdnFileTextureTarget() = default;
   // Sets the texture's file name; the image is read again on the next load.
   virtual void SetTextureFileName(const CdnString& path) = 0;
   // Loads the texture's image from its file name (on first use); false when
@@ -66,13 +72,29 @@ public:
 class CdnTextureCheckFileHandler : public CdnCheckFileHandler, public CdnPublisher {
 public:
   // texture: the element seen as a file texture, null when it is not one.
-  CdnTextureCheckFileHandler(zp::CdnElement* element, CdnFileTextureTarget* texture);
-  ~CdnTextureCheckFileHandler() override;
+  CdnTextureCheckFileHandler(zp::CdnElement* element, CdnFileTextureTarget* texture)
+      : CdnCheckFileHandler(element), m_texture(texture) {}
 
-  bool TryFile(const CdnString& path) override;
+  bool TryFile(const CdnString& path) override {
+    if (!m_texture) return false;
+    m_texture->SetTextureFileName(path);
+    return m_texture->LoadTextureImage();
+  }
   // A file the user chose that cannot be decoded is still missing, although
   // the handler's path becomes the chosen one.
-  bool AskUser(const CdnString& path) override;
+  bool AskUser(const CdnString& path) override {
+    if (path.IsEmpty()) return true;
+    CdnFileNotFoundNotifier notifier(path);
+    Publish(&notifier);
+    if (!notifier.found) return true;
+    bool loaded = false;
+    if (m_texture) {
+      m_texture->SetTextureFileName(notifier.path);
+      loaded = m_texture->LoadTextureImage();
+    }
+    m_path = notifier.path;
+    return !loaded;
+  }
 
 private:
   CdnFileTextureTarget* m_texture;
@@ -81,12 +103,24 @@ private:
 class CdnDNMLCheckFileHandler : public CdnCheckFileHandler, public CdnPublisher {
 public:
   CdnDNMLCheckFileHandler(zp::CdnElement* element, const CdnString& path, std::int32_t first = 0,
-                          std::int32_t second = 0);
-  ~CdnDNMLCheckFileHandler() override;
+                          std::int32_t second = 0)
+      : CdnCheckFileHandler(element), m_first(first), m_second(second) {
+    m_path = path;
+  }
 
-  // True when a file exists at the path.
-  bool TryFile(const CdnString& path) override;
-  bool AskUser(const CdnString& path) override;
+  // True when a file exists at the path (a folder of that name is none).
+  bool TryFile(const CdnString& path) override {
+    struct stat info {};
+    return !path.IsEmpty() && ::stat(CdnFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  }
+  bool AskUser(const CdnString& path) override {
+    if (path.IsEmpty()) return true;
+    CdnFileNotFoundNotifier notifier(path);
+    Publish(&notifier);
+    if (!notifier.found) return true;
+    m_path = notifier.path;
+    return !TryFile(m_path);
+  }
 
   // Kind set by the loader after construction (1, 2 or 3) and read by it.
   std::int32_t GetKind() const { return m_kind; }

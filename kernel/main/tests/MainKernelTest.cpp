@@ -497,7 +497,7 @@ TEST(MainKernelLoad, TheContentCheckReadsTheWholeProjectAndTellsNobody) {
   ASSERT_TRUE(DescribeProjectFileProblem(broken).IsEmpty());
   ASSERT_EQ(std::remove(folder.FsPath("b.jpg").c_str()), 0);
 
-  NotificationRecorder recorder({kDatabaseNotification, CdnLoadingXrefNotifier::Type, CdnFileNotFoundRequest::Type,
+  NotificationRecorder recorder({kDatabaseNotification, CdnLoadingXrefNotifier::Type, kFileNotFoundNotifierType,
                                  CdnGetFromS3Notifier::Type, CdnFileUpdatedNotifier::Type});
   const int contentReports = CdnMissingHookReports(CdnDatabase::kSceneContentHook);
   EXPECT_EQ(DescribeProjectContentProblem(project).ToUtf8(), "");
