@@ -61,7 +61,7 @@ bool CdnKVCommandWizard::SaveIntermediateProject(const QString& path) {
 QString CdnKVCommandWizard::GetLocalProgram() { return CdnKVWizard::LocalBatchProgram(); }
 
 void CdnKVCommandWizard::ShowJobProgress(const CfcJobProgress& progress) {
-  m_wizard.ShowJobProgress(progress.current, progress.total, progress.message);
+  m_wizard.ShowCreationProgress(progress.current, progress.total, progress.message);
 }
 
 bool CdnKVCommandWizard::SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly,

@@ -82,7 +82,7 @@ public:
   bool SubmitMeshRegeneration(const QString& captureName, int quality, bool selectionOnly, const QString& box);
   // The progress page with the creation panel at current * 100 / total
   // (0 for a total of 0) and the status text.
-  void ShowJobProgress(int current, int total, const QString& text);
+  void ShowCreationProgress(int current, int total, const QString& text);
 
   WizardUI& Form() { return m_ui; }
   CdnKVPictureScene* GetBoard() const { return m_board; }

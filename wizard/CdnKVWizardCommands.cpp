@@ -35,7 +35,7 @@ void CdnKVWizard::ShowJobResult() {
   m_ui.m_pWidgetDownload->show();
 }
 
-void CdnKVWizard::ShowJobProgress(int current, int total, const QString& text) {
+void CdnKVWizard::ShowCreationProgress(int current, int total, const QString& text) {
   m_ui.m_pMainStackedWidget->setCurrentIndex(2);
   m_ui.m_pWidgetCreate->show();
   m_ui.m_pProgressCreation->setEnabled(true);

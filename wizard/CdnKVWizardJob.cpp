@@ -785,7 +785,7 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
   CfcEditorKernel* kernel = JobKernel();
   CdnDatabase* database = JobDatabase();
   if (kernel && kernel->GetDocumentName().IsEmpty() && database) database->NotifyChanged(false);
-  const bool opened = OpenCloudResult(path, downloaded);
+  OpenCloudResult(path, downloaded);
   // A file the download did not write (another user's, put at the name
   // while the download failed) is not the capture's: nothing is named after it.
   const QFileInfo there(path);
@@ -793,8 +793,9 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
     if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString(path));
     if (kernel) kernel->Main().SetDocumentName(CdnString(path));
   }
-  // The computed capture is its downloaded file: open, it has no unsaved change.
-  if (CdnDatabase* project = JobDatabase()) project->NotifyChanged(!opened);
+  // The computed capture is not yet saved by the user: it stays marked changed,
+  // so that closing asks to save it.
+  if (CdnDatabase* project = JobDatabase()) project->NotifyChanged(true);
   if (m_cloudClient && m_cloudClient->GetStorageConnection() && !m_cloudClient->m_projectId.isEmpty())
     m_cloudClient->GetStorageConnection()->PutItemAttributes(m_cloudClient->m_projectId.toStdString(), "downloadTime",
                                                              std::to_string(seconds), true,
@@ -831,9 +832,9 @@ bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {
                                                              "alreadyLoaded", "true", true,
                                                              cloud::GetProjectsDomainName());
   unsetCursor();
-  // Just opened from its file: unmodified.
+  // Marked changed, the title showing it.
   if (CdnDatabase* database = JobDatabase()) {
-    database->NotifyChanged(false);
+    database->NotifyChanged(true);
     if (window) window->UpdateTitle(database->IsModified());
   }
   CheckCaptureContent();

@@ -7,6 +7,7 @@
 #include "commands/CfcProjectFiles.h"
 #include "preferences/CdnPreferences.h"
 #include "framework/qt/CdnApplication.h"
+#include "imaging/model/CdnRenderData.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnXreference.h"
 #include "editor/CfcApp.h"
@@ -601,6 +602,11 @@ TEST_F(WizardProblems, DraftMeshNoticeOnlyForADraftWithTriangles) {
 // network-problem box: it opens on the page asked for.
 TEST_F(WizardProblems, ThePreferencesOpenerShowsTheDialogOnItsPage) {
   InstallClientHooks();
+  // Among them the image library's render image factory: the rendering
+  // data's output and mask are real rasters.
+  EXPECT_EQ(GetRenderImageFactory(), &GetImageRenderImageFactory());
+  CdnMissingHooks missing;
+  EXPECT_TRUE(CdnCheckImagingHooks(missing));
   int page = -1;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {

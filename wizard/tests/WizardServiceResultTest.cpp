@@ -23,6 +23,7 @@
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
 #include "webpanel/jsinterop.h"
+#include "commands/CfcCommandHandler.h"
 #include "commands/IfcCommandWizard.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
@@ -218,6 +219,16 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
   CdnDatabase* database = TestDatabase();
   ASSERT_NE(database, nullptr);
   EXPECT_EQ(database->GetShotIterator().Count(), 3);
+  // The downloaded capture is not saved by the user yet: marked changed, the
+  // title showing it, so that closing would ask to save it.
+  EXPECT_TRUE(database->IsModified());
+  EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*'))) << window->windowTitle().toStdString();
+  const std::size_t shownBefore = boxes.boxes.size();
+  ASSERT_NE(GetCommandHandler(), nullptr);
+  EXPECT_FALSE(GetCommandHandler()->AskSaveChanges()) << "answered No";
+  ASSERT_EQ(boxes.boxes.size(), shownBefore + 1);
+  EXPECT_TRUE(boxes.boxes.back().text.startsWith(QStringLiteral("Do you want to save the changes to")))
+      << boxes.boxes.back().text.toStdString();
   CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
   EXPECT_EQ(mesh->GetTriangleCount(), 50);
   EXPECT_EQ(mesh->GetQuality(), 0);
