@@ -599,6 +599,35 @@ KFbxVector2 KFbxLayerElementArray::GetVector2Copy(int index) {
   return value;
 }
 
+namespace {
+
+template <class V> bool LayerArrayCopyTo(KFbxLayerElementArray& array, int type, std::vector<V>& out) {
+  out.clear();
+  if (array.GetType() != type) return false;
+  const int count = array.GetCount();
+  out.resize(size_t(std::max(count, 0)));
+  for (int i = 0; i < count; ++i)
+    if (!array.GetAt(i, &out[size_t(i)])) {
+      out.clear();
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+bool KFbxLayerElementArray::CopyTo(std::vector<KFbxVector4>& out) {
+  const bool copied = LayerArrayCopyTo(*this, 15, out);
+  if (!copied && mType != 15) mStatus = eTypeMismatch;
+  return copied;
+}
+
+bool KFbxLayerElementArray::CopyTo(std::vector<KFbxVector2>& out) {
+  const bool copied = LayerArrayCopyTo(*this, 13, out);
+  if (!copied && mType != 13) mStatus = eTypeMismatch;
+  return copied;
+}
+
 KFbxVector4 KFbxLayerElementArray::GetVector4Copy(int index) {
   KFbxVector4 value;
   if (mType == 15)

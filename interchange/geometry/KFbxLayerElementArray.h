@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class KFbxLayerContainer;
 class KFbxObject;
@@ -173,6 +174,11 @@ public:
   // One element copied out in that type; zero outside the array.
   KFbxVector2 GetVector2Copy(int index);
   KFbxVector4 GetVector4Copy(int index);
+  // Every element into out (emptied first) when the array holds that type
+  // (four doubles: normals and colours; two: UVs); else out stays empty,
+  // the status is eTypeMismatch and the answer false.
+  bool CopyTo(std::vector<KFbxVector4>& out);
+  bool CopyTo(std::vector<KFbxVector2>& out);
 
 private:
   bool CheckIndex(int index, bool inclusiveEnd, const void* value);

@@ -1340,13 +1340,24 @@ bool KFbxColladaWriter::ExportLayerSource(xmlNode* meshElement, KFbxLayerElement
   if (!element || !element->HasArrays()) return false;
   KFbxLayerElementArray& direct = element->GetDirectArray();
   std::vector<double> values;
-  for (int k = 0; k < direct.GetCount(); ++k) {
-    if (width != 2) {
-      const KFbxVector4 v = direct.GetVector4Copy(k);
+  // The array as it is held, else converted item by item.
+  std::vector<KFbxVector4> fours;
+  std::vector<KFbxVector2> twos;
+  if (width != 2 && direct.GetType() == 15 && direct.CopyTo(fours)) {
+    for (const KFbxVector4& v : fours)
       values.insert(values.end(), v.mData, v.mData + width);
-    } else {
-      const KFbxVector2 v = direct.GetVector2Copy(k);
+  } else if (width == 2 && direct.GetType() == 13 && direct.CopyTo(twos)) {
+    for (const KFbxVector2& v : twos)
       values.insert(values.end(), {v[0], v[1]});
+  } else {
+    for (int k = 0; k < direct.GetCount(); ++k) {
+      if (width != 2) {
+        const KFbxVector4 v = direct.GetVector4Copy(k);
+        values.insert(values.end(), v.mData, v.mData + width);
+      } else {
+        const KFbxVector2 v = direct.GetVector2Copy(k);
+        values.insert(values.end(), {v[0], v[1]});
+      }
     }
   }
   KColladaCornerInput input;

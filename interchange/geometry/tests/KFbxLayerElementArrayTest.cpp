@@ -304,3 +304,29 @@ TEST_F(KFbxMaterialArrayTest, MirrorsTheNodesMaterialsAndWritesTheOrderBack) {
   other->SetNodeAttribute(later);
   EXPECT_EQ(pending->GetDirectArray().GetStorage()->GetCount(), 1);
 }
+
+// CopyTo hands out the whole array in its own item type; another type gives
+// nothing and says so in the status.
+TEST(KFbxLayerElementArrayCopyTest, CopyToTakesTheArraysOwnType) {
+  KFbxLayerElementArray normals(15);
+  for (int i = 0; i < 3; ++i) {
+    const KFbxVector4 v(i, 2 * i, 3 * i, 1);
+    normals.Add(&v, 15);
+  }
+  std::vector<KFbxVector4> fours{KFbxVector4(9, 9, 9, 9)};
+  ASSERT_TRUE(normals.CopyTo(fours));
+  ASSERT_EQ(fours.size(), 3u);
+  EXPECT_EQ(fours[2][1], 4.0);
+  EXPECT_EQ(normals.GetStatus(), KFbxLayerElementArray::eSuccess);
+  std::vector<KFbxVector2> twos{KFbxVector2(1, 1)};
+  EXPECT_FALSE(normals.CopyTo(twos));
+  EXPECT_TRUE(twos.empty());
+  EXPECT_EQ(normals.GetStatus(), KFbxLayerElementArray::eTypeMismatch);
+
+  KFbxLayerElementArray uvs(13);
+  const KFbxVector2 uv(0.25, 0.75);
+  uvs.Add(&uv, 13);
+  ASSERT_TRUE(uvs.CopyTo(twos));
+  ASSERT_EQ(twos.size(), 1u);
+  EXPECT_EQ(twos[0][1], 0.75);
+}
