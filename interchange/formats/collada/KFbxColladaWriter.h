@@ -64,6 +64,7 @@ class KFbxFileTexture;
 class KFbxLight;
 class KFbxMesh;
 class KFbxNode;
+class KFbxNodeAttribute;
 class KFbxObject;
 class KFbxScene;
 class KFbxShape;
