@@ -52,11 +52,14 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QOpenGLContext>
+#include <QtCore/QRegularExpression>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
 #include <memory>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 
@@ -95,6 +98,22 @@ QStringList NotifyUnreadableTextures(const CsgObjModel& model) {
     lines << QFile::decodeName(path.c_str()) + QStringLiteral(": ") + reason;
   }
   return lines;
+}
+
+// The project's mesh package each unpacked folder of the run came from.
+std::map<QString, QString>& NotifyPackageOfFolder() {
+  static std::map<QString, QString> packages;
+  return packages;
+}
+
+// text with each file of the unpacked folder named as the file of the
+// project's package that it is ("tex0.jpg in the mesh package <package>"):
+// the unpacked folder is gone once the capture closes.
+QString NotifyNamedInPackage(QString text, const QString& folder) {
+  const auto it = NotifyPackageOfFolder().find(QDir::cleanPath(folder));
+  if (it == NotifyPackageOfFolder().end()) return text;
+  const QRegularExpression member(QRegularExpression::escape(QDir::cleanPath(folder)) + QStringLiteral("/+([^/:\n]+)"));
+  return text.replace(member, QStringLiteral("\\1 ") + NotifyText("in the mesh package") + QLatin1Char(' ') + it->second);
 }
 
 // The id of the first cross-reference of the kind, or -1.
@@ -187,15 +206,23 @@ bool CfcCommandHandler::OnMeshPackageFetched(const QString& package) {
     LoadMeshFile();
     return true;
   }
-  QString folder;
-  const bool extracted = ExtractMeshPackage(package, folder);
+  QString folder, why;
+  const bool extracted = ExtractMeshPackage(package, folder, &why);
   // The unpacked files belong to the open capture: they go when it closes.
   if (!folder.isEmpty()) m_captureTempFolders << folder;
+  if (!folder.isEmpty()) NotifyPackageOfFolder()[QDir::cleanPath(folder)] = package;
   if (!extracted) {
-    QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Loading Mesh"),
-                         NotifyText("An error occurred while loading the project mesh and it cannot be "
+    // Said once the project is open (the package is read while it loads),
+    // naming the project's own file and what is wrong with it.
+    const QString text = NotifyText("An error occurred while loading the project mesh and it cannot be "
                                     "displayed.\n\nIf this problem continues, try recalculating the mesh for this "
-                                    "project."));
+                                    "project.") +
+                         QStringLiteral("\n\n") + why;
+    if (!m_waitContext) m_waitContext = std::make_unique<QObject>();
+    RunWhenReady(
+        m_waitContext.get(), [this] { return !m_loadingProject; },
+        [text] { QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Loading Mesh"), text); },
+        std::numeric_limits<int>::max(), 20);
     return false;
   }
   // The database keeps the unpacked folder (the web panel looks there for
@@ -252,6 +279,7 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
           // package and stays as it was.
           QString reason = QString::fromStdString(mesh->model.GetLoadFailure());
           if (reason.isEmpty()) reason = meshPath + QStringLiteral(": the file cannot be read");
+          reason = NotifyNamedInPackage(reason, QFileInfo(meshPath).absolutePath());
           mesh->model.ClearGeometry();
           QMessageBox::warning(QApplication::activeWindow(), NotifyText("Error Loading Mesh"),
                                NotifyText("An error occurred while loading the project mesh and it cannot be "
@@ -263,7 +291,9 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
         // A texture that does not decode leaves its faces untextured: said
         // once the mesh is shown, naming each file, as photos that do not
         // decode are.
-        const QStringList unreadable = NotifyUnreadableTextures(mesh->model);
+        QStringList unreadable = NotifyUnreadableTextures(mesh->model);
+        for (QString& line : unreadable)
+          line = NotifyNamedInPackage(line, QFileInfo(meshPath).absolutePath());
         // A mesh replaces the point splats shown without one.
         if (scene.GetSplatDrawer()) scene.SetSplatDrawer(nullptr);
         fresh.release();

@@ -12,6 +12,7 @@
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMeshPackage.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -63,15 +64,33 @@ bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, co
   return false;
 }
 
-bool ExtractMeshPackage(const QString& packagePath, QString& folder) {
+bool ExtractMeshPackage(const QString& packagePath, QString& folder, QString* why) {
   folder = MakeTempFolder(false).ToQString();
-  if (folder.isEmpty()) return false;
+  if (folder.isEmpty()) {
+    if (why) *why = QCoreApplication::translate("FCUI", "No temporary folder could be made to unpack the mesh.");
+    return false;
+  }
   // A package path the user's code page cannot write is read from a copy
   // under a temporary name that it can.
   const QString readable = MakeNarrowSafeCopy(CdnString(packagePath)).ToQString();
   CdnPackFile pack;
   const bool extracted = pack.Extract(MeshPackFsPath(readable), MeshPackFsPath(folder), true, false);
   if (readable != packagePath) QFile::remove(readable);
+  if (!extracted && why) {
+    const QFileInfo info(packagePath);
+    QFile file(packagePath);
+    if (!info.exists())
+      *why = QCoreApplication::translate("FCUI", "%1: the mesh package is missing").arg(packagePath);
+    else if (!file.open(QIODevice::ReadOnly))
+      *why = QCoreApplication::translate("FCUI", "%1: the mesh package cannot be read: %2")
+                 .arg(packagePath, file.errorString());
+    else if (info.size() == 0)
+      *why = QCoreApplication::translate("FCUI", "%1: the mesh package is empty").arg(packagePath);
+    else
+      *why = QCoreApplication::translate("FCUI", "%1: the mesh package is damaged or cut short (%2 bytes)")
+                 .arg(packagePath)
+                 .arg(info.size());
+  }
   return extracted;
 }
 

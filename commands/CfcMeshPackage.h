@@ -35,8 +35,9 @@ bool CarryMeshPackageOver(CdnDatabase& database, const QString& sourceFolder, co
 
 // Unpacks the package into a new folder of the temporary folder, whose path
 // goes to folder; false when the archive cannot be read or holds anything
-// but plain files with bare names.
-bool ExtractMeshPackage(const QString& packagePath, QString& folder);
+// but plain files with bare names, *why (when given) then naming the package
+// and what is wrong with it.
+bool ExtractMeshPackage(const QString& packagePath, QString& folder, QString* why = nullptr);
 
 // The first "*.obj" file of the folder (by name), or empty.
 QString FirstObjFile(const QString& folder);

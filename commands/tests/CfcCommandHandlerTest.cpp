@@ -1011,7 +1011,9 @@ TEST_F(CfcCommandHandlerWindow, FetchedMeshFileEndMarkerAndDamagedPackage) {
   CdnPublisher::Publish(&damaged);
   EXPECT_EQ(shown, QStringLiteral("Error Loading Mesh|An error occurred while loading the project mesh and it cannot "
                                   "be displayed.\n\nIf this problem continues, try recalculating the mesh for this "
-                                  "project."));
+                                  "project.\n\n") +
+                       dir.filePath(QStringLiteral("damaged")) +
+                       QStringLiteral(": the mesh package is damaged or cut short (600 bytes)"));
   EXPECT_EQ(kernel->Scene().GetCompactMesh(), nullptr);
 
   kernel->Main().SetDocumentName(CdnString(dir.filePath(QStringLiteral("scene.3dp"))));

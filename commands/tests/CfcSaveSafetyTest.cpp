@@ -589,7 +589,10 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
       m_modals.noted[0].startsWith(QStringLiteral("Error Loading Mesh|An error occurred while loading the "
                                                   "project mesh")))
       << m_modals.noted[0].toStdString();
-  EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("tex.obj: line "))) << m_modals.noted[0].toStdString();
+  // Named as the project's own file, not by the unpacked copy that goes at Quit.
+  EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("tex.obj in the mesh package ") + package + QStringLiteral(": line ")))
+      << m_modals.noted[0].toStdString();
+  EXPECT_FALSE(m_modals.noted[0].contains(unpacked)) << m_modals.noted[0].toStdString();
   EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("a face names a vertex that does not exist")))
       << m_modals.noted[0].toStdString();
   EXPECT_TRUE(Mesh() == nullptr || Mesh()->GetTriangleCount() == 0) << "no partial mesh is shown";
@@ -597,6 +600,31 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
   EXPECT_EQ(Title(), QStringLiteral("Bowl"));
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
   EXPECT_EQ(CloseQuestion(), QString()) << "nothing to save";
+}
+
+// The package cut to 100 bytes: one box, shown once the project is open
+// (its title without "*"), names the project's package and what is wrong.
+TEST_F(SavedCapture, APackageCutShortIsNamedWithWhatIsWrong) {
+  QStringList packages = QDir(m_data).entryList(QDir::Files);
+  packages = packages.filter(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")));
+  ASSERT_EQ(packages.size(), 1) << packages.join(QLatin1Char(' ')).toStdString();
+  const QString package = m_data + QLatin1Char('/') + packages.first();
+  ASSERT_TRUE(QFile::resize(package, 100));
+  QString titleWhileUp;
+  m_modals.answer = [&](QDialog* dialog) {
+    if (qobject_cast<QMessageBox*>(dialog) && titleWhileUp.isEmpty()) titleWhileUp = Title();
+    return false;
+  };
+  m_handler->OpenProject(CdnString(m_project), false, false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+  QTest::qWait(100);
+  m_modals.answer = nullptr;
+  ASSERT_EQ(m_modals.noted.size(), 1) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(m_modals.noted[0].startsWith(QStringLiteral("Error Loading Mesh|"))) << m_modals.noted[0].toStdString();
+  EXPECT_TRUE(m_modals.noted[0].contains(package + QStringLiteral(": the mesh package is damaged or cut short (100 bytes)")))
+      << m_modals.noted[0].toStdString();
+  EXPECT_EQ(titleWhileUp, QStringLiteral("Bowl"));
+  EXPECT_EQ(Title(), QStringLiteral("Bowl"));
 }
 
 // A texture of the package that does not decode (cut short): the mesh is
@@ -630,8 +658,10 @@ TEST_F(SavedCapture, ADamagedTextureIsSaidNamingTheFile) {
   EXPECT_TRUE(said.startsWith(CdnApplication::GetProductName().ToQString() +
                               QStringLiteral("|These textures of the mesh cannot be read and are not shown:\n\n")))
       << said.toStdString();
-  EXPECT_TRUE(said.contains(QLatin1Char('/') + textures.first() + QStringLiteral(": the file ends early (truncated)")))
+  EXPECT_TRUE(said.contains(textures.first() + QStringLiteral(" in the mesh package ") + package +
+                            QStringLiteral(": the file ends early (truncated)")))
       << said.toStdString();
+  EXPECT_FALSE(said.contains(unpacked)) << "not by the unpacked copy: " << said.toStdString();
   ASSERT_NE(Mesh(), nullptr);
   EXPECT_GT(Mesh()->GetTriangleCount(), 0) << "the mesh is shown";
 }
