@@ -245,9 +245,11 @@ TEST_F(MovieWindow, FirstFrameMatchesTheViewAtTheFirstKey) {
   AddKey(0, 0);
   AddKey(1000, 0.5);
 
-  // The view at the movie's size, looking through the first key's camera.
+  // The view at the movie's size, looking through the first key's camera;
+  // the draft's edges (drawn in the textured and wire mode) mark the mesh.
   Cfc3DView* view = window->GetView();
   view->setFixedSize(320, 240);
+  view->GetDrawContext()->SetDrawingMode(3, false);
   auto* tools = dynamic_cast<CfcToolController*>(window->GetEditorTools());
   ASSERT_NE(tools, nullptr);
   ASSERT_NE(tools->GetAnimationPathTool(), nullptr);
