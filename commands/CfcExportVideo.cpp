@@ -232,8 +232,12 @@ void CfcExportVideo::on_m_pRENDER_clicked() {
   hide();
   if (renderer) {
     renderer->GetSaver().SetFrameRate(float(m_pFrameRateSpinBox->value()));
-    // An abort by the user is not an error; a failed run is reported.
-    if (!renderer->RenderVideo(CdnString()) && !renderer->IsCancelled())
+    // An abort by the user is not an error; a failed run is reported, and
+    // so is the end of one that wrote its file.
+    if (renderer->RenderVideo(CdnString()))
+      CdnMessageBox::Information(parentWidget(), CdnApplication::GetProductName().ToQString(),
+                                 tr("The video was written to %1.").arg(QDir::toNativeSeparators(FullPath())));
+    else if (!renderer->IsCancelled())
       CdnMessageBox::Critical(parentWidget(), CdnApplication::GetProductName().ToQString(),
                               tr("An error occured while rendering the video"));
   }

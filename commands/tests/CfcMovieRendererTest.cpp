@@ -427,6 +427,24 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   EXPECT_EQ(*reported, 1);
   EXPECT_EQ(error, QStringLiteral("An error occured while rendering the video"));
   EXPECT_FALSE(dialog.isVisible());
+
+  // A render that wrote its file says where at its end.
+  animation->outputPath = CdnString(movie);
+  QFile::remove(movie);
+  QString said;
+  auto ended = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    said = box->text();
+    box->accept();
+    return true;
+  });
+  dialog.show();
+  dialog.on_m_pRENDER_clicked();
+  EXPECT_EQ(*ended, 1);
+  EXPECT_TRUE(QFileInfo(movie).isFile());
+  EXPECT_EQ(said, QStringLiteral("The video was written to ") + QDir::toNativeSeparators(movie) +
+                      QLatin1Char('.'));
 }
 
 }  // namespace movie_renderer_test
