@@ -773,8 +773,8 @@ TEST_F(KitColladaTest, LightsOfNoKnownTypeAreNamed) {
               {"<technique_common><area/></technique_common>", "Unknown light type: area"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.common);
-    const std::string libraries = std::string("<library_lights><light id=\"Area-light\" name=\"Area\">") +
-                                  row.common + "</light></library_lights>";
+    const std::string libraries = std::string("<library_lights><light id=\"Area-light\" name=\"Area\">") + row.common +
+                                  "</light></library_lights>";
     KFbxScene* scene =
         Read(SceneDocument(libraries, "<node id=\"Area\" name=\"Area\"><instance_light url=\"#Area-light\"/></node>"));
     ASSERT_NE(scene, nullptr);
