@@ -29,6 +29,8 @@
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "editor/CfcMenuBar.h"
 #include "editor/CkvMsDNSA.h"
+#include "framework/qt/CdnApplication.h"
+#include "framework/qt/CdnMessageBox.h"
 #include "framework/qt/CdnQToolButton.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
 #include "tools/CfcShotViewNavigation.h"
@@ -643,8 +645,9 @@ template <int Operation> void ActKeyFrame(CfcCommandHandler&, const CfcCommandSt
 void ActAbout(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   if (s.window) s.window->showAboutDialog(false);
 }
-void ActOnlineContents(CfcCommandHandler&, const CfcCommandState&, std::int32_t) {
-  CfcUnboundCommands::OpenOnlineContents();
+void ActOnlineContents(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
+  if (const QString why = CfcUnboundCommands::OpenOnlineContents(); !why.isEmpty())
+    CdnMessageBox::Information(s.window, CdnApplication::GetProductName().ToQString(), why);
 }
 // "Submit ... for Processing": after the confirmation, the wizard submits
 // the capture again under the project's name.

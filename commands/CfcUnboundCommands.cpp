@@ -836,7 +836,14 @@ void OpenPatchPage(const CfcEditorContext& editor) {
 void OpenInstalledStartPage() { UbOpen(UbWebSetting("StartPage", UbInstalledPage("Start/rez-v3d.html"))); }
 void OpenInstalledTutorials() { UbOpen(UbWebSetting("Tutorials", UbInstalledPage("Start/tutorials.html"))); }
 void OpenProductCenterPage() { UbOpen(UbWebSetting("ProductCenter", QString())); }
-void OpenOnlineContents() { UbOpen(UbWebSetting("OnlineContents", QString())); }
+QString OpenOnlineContents() {
+  const QString url = UbWebSetting("OnlineContents", QString());
+  if (url.isEmpty())
+    return QCoreApplication::translate("CfcCommandHandler", "No address of the online contents is set.");
+  if (!QDesktopServices::openUrl(QUrl(url)))
+    return QCoreApplication::translate("CfcCommandHandler", "No web browser could be opened for %1.").arg(url);
+  return QString();
+}
 
 std::int32_t AddDefaultCameraDevice(const CfcEditorContext& editor) {
   CfcEditorKernel* kernel = editor.Kernel();

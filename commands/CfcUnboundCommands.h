@@ -112,8 +112,9 @@ void OpenInstalledStartPage();
 void OpenInstalledTutorials();
 void OpenProductCenterPage();
 // Command 100115: the product's web page ("OnlineContents" of the same
-// group; empty: nothing opens).
-void OpenOnlineContents();
+// group). Answers why nothing opened (no address set, or no browser opened
+// it); empty when the page was handed to the browser.
+QString OpenOnlineContents();
 // Command 100119: a "Camera Device" (36 x 24 film back, focal 49.1343),
 // added undoably; its id, or -1.
 std::int32_t AddDefaultCameraDevice(const CfcEditorContext& editor);

@@ -25,6 +25,7 @@
 #include "database/io/CdnReferencedFile.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "framework/qt/CdnApplication.h"
 #include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
@@ -995,6 +996,19 @@ TEST_F(CfcCommandHandlerWindow, MeshPackageIsKeyedKeptRepackedAndLoadedBack) {
   EXPECT_FALSE(bar->GetGenerateButton()->isEnabled());
   EXPECT_EQ(bar->GetGenerateButton()->toolTip(),
             QStringLiteral("This scene does not contain enough images to generate a detailed mesh"));
+}
+
+// Help > Online Contents (F1, 100115) without an address says so instead
+// of doing nothing.
+TEST_F(CfcCommandHandlerWindow, OnlineContentsWithoutAnAddressSaysSo) {
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/OnlineContents"), QString());
+  QString shown;
+  AcceptNextMessageBox(shown);
+  ASSERT_TRUE(handler->IsCommandEnabled(100115, -1));
+  handler->ExecuteCommand(100115, -1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, kHangGuardMs));
+  EXPECT_EQ(shown, CdnApplication::GetProductName().ToQString() +
+                       QStringLiteral("|No address of the online contents is set."));
 }
 
 // A fetched mesh file starting with "end" means the project's own OBJ
