@@ -396,6 +396,30 @@ TEST_F(ServiceLimits, SaveAccountKeepsTheNameProfileAndPasswordAcrossARestart) {
   EXPECT_EQ(service->stop(), 0);
 }
 
+// What the web panel's Save account sends, through the client's bridge.
+TEST_F(ServiceLimits, TheBridgesSaveAccountIsKeptAndItsNewPasswordSignsIn) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(arguments())) << service.errors.toStdString();
+  const QString old = password("password");
+  ServiceClient client(base.path() + QStringLiteral("/client"), QStringLiteral("Brinmark/ServiceLimitsTests"));
+  const QString failed = client.connect(service, QString::fromLatin1(kLimitsAnn), old);
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+  client.bridge->DoSaveAccountInformation(QStringLiteral("Ann Lee"), QStringLiteral("a new one"),
+                                          QString::fromLatin1(kLimitsAnn), QStringLiteral("Oslo"),
+                                          QStringLiteral("Stone & wood = art"), QString(), QString(),
+                                          QStringLiteral("https://example.org/ann"), QString(), QString());
+  EXPECT_TRUE(LimitsSignIn(service.webBase(), kLimitsAnn, old).session.isEmpty());
+  const LimitsMember now = LimitsSignIn(service.webBase(), kLimitsAnn, QStringLiteral("a new one"));
+  ASSERT_FALSE(now.session.isEmpty());
+  const QJsonObject record = QJsonDocument::fromJson(now.site("GET", QStringLiteral("/API/v1/Member")).body).object();
+  EXPECT_EQ(record.value(QStringLiteral("MEMBERNAME")).toString(), QStringLiteral("Ann Lee"));
+  EXPECT_EQ(record.value(QStringLiteral("LOCATION")).toString(), QStringLiteral("Oslo"));
+  EXPECT_EQ(record.value(QStringLiteral("DESCRIPTION")).toString(), QStringLiteral("Stone & wood = art"));
+  EXPECT_EQ(record.value(QStringLiteral("PERSONALLINK")).toString(), QStringLiteral("https://example.org/ann"));
+  client.bridge.reset();
+  EXPECT_EQ(service.stop(), 0);
+}
+
 TEST_F(ServiceLimits, APublishedAssetIsEveryMembersToReadAndAnUnpublishedOneOnlyItsOwners) {
   auto service = std::make_unique<ServiceProcess>();
   ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
