@@ -13,6 +13,7 @@
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QTextBrowser>
@@ -76,9 +77,13 @@ void CdnKVAdtAbout::SetupForm() {
   verticalLayout->setContentsMargins(0, 0, 0, 0);
   label = new QLabel(this);
   label->setObjectName(QStringLiteral("label"));
-  label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  label->setPixmap(QPixmap(QStringLiteral(":/ui/banniere_finale.png")));
-  label->setScaledContents(true);
+  // The banner whole, at its own size, centred over the text.
+  const QPixmap banner(QStringLiteral(":/ui/banniere_finale.png"));
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  label->setPixmap(banner);
+  label->setScaledContents(false);
+  label->setAlignment(Qt::AlignCenter);
+  label->setMinimumSize(banner.size());
   verticalLayout->addWidget(label);
   textBrowser = new QTextBrowser(this);
   textBrowser->setObjectName(QStringLiteral("textBrowser"));
@@ -93,6 +98,12 @@ void CdnKVAdtAbout::SetupForm() {
   m_pLaVersion->setObjectName(QStringLiteral("m_pLaVersion"));
   m_pLaVersion->setAlignment(Qt::AlignCenter);
   verticalLayout->addWidget(m_pLaVersion);
+  // The title bar has no close button: the box closes here.
+  m_pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  m_pButtons->setObjectName(QStringLiteral("m_pButtons"));
+  m_pButtons->setContentsMargins(8, 4, 8, 8);
+  connect(m_pButtons, &QDialogButtonBox::rejected, this, &CdnKVAdtAbout::reject);
+  verticalLayout->addWidget(m_pButtons);
 
   setWindowTitle(AboutText("Zelvo Pindle"));
   textBrowser->setHtml(AboutText(kAboutBuiltInText));

@@ -11,6 +11,7 @@
 #include <QtWidgets/QDialog>
 
 class QCheckBox;
+class QDialogButtonBox;
 class QLabel;
 class QTextBrowser;
 
@@ -28,6 +29,7 @@ public:
   QTextBrowser* GetTextBrowser() const { return textBrowser; }
   QCheckBox* GetAnalyticsCheck() const { return m_pAnalyticsCheck; }
   QLabel* GetVersionLabel() const { return m_pLaVersion; }
+  QDialogButtonBox* GetButtons() const { return m_pButtons; }
   bool HadConsentSetting() const { return m_hadConsentSetting; }
 
 public slots:
@@ -47,6 +49,7 @@ private:
   CfcEditorContext m_editor;
   QCheckBox* m_pAnalyticsCheck = nullptr;
   QLabel* m_pLaVersion = nullptr;
+  QDialogButtonBox* m_pButtons = nullptr;
   bool m_hadConsentSetting = false;
 };
 

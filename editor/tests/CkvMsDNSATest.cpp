@@ -13,6 +13,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextBrowser>
@@ -144,6 +145,25 @@ TEST(CdnKVAdtAbout, ConsentStartsCheckedClicksPostAndClosingStores) {
   CdnKVAdtAbout second(nullptr, true);
   EXPECT_TRUE(second.HadConsentSetting());
   EXPECT_FALSE(second.GetAnalyticsCheck()->isChecked());
+  // Without a close button in its title bar the box has its own Close,
+  // which closes it as Escape does (the consent stored); shown, the
+  // banner is drawn whole.
+  second.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+  for (const QLabel* banner : second.findChildren<QLabel*>())
+    if (banner->pixmap().size() == QSize(400, 90)) {
+      EXPECT_GE(banner->width(), 400);
+      EXPECT_GE(banner->height(), 90);
+    }
+  ASSERT_NE(second.GetButtons(), nullptr);
+  QPushButton* close = second.GetButtons()->button(QDialogButtonBox::Close);
+  ASSERT_NE(close, nullptr);
+  second.GetAnalyticsCheck()->click();
+  close->click();
+  EXPECT_FALSE(second.isVisible());
+  EXPECT_EQ(second.result(), QDialog::Rejected);
+  EXPECT_EQ(EditorSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics")).toBool(),
+            true);
   CfcApp::SetUsagePoster({});
 }
 
