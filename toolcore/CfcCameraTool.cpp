@@ -43,6 +43,10 @@ bool CfcCameraTool::GetSnappedPointAt(CdnToolEvent& event, CdnVect3<double>& out
   return s_handlers && s_handlers->GetSnappedPointAt(*this, event, out);
 }
 
+bool CfcCameraTool::PickPivotFromMarkers(CdnToolEvent& event) {
+  return s_handlers && s_handlers->PickPivotFromMarkers(*this, event);
+}
+
 void CfcCameraTool::ZoomShotImageAtCursor(CdnToolEvent& event, double amount, CdnView* view) {
   if (s_handlers) s_handlers->ZoomShotImageAtCursor(*this, event, amount, view);
 }

@@ -29,6 +29,7 @@ public:
   virtual void OnMouseDrag(CfcCameraTool& tool, CdnToolEvent& event) = 0;
   virtual void OnWheel(CfcCameraTool& tool, CdnToolEvent& event) = 0;
   virtual bool GetSnappedPointAt(CfcCameraTool& tool, CdnToolEvent& event, CdnVect3<double>& out) = 0;
+  virtual bool PickPivotFromMarkers(CfcCameraTool& tool, CdnToolEvent& event) = 0;
   virtual void ZoomShotImageAtCursor(CfcCameraTool& tool, CdnToolEvent& event, double amount, CdnView* view) = 0;
   virtual void BeginOrbit(CfcCameraTool& tool, CdnToolEvent& event) = 0;
   virtual void OrbitDrag(CfcCameraTool& tool, CdnToolEvent& event) = 0;
@@ -52,6 +53,9 @@ public:
   void OnWheel(CdnToolEvent& event) override;
   // The snapped 3D point under the pointer; false outside 3D views.
   virtual bool GetSnappedPointAt(CdnToolEvent& event, CdnVect3<double>& out);
+  // The pivot from the markers near the pointer of the active shot view's
+  // photo; false when no 3D view shows a shot camera's photo.
+  bool PickPivotFromMarkers(CdnToolEvent& event);
 
   // Zooms the photo of a shot view about the pointer by `amount` (wheel
   // degrees: positive widens the window).

@@ -104,7 +104,7 @@ CdnVect3<double> RayClosestPoint(const Vec& origin, const Vec& direction, const 
   return origin + direction * (point - origin).Dot(direction);
 }
 
-void CfcCameraNavigation::OnButtonDown(CfcCameraTool&, CdnToolEvent& event) {
+void CfcCameraNavigation::OnButtonDown(CfcCameraTool& tool, CdnToolEvent& event) {
   Vec& pivot = CfcCameraTool::s_pivot;
   CfcTool* selected = NavigationSelectedTool();
   if (selected) {
@@ -137,7 +137,7 @@ void CfcCameraNavigation::OnButtonDown(CfcCameraTool&, CdnToolEvent& event) {
     }
     return;
   }
-  if (PickPivotFromMarkers(event)) return;
+  if (tool.PickPivotFromMarkers(event)) return;
   if (!selected || !selected->GetSnappedPoint(pivot)) pivot = {0, 0, 0};
 }
 
@@ -176,7 +176,7 @@ bool CfcCameraNavigation::PickPivotFromMarkers(CdnToolEvent& event) {
     const Vec origin = NavigationPosition(*camera);
     Vec direction = camera->ImagePointToWorld(r) - origin;
     direction = direction * (1.0 / direction.Length());
-    CfcCameraTool::s_pivot = RayClosestPoint(origin, direction, sum * (1.0 / weights));
+    CfcCameraTool::s_pivot = CdnRay3D::ClosestPoint({origin, direction}, sum * (1.0 / weights));
   }
   return true;
 }

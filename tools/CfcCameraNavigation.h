@@ -39,6 +39,7 @@ public:
   void OnMouseDrag(CfcCameraTool& tool, CdnToolEvent& event) override;
   void OnWheel(CfcCameraTool& tool, CdnToolEvent& event) override;
   bool GetSnappedPointAt(CfcCameraTool& tool, CdnToolEvent& event, CdnVect3<double>& out) override;
+  bool PickPivotFromMarkers(CfcCameraTool&, CdnToolEvent& event) override { return PickPivotFromMarkers(event); }
   void ZoomShotImageAtCursor(CfcCameraTool& tool, CdnToolEvent& event, double amount, CdnView* view) override;
   void BeginOrbit(CfcCameraTool& tool, CdnToolEvent& event) override;
   void OrbitDrag(CfcCameraTool& tool, CdnToolEvent& event) override;
@@ -81,6 +82,16 @@ double NavigationWheelDegrees(const CdnToolEvent& event);
 // The foot of the perpendicular from the point onto the ray (unit direction).
 CdnVect3<double> RayClosestPoint(const CdnVect3<double>& origin, const CdnVect3<double>& direction,
                                  const CdnVect3<double>& point);
+
+// A ray from origin along a direction of unit length.
+struct CdnRay3D {
+  CdnVect3<double> origin;
+  CdnVect3<double> direction;
+  // The foot of the perpendicular from the point onto the ray.
+  static CdnVect3<double> ClosestPoint(const CdnRay3D& ray, const CdnVect3<double>& point) {
+    return RayClosestPoint(ray.origin, ray.direction, point);
+  }
+};
 
 }  // namespace tools
 }  // namespace zp
