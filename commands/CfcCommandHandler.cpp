@@ -498,6 +498,7 @@ bool CfcCommandHandler::LoadPhotos(CfcPhotoLoadRequest request) {
 
 void CfcCommandHandler::OpenExportDialog(bool selectionOnly) { CfcExportDialog::Open(m_editor, selectionOnly); }
 void CfcCommandHandler::DuplicateSelection() { CfcSceneContentCommands::DuplicateSelection(m_editor); }
+void CfcCommandHandler::importObject() { CfcSceneContentCommands::ImportObject(m_editor); }
 void CfcCommandHandler::AddDistanceConstraint() { CfcConstraintCommands::AddDistanceConstraint(m_editor); }
 void CfcCommandHandler::AddCameraConstraint() { CfcConstraintCommands::AddCameraConstraint(m_editor); }
 void CfcCommandHandler::AddSurveyPoint() { CfcConstraintCommands::AddSurveyPoint(m_editor); }

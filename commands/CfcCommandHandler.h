@@ -287,6 +287,9 @@ public:
   void OpenExportDialog(bool selectionOnly);
   // Command 100077: a copy of each selected scene object.
   void DuplicateSelection();
+  // A scene object read from a file the user chooses (the command slots'
+  // importObject).
+  void importObject();
   // Commands 100120 to 100126: the constraints of the selected points or
   // camera (one undo step each), and the toggle of a point's kind.
   void AddDistanceConstraint();

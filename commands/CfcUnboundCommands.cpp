@@ -756,8 +756,10 @@ CfcCommandSlots& CfcCommandSlots::Get() {
 }
 
 void CfcCommandSlots::importObject() {
-  CfcCommandHandler* handler = GetCommandHandler();
-  CfcSceneContentCommands::ImportObject(handler ? handler->Editor() : CfcEditorContext());
+  if (CfcCommandHandler* handler = GetCommandHandler())
+    handler->importObject();
+  else
+    CfcSceneContentCommands::ImportObject(CfcEditorContext());
 }
 
 void CfcCommandSlots::slotTimerKPCallback() {
