@@ -277,6 +277,22 @@ bool HasDocumentAnimationHooks() {
 
 }  // namespace
 
+namespace {
+void (*gMediaVideos)(KFbxDocument*) = nullptr;
+}  // namespace
+
+void KFbxSetDocumentMediaVideosFunction(void (*function)(KFbxDocument* document)) { gMediaVideos = function; }
+
+void KFbxDocument::CreateMediaVideos(KFbxDocument* document) {
+  if (!document) return;
+  if (!gMediaVideos) {
+    KFbxReportMissingHook("the media video maker (KFbxSetDocumentMediaVideosFunction)",
+                          "the scene library installs it");
+    return;
+  }
+  gMediaVideos(document);
+}
+
 void KFbxSetDocumentAnimationHooks(const KFbxDocumentAnimationHooks* hooks) {
   gDocumentAnimationHooks = hooks ? *hooks : KFbxDocumentAnimationHooks{};
 }

@@ -94,6 +94,11 @@ public:
   void FillAnimStackNameArray(KPtrArray<KString*>& names) const;
   bool HasAnimStack(const char* name) const;
   bool SetTakeInfo(const KFbxTakeEntry& take);
+  // Before a write: a video for every file the document's textures, lights
+  // and shader descriptions name, through the scene library's function
+  // (KFbxDocumentMedia.h, installed with the scene classes); nothing for a
+  // null document, the missing function reported once.
+  static void CreateMediaVideos(KFbxDocument* document);
 
   KFbxProperty RootMembers;          // "SourceObject"
   KFbxProperty ActiveAnimStackName;  // "ActiveAnimStackName"
@@ -127,6 +132,8 @@ struct KFbxDocumentAnimationHooks {
   bool (*setTakeInfo)(KFbxDocument* document, const KFbxTakeEntry& take);
 };
 void KFbxSetDocumentAnimationHooks(const KFbxDocumentAnimationHooks* hooks);
+// The scene library's media video maker for CreateMediaVideos; null removes it.
+void KFbxSetDocumentMediaVideosFunction(void (*function)(KFbxDocument* document));
 
 // A document of reusable assets (lights, surface materials, textures) and
 // nested libraries. Its two settings, "SystemLibrary" and

@@ -189,7 +189,7 @@ bool KFbxFieldFileWriter::WriteDocumentFramed(KFbxDocument* document, const std:
   if (scene) {
     // Every file a texture, light or shader description of the scene names is
     // written through a video of its own.
-    KFbxCreateMediaVideos(scene);
+    KFbxDocument::CreateMediaVideos(scene);
     PrepareScene(scene);
     NotifyPluginsBefore(scene);
   }

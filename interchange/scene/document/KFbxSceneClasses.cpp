@@ -6,6 +6,7 @@
 #include "interchange/base/objects/KFbxIO.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/scene/animation/KFbxAnimEvaluator.h"
+#include "interchange/scene/document/KFbxDocumentMedia.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxCameraManipulator.h"
 #include "interchange/scene/nodes/KFbxCameraStereo.h"
@@ -116,6 +117,7 @@ void KFbxSceneInitialize() {
   const KFbxOperatorRoutineMaker* const* routines = KFbxSceneOperatorRoutineMakers(routineCount);
   KFbxSetOperatorRoutineMakers(routines, routineCount);
   KFbxSetSceneRootNodeFunction(&SceneRootNode);
+  KFbxSetDocumentMediaVideosFunction(&KFbxCreateMediaVideos);
   // The vertex caches' file library takes its memory from the kit's hooks.
   const rmAllocationHooks kitAllocation{&KFbxAllocate, &KFbxAllocateZeroed, &KFbxReallocate, &KFbxFree};
   rmSetAllocationHooks(&kitAllocation);
