@@ -14,7 +14,6 @@
 #include "interchange/io/KFbxFieldFile.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOSettings.h"
-#include "interchange/scene/document/KFbxDocumentMedia.h"
 #include "interchange/scene/document/KFbxScene.h"
 
 namespace {
