@@ -6,6 +6,7 @@
 #include "preferences/CdnShortcutManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
@@ -17,6 +18,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+
+#include <algorithm>
 
 namespace zp {
 inline namespace preferences {
@@ -188,6 +191,14 @@ CdnShortcutWidget::CdnShortcutWidget(QWidget* parent, CdnShortcutManager* table,
   m_LEShortcut = new CdnQLineEditShortcut(this);
   m_LEShortcut->setObjectName(QStringLiteral("m_LEShortcut"));
   m_LEShortcut->setAlignment(Qt::AlignCenter);
+  // Wide enough for the longest of its prompts, shown whole.
+  {
+    const QFontMetrics metrics(m_LEShortcut->font());
+    int widest = 0;
+    for (const char* prompt : {"type new shortcut here", "You can't edit this shortcut"})
+      widest = std::max(widest, metrics.horizontalAdvance(ShortcutText(prompt)));
+    m_LEShortcut->setMinimumWidth(widest + 2 * metrics.averageCharWidth() + 12);
+  }
   m_pASSIGN = new QPushButton(FormText("Assign"), this);
   m_pASSIGN->setObjectName(QStringLiteral("m_pASSIGN"));
   m_pDELETE = new QPushButton(FormText("Delete"), this);
@@ -203,6 +214,7 @@ CdnShortcutWidget::CdnShortcutWidget(QWidget* parent, CdnShortcutManager* table,
   grid->addWidget(m_pDELETE, 0, 2);
   grid->addWidget(m_pLAlready, 1, 0);
   grid->addWidget(m_pDEFAULT, 1, 1, 1, 2);
+  grid->setColumnStretch(0, 1);
   right->addLayout(grid);
   label_28 = new QLabel(FormText("<b>Detailed Description</b>"));
   label_28->setObjectName(QStringLiteral("label_28"));

@@ -414,6 +414,12 @@ TEST_F(ShortcutPage, ListsGroupsAndShowsEntries) {
   EXPECT_FALSE(page->GetDeleteButton()->isEnabled());
   EXPECT_EQ(page->GetCaptureField()->text(), QStringLiteral("You can't edit this shortcut"));
   EXPECT_EQ(page->GetCurrentLabel()->text(), QStringLiteral("<b>Right"));
+  // The field shows its prompts whole, in the dialog at its own size.
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  for (const QString& prompt : {QStringLiteral("You can't edit this shortcut"), QStringLiteral("type new shortcut here")})
+    EXPECT_GE(page->GetCaptureField()->width(), page->GetCaptureField()->fontMetrics().horizontalAdvance(prompt) + 8)
+        << prompt.toStdString();
 
   Select(QStringLiteral("Selection"), QStringLiteral("Select Points"));
   EXPECT_TRUE(page->GetCaptureField()->isEnabled());
