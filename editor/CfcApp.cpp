@@ -77,6 +77,8 @@ CfcApp::UsagePoster& UsagePosterSlot() {
 // The version record's defaults before the version text is parsed.
 constexpr CdnVersionRecord kDefaultVersion{2009, 0, 1, 19113};
 constexpr int kDockWidth = 535;
+// The narrowest the web panel gets to make room for the floating tool bar.
+constexpr int kNarrowestDock = 200;
 
 }  // namespace
 
@@ -586,6 +588,19 @@ void CfcApp::PlaceMenuBarStrip() {
       resizeDocks({m_dock}, {300}, Qt::Horizontal);
       if (layout()) layout()->activate();
       SchedulePlaceMenuBarStrip();
+    }
+    // A strip wider than the view (a small window): the panel narrows, down
+    // to kNarrowestDock, until the view holds it, so that it covers no line
+    // of the panel.
+    if (m_dock && m_dock->isVisible() && size.width() > view->width() && m_dock->width() > kNarrowestDock) {
+      const int narrowed = std::max(kNarrowestDock, m_dock->width() - (size.width() - view->width()));
+      m_dock->setMinimumWidth(narrowed);
+      resizeDocks({m_dock}, {narrowed}, Qt::Horizontal);
+      if (layout()) layout()->activate();
+      if (!m_stripPlacedByUser) {
+        m_stripOffset = CentredStripOffset();
+        place = FramePlace() + m_stripOffset;
+      }
     }
     const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
     place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - size.width())));

@@ -645,6 +645,27 @@ TEST_F(CfcAppTest, MenuBarStripIsPlacedFromDockPosAndFollowsTheWindow) {
   OpenClientSettings(QStringLiteral("ADT_UI"))->remove(dockKey);
 }
 
+// At 800 x 600 the floating tool bar stays over the 3D view, off the web
+// panel beside it.
+TEST_F(CfcAppTest, AtEightHundredBySixHundredTheToolBarLeavesTheWebPanelFree) {
+  SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/maximized"), false);
+  window = std::make_unique<CfcApp>();
+  CfcMenuBar* strip = window->GetMenuBar();
+  ASSERT_NE(strip, nullptr);
+  window->ShowEditor();
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(strip->isVisible());
+  window->resize(800, 600);
+  ASSERT_TRUE(WaitUntil([&] { return window->width() == 800; }));
+  QTest::qWait(100);
+  QDockWidget* dock = window->GetDock();
+  ASSERT_TRUE(dock->isVisible());
+  const QRect panel(dock->mapToGlobal(QPoint(0, 0)), dock->size());
+  const QRect bar(strip->pos(), strip->size());
+  EXPECT_FALSE(bar.intersects(panel));
+}
+
 TEST_F(CfcAppTest, StripMessageGoesToTheActiveViewsThumbnailStrip) {
   Build();
   ASSERT_EQ(GetActive3DView(), View());
