@@ -195,8 +195,8 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   // Its feature extraction on several OpenMP threads finds now and then a
   // different descriptor for a keypoint (a whole row of other values): it
   // runs on one, beside the others (the same time for a set of photos).
-  if (steps.front().front() == "feature_extractor")
-    environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+  const bool fixedAddresses = steps.front().front() == "feature_extractor";
+  if (fixedAddresses) environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
   // Its logging library writes its files to TMPDIR (readable by all, never
   // removed) unless told where: they go to the work folder, with what each
   // step prints.
@@ -299,12 +299,14 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(Q(m_work));
     // A program killed outright (no chance to stop its step) takes the
-    // step with it. The engine runs at fixed addresses: its feature
-    // extraction rounds a few descriptor values by where its buffers lie, so
-    // under randomised addresses two runs on the same photos find different
-    // features, and every later step differs with them.
-    process.setChildProcessModifier([] {
+    // step with it. The engine's feature extraction runs at fixed
+    // addresses: it rounds a few descriptor values by where its buffers lie,
+    // so under randomised addresses two runs on the same photos find
+    // different features, and every later step differs with them. Its other
+    // steps give the same result either way and keep randomised addresses.
+    process.setChildProcessModifier([fixedAddresses] {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (!fixedAddresses) return;
       const int current = ::personality(0xffffffff);
       if (current != -1) ::personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE);
     });

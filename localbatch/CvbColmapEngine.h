@@ -10,8 +10,8 @@
 //
 // The same photos give the same result on every run and on any number of
 // processors: the steps whose result depends on their threads' timing run
-// on one thread with a fixed seed, and the engine at fixed addresses (its
-// extraction's descriptors otherwise depend on them). Extraction, a photo's
+// on one thread with a fixed seed, and the engine's extraction at fixed
+// addresses (its descriptors otherwise depend on them). Extraction, a photo's
 // features being independent of the others', runs as one single-threaded
 // process per share of the photos, as many at once as the processors and
 // the memory allow, the shares joined in name order (CvbFeatureDatabase.h); the matching here
