@@ -1193,7 +1193,7 @@ void CfcCommandHandler::RequestNewMesh() {
                                         "unselected portions will be discarded.\n\nThe scene will now close "
                                         "while the refined mesh is processed.")
           : QCoreApplication::translate("FCUI",
-                                        "No selection was made on the mesh. The entire tave lore will be processed.\n\n"
+                                        "No selection was made on the mesh. The entire Tave Lore will be processed.\n\n"
                                         "The scene will now close while the refined mesh is processed.");
   if (AskSilenceable(window, {QString(), question, QCoreApplication::translate("FCUI", "OK"),
                               QCoreApplication::translate("FCUI", "Cancel"), QStringLiteral("MeshSelection"), 3}) == 0)

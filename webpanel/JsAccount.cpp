@@ -154,6 +154,11 @@ void jsinterop::CheckSessionAfterRefusal(int status) {
   RunScript(QStringLiteral("LogoutDone();"));
 }
 
+bool jsinterop::ConfirmSession() {
+  CheckSessionAfterRefusal(401);
+  return IsSignedIn();
+}
+
 void jsinterop::ForgetSession() {
   m_sessionId.clear();
   m_secureSessionId.clear();

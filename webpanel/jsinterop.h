@@ -203,6 +203,10 @@ public:
   // as the service said it ("" when it gave no reason); cleared by a new
   // sign-in.
   QString SessionEndReason() const { return m_sessionEndReason; }
+  // Asks the service whether it still knows the session (a member query);
+  // one it ended is forgotten as after a refusal, its reason kept. True
+  // when signed in afterwards (also when the service did not answer).
+  bool ConfirmSession();
   // After a publish or update that failed because the service ended the
   // session during it: the page says so after its failure, with the
   // service's reason.

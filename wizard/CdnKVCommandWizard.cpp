@@ -13,6 +13,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 
 namespace zp {
 inline namespace wizard {
@@ -28,7 +29,10 @@ bool CdnKVCommandWizard::ConfirmDevelopmentLaunch() { return m_wizard.ConfirmDev
 bool CdnKVCommandWizard::IsSignedIn() {
   CfcApp* window = GetMainWindow();
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
-  return bridge && bridge->IsSignedIn();
+  if (!bridge || !bridge->IsSignedIn()) return false;
+  // A session the service ended meanwhile (unused too long) is found before
+  // the command goes on, not by the job it starts once the scene is closed.
+  return !IsServiceInReach() || bridge->ConfirmSession();
 }
 
 // Signing in needs the service. Out of its reach nothing asks for a sign-in:
@@ -46,9 +50,18 @@ void CdnKVCommandWizard::ReportSignInNeeded() {
     }
     return;
   }
-  if (CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient()) emit client->signalProblem(15);
   CfcApp* window = GetMainWindow();
-  if (jsinterop* bridge = window ? window->GetJsInterop() : nullptr) bridge->openLoginWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  // The service ended the session: its reason is said, then the sign-in.
+  if (bridge && !bridge->SessionEndReason().isEmpty())
+    QMessageBox::warning(window, QCoreApplication::translate("CdnKVWizard", "Sign In"),
+                         QCoreApplication::translate("CdnKVWizard",
+                                                     "The service ended your sign-in: %1.\n\nSign in again to go on; "
+                                                     "the scene stays open.")
+                             .arg(bridge->SessionEndReason()));
+  else if (CkvVexholmWebBlackBox* client = m_wizard.GetCloudClient())
+    emit client->signalProblem(15);
+  if (bridge) bridge->openLoginWindow();
 }
 
 bool CdnKVCommandWizard::IsLocalMode() { return m_wizard.GetProcessingMode() == CdnKVWizard::kModeLocal; }

@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
   }
   view.load(page);
   view.show();
+  // The user asked for the sign-in just now: it comes in front of the
+  // client's windows (a maximised editor among them), not behind them.
+  view.raise();
+  view.activateWindow();
   app.exec();
   return result;
 }

@@ -187,6 +187,26 @@ TEST_F(AccountTest, ASignOutTheServiceDidNotHearEndsTheSessionOnceItIsReached) {
   EXPECT_NE(fresh, QString::fromLatin1(kSession));
 }
 
+// Before a command that the service would refuse once the scene is closed,
+// the session is confirmed: one the service ended is forgotten with the
+// reason the service gave, a live one stays and one the service does not
+// answer for is kept.
+TEST_F(AccountTest, ConfirmingTheSessionFindsOneTheServiceEndedWithItsReason) {
+  signIn();
+  EXPECT_TRUE(bridge->ConfirmSession());
+  EXPECT_TRUE(bridge->SessionEndReason().isEmpty());
+
+  web.inject({WebFault::Kind::Drop, "GET /API/v1/Member", -1});
+  EXPECT_TRUE(bridge->ConfirmSession());
+  web.clearFaults();
+
+  bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
+  EXPECT_FALSE(bridge->ConfirmSession());
+  EXPECT_FALSE(bridge->IsSignedIn());
+  EXPECT_EQ(bridge->SessionEndReason(), QStringLiteral("unknown session: sign in"));
+  EXPECT_EQ(panel.scripts.last(), QStringLiteral("LogoutDone();"));
+}
+
 TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsIsForgottenAndOtherRefusalsKeepIt) {
   struct Case {
     const char* name;
