@@ -278,7 +278,18 @@ public:
   // Before a new capture is computed or sent: its result folder when it can
   // take the capture, after the choice above when the photos' folder cannot;
   // empty when the user declined or the folder was refused (said).
+  // A new capture going into the folder chosen for its photos (their own
+  // folder cannot take it) goes into a folder of its own made inside it, so
+  // that the photos a capture keeps beside it (those fetched from the
+  // service) are never taken for another capture's of the same names.
   QString WritableNewCaptureResult(const QString& resultPath);
+  // resultPath moved into a folder of its own (MakeOwnCaptureFolder) when it
+  // lies in a folder chosen for a new capture's photos; else as it is.
+  QString OwnFolderInChosenFolder(const QString& resultPath);
+  // Makes <chosen>/<capture name> (numbered " 2", " 3"... when the name is
+  // taken) and gives the result path inside it; resultPath when it cannot
+  // be made.
+  QString MakeOwnCaptureFolder(const QString& resultPath);
   // The statistics line of a received result; true.
   bool ReportJobStatistics(int seconds);
 
@@ -433,6 +444,9 @@ private:
   int m_progressTotal = 1;
   CaptureDetails m_details;
   bool m_detailsKept = false;
+  // The folder made for the capture being created inside the folder chosen
+  // for its photos ("": none); GetPhotoFolder gives it while it is there.
+  QString m_ownCaptureFolder;
   // The last Mesh Quality request sent to the service: the capture's name,
   // the quality and region asked, the project id it refines and the open
   // project's file.

@@ -137,7 +137,11 @@ bool CdnKVWizard::AddPhotos(const QStringList& paths) {
     }
     // A new capture goes beside its photos: a folder of theirs that cannot
     // be written is said now, and the user chooses where the capture goes.
-    if (CaptureShotCount() == 0 && !CaptureHasDocument()) ChooseCaptureFolder(QFileInfo(paths[0]).absolutePath());
+    if (CaptureShotCount() == 0 && !CaptureHasDocument()) {
+      // A new capture: the folder made for the one before is not its.
+      m_ownCaptureFolder.clear();
+      ChooseCaptureFolder(QFileInfo(paths[0]).absolutePath());
+    }
     m_board->ImportPhotos(paths, true);
     result = true;
   }

@@ -51,6 +51,7 @@ QObject* CdnKVWizard::GetProcessingClient() { return GetCloudClient(); }
 
 bool CdnKVWizard::StartNewCapture() {
   m_signInPending = false;
+  m_ownCaptureFolder.clear();
   m_detailsKept = false;
   m_regenerationToRepeat = false;
   m_board->ReleaseTextures();
@@ -182,7 +183,26 @@ QString CdnKVWizard::GetPhotoFolder() {
   const QString chosen =
       settings->value(QStringLiteral("captureFolders")).toMap().value(QDir::cleanPath(photos)).toString();
   if (chosen.isEmpty() || !ResultFolderProblem(chosen + QStringLiteral("/capture.3dp")).isEmpty()) return photos;
+  // Inside it, the folder made for this capture once it was launched: the
+  // photos the capture keeps beside it never meet another capture's.
+  if (!m_ownCaptureFolder.isEmpty() && QFileInfo(m_ownCaptureFolder).absolutePath() == QDir::cleanPath(chosen) &&
+      QFileInfo(m_ownCaptureFolder).isDir())
+    return m_ownCaptureFolder + QLatin1Char('/');
   return chosen + QLatin1Char('/');
+}
+
+QString CdnKVWizard::MakeOwnCaptureFolder(const QString& resultPath) {
+  const QFileInfo result(resultPath);
+  const QString chosen = result.absolutePath();
+  const QString title = result.completeBaseName();
+  if (title.isEmpty()) return resultPath;
+  // The capture's name, numbered when another file or folder holds it.
+  QString own = chosen + QLatin1Char('/') + title;
+  for (int n = 2; QFileInfo::exists(own) && n < 1000; ++n)
+    own = chosen + QLatin1Char('/') + title + QLatin1Char(' ') + QString::number(n);
+  if (QFileInfo::exists(own) || !QDir().mkdir(own)) return resultPath;
+  m_ownCaptureFolder = own;
+  return own + QLatin1Char('/') + result.fileName();
 }
 
 QString CdnKVWizard::GetProjectFilePath() {
@@ -224,7 +244,7 @@ bool CdnKVWizard::RefuseUnwritableResultFolder(const QString& resultPath) {
 }
 
 QString CdnKVWizard::WritableNewCaptureResult(const QString& resultPath) {
-  if (ResultFolderProblem(resultPath).isEmpty()) return resultPath;
+  if (ResultFolderProblem(resultPath).isEmpty()) return OwnFolderInChosenFolder(resultPath);
   // A new capture beside photos whose folder cannot take it (and no folder
   // chosen for them that can): the user chooses one now, as when the photos
   // were added.
@@ -234,12 +254,30 @@ QString CdnKVWizard::WritableNewCaptureResult(const QString& resultPath) {
   if (!named && !photos.isEmpty() && QFileInfo(resultPath).absolutePath() == photos) {
     if (!ChooseCaptureFolder(photos)) return QString();
     const QString chosen = GetProjectFilePath();
-    if (ResultFolderProblem(chosen).isEmpty()) return chosen;
+    if (ResultFolderProblem(chosen).isEmpty()) return OwnFolderInChosenFolder(chosen);
     RefuseUnwritableResultFolder(chosen);
     return QString();
   }
   RefuseUnwritableResultFolder(resultPath);
   return QString();
+}
+
+QString CdnKVWizard::OwnFolderInChosenFolder(const QString& resultPath) {
+  // Only a new capture whose photos' folder cannot take it goes into a folder
+  // of its own inside the folder chosen for it.
+  CfcApp* window = GetMainWindow();
+  if (window && window->GetKernel() && !window->GetKernel()->GetDocumentName().IsEmpty()) return resultPath;
+  const QString folder = QDir::cleanPath(QFileInfo(resultPath).absolutePath());
+  if (!m_ownCaptureFolder.isEmpty() && folder == QDir::cleanPath(m_ownCaptureFolder)) return resultPath;
+  CdnDatabase* database = ProjectDatabase();
+  if (!database) return resultPath;
+  auto shots = database->GetShotIterator();
+  shots.First();
+  if (shots.IsDone()) return resultPath;
+  QString file = shots.Current()->GetImageFile().ToQString();
+  file.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (QDir::cleanPath(QFileInfo(file).absolutePath()) == folder) return resultPath;
+  return MakeOwnCaptureFolder(resultPath);
 }
 
 bool CdnKVWizard::ConfirmDevelopmentLaunch() {

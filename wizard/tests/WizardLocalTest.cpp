@@ -723,13 +723,52 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
   EXPECT_EQ(QDir::cleanPath(GetDefaultFolder(QStringLiteral("Captures"))), chosen);
 
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-  const QString result = chosen + QStringLiteral("/Bowl.3dp");
+  // In a folder of its own inside the chosen one.
+  const QString result = chosen + QStringLiteral("/Bowl/Bowl.3dp");
   EXPECT_EQ(wizard->GetLocalResultPath(), result);
   ASSERT_TRUE(WaitForTheEnd()) << EndState();
   EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
   EXPECT_TRUE(QFileInfo::exists(result));
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+
+  // A second capture of other photos of the same names, from another folder
+  // that cannot be written, into the same chosen folder: a folder of its own
+  // again, the first capture's left as it was, and it computes and shows its
+  // own photos.
+  const QByteArray firstResult = [&] {
+    QFile f(result);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  const QString others = TestRoot().path() + QStringLiteral("/others");
+  QDir(others).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(others));
+  const QStringList otherPhotos = MakeTestPhotos(others, QStringLiteral("p"), 3, 72, 54);
+  ASSERT_EQ(otherPhotos.size(), 3);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(QFileInfo(otherPhotos[i]).fileName(), QFileInfo(photos[i]).fileName());
+  LockedFolder otherLock(others);
+  ResetTestCapture();
+  GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+  answered = nullptr;
+  answer.start(10);
+  ASSERT_TRUE(wizard->AddPhotos(otherPhotos));
+  answer.stop();
+  wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  const QString second = chosen + QStringLiteral("/Bowl 2/Bowl.3dp");
+  EXPECT_EQ(wizard->GetLocalResultPath(), second);
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  EXPECT_TRUE(QFileInfo::exists(second));
+  {
+    QFile f(result);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), firstResult);
+  }
+  ASSERT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  for (auto it = TestDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+    EXPECT_TRUE(QDir::cleanPath(it.Current()->GetImageFile().ToQString()).startsWith(others + QLatin1Char('/')))
+        << it.Current()->GetImageFile().ToQString().toStdString();
 
   auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
   settings->beginGroup(QStringLiteral("KVWizard"));
