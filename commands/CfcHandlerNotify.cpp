@@ -113,7 +113,8 @@ QString NotifyNamedInPackage(QString text, const QString& folder) {
   const auto it = NotifyPackageOfFolder().find(QDir::cleanPath(folder));
   if (it == NotifyPackageOfFolder().end()) return text;
   const QRegularExpression member(QRegularExpression::escape(QDir::cleanPath(folder)) + QStringLiteral("/+([^/:\n]+)"));
-  return text.replace(member, QStringLiteral("\\1 ") + NotifyText("in the mesh package") + QLatin1Char(' ') + it->second);
+  return text.replace(member,
+                      QStringLiteral("\\1 ") + NotifyText("in the mesh package") + QLatin1Char(' ') + it->second);
 }
 
 // The id of the first cross-reference of the kind, or -1.
@@ -185,10 +186,11 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
     if (!folderThere && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) m_storedThisSave << path;
     if (package.isEmpty()) {
       // Said once, in the save's own box.
-      written.failure = CdnString(NotifyText("An error occurred while saving the mesh data for this project.\n\nIf this "
-                                             "problem continues, check that you have permission/space to write to "
-                                             "the project directory and try to recalculate the mesh.") +
-                                  QStringLiteral("\n\n") + failure);
+      written.failure =
+          CdnString(NotifyText("An error occurred while saving the mesh data for this project.\n\nIf this "
+                               "problem continues, check that you have permission/space to write to "
+                               "the project directory and try to recalculate the mesh.") +
+                    QStringLiteral("\n\n") + failure);
       return false;
     }
     // Stored in the data folder: the packing folder is of no further use.
@@ -214,9 +216,10 @@ bool CfcCommandHandler::OnMeshPackageFetched(const QString& package) {
   if (!extracted) {
     // Said once the project is open (the package is read while it loads),
     // naming the project's own file and what is wrong with it.
-    const QString text = NotifyText("An error occurred while loading the project mesh and it cannot be "
-                                    "displayed.\n\nIf this problem continues, try recalculating the mesh for this "
-                                    "project.") +
+    const QString text = NotifyText(
+                             "An error occurred while loading the project mesh and it cannot be "
+                             "displayed.\n\nIf this problem continues, try recalculating the mesh for this "
+                             "project.") +
                          QStringLiteral("\n\n") + why;
     if (!m_waitContext) m_waitContext = std::make_unique<QObject>();
     RunWhenReady(

@@ -347,12 +347,14 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
 }
 
 QString CfcRulerTool::EmptySpaceNotice() {
-  return QStringLiteral("No surface under the pointer: the measure's end was not placed. Hold Ctrl to place it in empty space.");
+  return QStringLiteral(
+      "No surface under the pointer: the measure's end was not placed. Hold Ctrl to place it in empty space.");
 }
 
 void CfcRulerTool::ShowNotice(const QString& text) {
   m_lastNotice = text;
-  if (CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr) window->ShowStripMessage(text, QString(), true);
+  if (CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr)
+    window->ShowStripMessage(text, QString(), true);
 }
 
 void CfcRulerTool::OnButtonDown(CdnToolEvent& event) {

@@ -223,7 +223,8 @@ void CfcSelectTool::SelectAtPoint(Cfc3DView* view, CdnToolEvent& event) {
   if ((filter & select_tool::kRulers) && scene->PickRulers(at, ctx, &kind, &id)) {
     any = true, camera = false;
   } else if (filter & select_tool::kRulers) {
-    if (CsgDistanceRuler* ruler = select_tool::RulerLabelAt(db, at, ctx)) id = ruler->GetId(), any = true, camera = false;
+    if (CsgDistanceRuler* ruler = select_tool::RulerLabelAt(db, at, ctx))
+      id = ruler->GetId(), any = true, camera = false;
   }
   CdnEntity* entity = any ? db->GetEntity(id) : nullptr;
   const bool known = entity && (camera ? dynamic_cast<CsgCamera*>(entity) != nullptr

@@ -158,8 +158,9 @@ void CfcSnapWSTool::OnValidate() {
   CfcEditorKernel* kernel = WsEditorKernel(m_editor);
   if (!kernel || !m_worldSpace || !m_worldSpace->IsValid(WsDatabase(), nullptr)) {
     if (CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr)
-      window->ShowStripMessage(QStringLiteral("The world coordinate system is not complete: place its origin and two axes first."),
-                               QString(), true);
+      window->ShowStripMessage(
+          QStringLiteral("The world coordinate system is not complete: place its origin and two axes first."),
+          QString(), true);
     return;
   }
   kernel->Scene().OnValidateWorldSpace();

@@ -467,7 +467,8 @@ TEST_F(DistanceMeasureCapture, AClickOnAMeasuresLabelSelectsItAloneAndDeleteKeep
   QTest::qWait(20);
   // The middle of the label's box, a few pixels up from its anchor.
   const QPointF anchor = OnScreen(ruler->LabelAnchor(ctx));
-  const QPoint onLabel = (anchor + QPointF(ctx->GetPort()->GetFontSize(), -0.5 * ctx->GetPort()->GetFontSize())).toPoint();
+  const QPoint onLabel =
+      (anchor + QPointF(ctx->GetPort()->GetFontSize(), -0.5 * ctx->GetPort()->GetFontSize())).toPoint();
   ASSERT_TRUE(ruler->IsLabelAt(ctx->FlipY(CdnVect2<int>(onLabel.x(), onLabel.y())), ctx));
   ASSERT_TRUE(m_view->rect().contains(onLabel));
   ClickAt(onLabel);

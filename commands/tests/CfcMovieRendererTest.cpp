@@ -443,8 +443,7 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   dialog.on_m_pRENDER_clicked();
   EXPECT_EQ(*ended, 1);
   EXPECT_TRUE(QFileInfo(movie).isFile());
-  EXPECT_EQ(said, QStringLiteral("The video was written to ") + QDir::toNativeSeparators(movie) +
-                      QLatin1Char('.'));
+  EXPECT_EQ(said, QStringLiteral("The video was written to ") + QDir::toNativeSeparators(movie) + QLatin1Char('.'));
 }
 
 }  // namespace movie_renderer_test

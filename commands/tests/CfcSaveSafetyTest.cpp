@@ -590,7 +590,8 @@ TEST_F(SavedCapture, DamagedObjInThePackageIsReportedAndNothingChanges) {
                                                   "project mesh")))
       << m_modals.noted[0].toStdString();
   // Named as the project's own file, not by the unpacked copy that goes at Quit.
-  EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("tex.obj in the mesh package ") + package + QStringLiteral(": line ")))
+  EXPECT_TRUE(
+      m_modals.noted[0].contains(QStringLiteral("tex.obj in the mesh package ") + package + QStringLiteral(": line ")))
       << m_modals.noted[0].toStdString();
   EXPECT_FALSE(m_modals.noted[0].contains(unpacked)) << m_modals.noted[0].toStdString();
   EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("a face names a vertex that does not exist")))
@@ -621,7 +622,8 @@ TEST_F(SavedCapture, APackageCutShortIsNamedWithWhatIsWrong) {
   m_modals.answer = nullptr;
   ASSERT_EQ(m_modals.noted.size(), 1) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(m_modals.noted[0].startsWith(QStringLiteral("Error Loading Mesh|"))) << m_modals.noted[0].toStdString();
-  EXPECT_TRUE(m_modals.noted[0].contains(package + QStringLiteral(": the mesh package is damaged or cut short (100 bytes)")))
+  EXPECT_TRUE(
+      m_modals.noted[0].contains(package + QStringLiteral(": the mesh package is damaged or cut short (100 bytes)")))
       << m_modals.noted[0].toStdString();
   EXPECT_EQ(titleWhileUp, QStringLiteral("Bowl"));
   EXPECT_EQ(Title(), QStringLiteral("Bowl"));

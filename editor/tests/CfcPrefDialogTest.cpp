@@ -417,7 +417,8 @@ TEST_F(ShortcutPage, ListsGroupsAndShowsEntries) {
   // The field shows its prompts whole, in the dialog at its own size.
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-  for (const QString& prompt : {QStringLiteral("You can't edit this shortcut"), QStringLiteral("type new shortcut here")})
+  for (const QString& prompt :
+       {QStringLiteral("You can't edit this shortcut"), QStringLiteral("type new shortcut here")})
     EXPECT_GE(page->GetCaptureField()->width(), page->GetCaptureField()->fontMetrics().horizontalAdvance(prompt) + 8)
         << prompt.toStdString();
 

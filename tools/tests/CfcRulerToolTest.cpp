@@ -365,9 +365,10 @@ TEST_F(ReferenceDistanceScene, ReturnScalesTheSceneToTheReferenceDistance) {
   tool->OnKeyDown(enter);
   EXPECT_NEAR(span(), 2.5, 1e-9);
   EXPECT_NE(controller->GetSelectedTool(), tool) << "back to the default tool";
-  CsgDistanceRuler measure(locators[0]->GetTransform().GetTranslation().x, locators[0]->GetTransform().GetTranslation().y,
-                           locators[0]->GetTransform().GetTranslation().z, locators[1]->GetTransform().GetTranslation().x,
-                           locators[1]->GetTransform().GetTranslation().y, locators[1]->GetTransform().GetTranslation().z);
+  CsgDistanceRuler measure(
+      locators[0]->GetTransform().GetTranslation().x, locators[0]->GetTransform().GetTranslation().y,
+      locators[0]->GetTransform().GetTranslation().z, locators[1]->GetTransform().GetTranslation().x,
+      locators[1]->GetTransform().GetTranslation().y, locators[1]->GetTransform().GetTranslation().z);
   EXPECT_NEAR(measure.GetDistance(), 2.5, 1e-9) << "a new measure between the same points";
 
   QTemporaryDir folder;

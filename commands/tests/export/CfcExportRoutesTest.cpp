@@ -302,8 +302,8 @@ TEST_F(ExportRoutes, AnFbxExportIsNotWrittenThroughAnotherUsersLink) {
                                                               "shared folder; not written through"));
     }
     const QStringList left = QDir(out).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    EXPECT_EQ(left, QStringList(QStringLiteral("quad.fbx"))) << "no texture beside it: "
-                                                             << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(left, QStringList(QStringLiteral("quad.fbx")))
+        << "no texture beside it: " << left.join(QLatin1Char(' ')).toStdString();
   }
 }
 
