@@ -82,6 +82,7 @@ const char* reasonPhrase(int status) {
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
@@ -240,16 +241,25 @@ void HttpServer::setWaiting(Connection& connection, bool waiting) {
   connection.waitingSince = std::chrono::steady_clock::now();
 }
 
-bool HttpServer::holdBody(std::uint64_t bytes) {
+HttpServer::BodyRoom HttpServer::holdBody(const std::string& sender, std::uint64_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (bytes > m_limits.maxBodyBytesHeld - std::min(m_bodyBytesHeld, m_limits.maxBodyBytesHeld)) return false;
+  const std::uint64_t senderHeld = m_senderBodyBytes.count(sender) ? m_senderBodyBytes[sender] : 0;
+  if (bytes > m_limits.maxBodyBytesPerSender - std::min(senderHeld, m_limits.maxBodyBytesPerSender))
+    return BodyRoom::SenderFull;
+  if (bytes > m_limits.maxBodyBytesHeld - std::min(m_bodyBytesHeld, m_limits.maxBodyBytesHeld))
+    return BodyRoom::ServerFull;
   m_bodyBytesHeld += bytes;
-  return true;
+  m_senderBodyBytes[sender] = senderHeld + bytes;
+  return BodyRoom::Held;
 }
 
-void HttpServer::releaseBody(std::uint64_t bytes) {
+void HttpServer::releaseBody(const std::string& sender, std::uint64_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   m_bodyBytesHeld -= std::min(bytes, m_bodyBytesHeld);
+  if (const auto held = m_senderBodyBytes.find(sender); held != m_senderBodyBytes.end()) {
+    held->second -= std::min(bytes, held->second);
+    if (held->second == 0) m_senderBodyBytes.erase(held);
+  }
 }
 
 void HttpServer::serve(Connection& connection) {
@@ -347,11 +357,12 @@ void HttpServer::serve(Connection& connection) {
     // The body's share of the budget, given back when this request is done.
     struct BodyHold {
       HttpServer& server;
+      std::string sender;
       std::uint64_t bytes = 0;
       ~BodyHold() {
-        if (bytes > 0) server.releaseBody(bytes);
+        if (bytes > 0) server.releaseBody(sender, bytes);
       }
-    } hold{*this};
+    } hold{*this, {}};
     if (brokenHeader) {
       response.status = 400;
       badRequest = true;
@@ -366,13 +377,26 @@ void HttpServer::serve(Connection& connection) {
       } else if (contentLength > kMaxBodyBytes) {
         response.status = 413;
         badRequest = true;
-      } else if (contentLength > 0 && !holdBody(contentLength)) {
-        // The bodies being received already take what may be held.
-        response.status = 503;
-        response.headers.emplace_back("Retry-After", "1");
-        badRequest = true;
-      } else {
-        hold.bytes = contentLength;
+      } else if (contentLength > 0) {
+        hold.sender = m_senderOf ? m_senderOf(request) : std::string();
+        const BodyRoom room = holdBody(hold.sender, contentLength);
+        if (room == BodyRoom::Held) {
+          hold.bytes = contentLength;
+        } else {
+          response.headers.emplace_back("Retry-After", "1");
+          badRequest = true;
+        }
+        if (room == BodyRoom::SenderFull) {
+          // This sender's bodies being received take its share; other senders' are still taken.
+          response.status = 429;
+          response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+          response.body = "the requests you are sending announce more body bytes at once than the " +
+                          std::to_string(m_limits.maxBodyBytesPerSender) +
+                          " one sender may be sending at this service: send this once they are received";
+        } else if (room == BodyRoom::ServerFull) {
+          // The bodies being received already take what may be held.
+          response.status = 503;
+        }
       }
     }
     if (badRequest) {

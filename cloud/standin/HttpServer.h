@@ -17,7 +17,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,11 +73,20 @@ struct HttpLimits {
   // announced body does not fit in what is left is answered 503 before its
   // body is read.
   std::uint64_t maxBodyBytesHeld = std::uint64_t{512} << 20;
+  // Body bytes the requests of one sender (HttpServer::setSenderOf) may be
+  // receiving at once, within the above: a request past its sender's share
+  // is answered 429 with the reason before its body is read, while other
+  // senders' bodies are still taken.
+  std::uint64_t maxBodyBytesPerSender = std::numeric_limits<std::uint64_t>::max();
 };
 
 class HttpServer {
 public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
+  // Who sends a request, told from its head before its body is read (the
+  // request's body is still empty); "" for a sender not known, all of whom
+  // share one part of the body budget. Called from the connection threads.
+  using SenderOf = std::function<std::string(const HttpRequest&)>;
 
   // The limits of servers made from now on (kept by the process; a program
   // sets them once before it makes its servers).
@@ -95,6 +106,7 @@ public:
 
   // Before start.
   void setLimits(const HttpLimits& limits) { m_limits = limits; }
+  void setSenderOf(SenderOf senderOf) { m_senderOf = std::move(senderOf); }
   const HttpLimits& limits() const { return m_limits; }
 
   int port() const { return port_; }
@@ -132,12 +144,14 @@ private:
   bool makeRoom();
   void serve(Connection& connection);
   void setWaiting(Connection& connection, bool waiting);
-  // Takes bytes of the body budget for a request (false: not that many are
-  // left), and gives them back.
-  bool holdBody(std::uint64_t bytes);
-  void releaseBody(std::uint64_t bytes);
+  // Takes bytes of the body budget for a request of the sender, and gives
+  // them back.
+  enum class BodyRoom { Held, SenderFull, ServerFull };
+  BodyRoom holdBody(const std::string& sender, std::uint64_t bytes);
+  void releaseBody(const std::string& sender, std::uint64_t bytes);
 
   Handler handler_;
+  SenderOf m_senderOf;
   HttpLimits m_limits;
   int listener_ = -1;
   int port_ = 0;
@@ -150,6 +164,8 @@ private:
   std::list<std::unique_ptr<Connection>> m_open;
   // Guarded by mutex_: the announced body bytes of the requests being received.
   std::uint64_t m_bodyBytesHeld = 0;
+  // Guarded by mutex_: the same by sender, those holding some only.
+  std::map<std::string, std::uint64_t> m_senderBodyBytes;
 };
 
 }  // namespace cloud::standin

@@ -86,8 +86,9 @@ constexpr const char* kUsage =
     "  --max-assets N        assets one member may hold (default 500)\n"
     "  --max-tavelores N     tavelores one member may create (default 2000)\n"
     "  --max-upload-held MB  MiB of one member's uploads held for a publish to attach (default 128; the\n"
-    "                        oldest are forgotten to make room). A member past a limit is refused (429)\n"
-    "                        with the reason; the other members are not touched\n"
+    "                        oldest are forgotten to make room)\n"
+    "  --max-job-files N     photos one member may register with one job (default 1000). A member past a\n"
+    "                        limit is refused (429) with the reason; the other members are not touched\n"
     "  A link to a member's file holds an hour, across restarts (its key kept in FOLDER/link-key). An\n"
     "  expired session or token is answered 401 with the reason.\n";
 
@@ -107,6 +108,9 @@ std::string RandomText(std::size_t length, const char* alphabet) {
 }
 
 constexpr const char* kHexDigits = "0123456789abcdef";
+
+// Body bytes one member's requests may be receiving at once on the web side.
+constexpr std::uint64_t kBodyBytesPerMember = std::uint64_t{128} << 20;
 
 // The bytes of a file of the data folder, opened without following a link:
 // false when it is missing, a link, not a regular file or not the user's.
@@ -505,6 +509,7 @@ int main(int argc, char** argv) {
       {"--max-assets", "500"},
       {"--max-tavelores", "2000"},
       {"--max-upload-held", "128"},
+      {"--max-job-files", "1000"},
   };
   std::vector<std::string> addMembers;
   for (int i = 1; i < argc; ++i) {
@@ -554,7 +559,9 @@ int main(int argc, char** argv) {
   if (!ParseSeconds(options["--token-lifetime"], tokenLifetime))
     return Fail(2, "--token-lifetime: not a number of seconds from 1 to 86400: " + options["--token-lifetime"]);
   webpanel::standin::MemberLimits memberLimits;
-  long long runningJobs = 0;
+  long long runningJobs = 0, jobFiles = 0;
+  if (!ParseCount(options["--max-job-files"], 100000, jobFiles))
+    return Fail(2, "--max-job-files: not a number from 1 to 100000: " + options["--max-job-files"]);
   {
     long long assets = 0, tavelores = 0, uploadHeld = 0;
     if (!ParseCount(options["--max-running-jobs"], 1000, runningJobs))
@@ -648,6 +655,7 @@ int main(int argc, char** argv) {
   jobSettings.bucket = options["--bucket"];
   jobSettings.maxPixels = maxPixels;
   jobSettings.maxRunningPerMember = static_cast<int>(runningJobs);
+  jobSettings.maxFilesPerJob = static_cast<std::size_t>(jobFiles);
   processing::standin::TaveloreJobs jobs(storage, jobSettings);
   // What a service killed outright left unfinished.
   jobs.takeUpUnfinished();
@@ -666,6 +674,10 @@ int main(int argc, char** argv) {
   web.setTokenLifetime(tokenLifetime);
   web.setLogLimit(0);
   web.setMemberLimits(memberLimits);
+  // Of the bodies being received at once, each member's requests take a
+  // share of their own (two of the largest body), those of no known member
+  // one together.
+  web.setBodyBytesPerMember(kBodyBytesPerMember);
   web.setNextId(std::max(101, jobs.highestJobNumber() + 1));
   // The member's assets outlive a restart with the jobs that compute them.
   const std::string assetFile = (fs::path(data) / "assets").string();

@@ -393,6 +393,16 @@ void TaveloreJobs::fileAdded(const TaveloreFile& file) {
     job->second.source = file;
 }
 
+std::string TaveloreJobs::fileRefusal(const TaveloreFile& file) {
+  std::lock_guard lock(mutex_);
+  const auto job = jobs_.find(file.taveloreId);
+  if (job == jobs_.end() || job->second.state != State::Created || file.type != "image" ||
+      job->second.images.size() < settings_.maxFilesPerJob)
+    return {};
+  return "the tavelore has " + std::to_string(job->second.images.size()) +
+         " photos, the most one job may have at this service";
+}
+
 std::string TaveloreJobs::startRefusal(const std::string& id) {
   std::lock_guard lock(mutex_);
   const auto job = jobs_.find(id);

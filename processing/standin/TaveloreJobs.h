@@ -68,6 +68,8 @@ struct TaveloreJobSettings {
   // Jobs of one member computed at once (each a thread and a batch program):
   // a member past it is refused the start of another until one ends.
   int maxRunningPerMember = 2;
+  // Photos one job may have registered: past it a file is refused.
+  std::size_t maxFilesPerJob = 1000;
 };
 
 class TaveloreJobs : public webpanel::standin::TaveloreProcessor {
@@ -92,6 +94,7 @@ public:
   void taveloreMember(const std::string& id, const std::string& memberId) override;
   void fileAdded(const webpanel::standin::TaveloreFile& file) override;
   std::string startRefusal(const std::string& id) override;
+  std::string fileRefusal(const webpanel::standin::TaveloreFile& file) override;
   bool startProcessing(const std::string& id, std::string& message) override;
   bool progress(const std::string& id, std::string& message, std::string& value) override;
   bool failure(const std::string& id, std::string& reason, bool& cancelled) override;

@@ -130,6 +130,23 @@ std::string WsLinkSignature(const std::string& key, const std::string& path, con
 // member's sign-outs never push out another's.
 constexpr std::size_t kEndedSessionsKept = 64;
 
+// The pairs of an "OAuth k="v",k="v",..." authorization.
+std::map<std::string, std::string> WsOAuthPairs(const std::string& auth) {
+  std::map<std::string, std::string> oauth;
+  const std::string rest = auth.substr(std::min<std::size_t>(6, auth.size()));
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const std::size_t eq = rest.find("=\"", at);
+    if (eq == std::string::npos) break;
+    const std::size_t close = rest.find('"', eq + 2);
+    if (close == std::string::npos) break;
+    oauth[rest.substr(at, eq - at)] = rest.substr(eq + 2, close - eq - 2);
+    at = close + 1;
+    if (at < rest.size() && rest[at] == ',') ++at;
+  }
+  return oauth;
+}
+
 std::string WsQuote(const std::string& text) {
   const QByteArray json = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
   return json.mid(1, json.size() - 2).toStdString();
@@ -198,10 +215,18 @@ WebStandIn::WebStandIn(std::string siteKey, std::string applicationCode)
 WebStandIn::~WebStandIn() { stop(); }
 
 bool WebStandIn::start(int port) {
+  // Each member's bodies being received count against its own share.
+  server_.setSenderOf([this](const HttpRequest& request) { return requestMember(request); });
   return server_.start([this](const HttpRequest& request) { return handle(request); }, port);
 }
 
 void WebStandIn::stop() { server_.stop(); }
+
+void WebStandIn::setBodyBytesPerMember(std::uint64_t bytes) {
+  cloud::standin::HttpLimits limits = server_.limits();
+  limits.maxBodyBytesPerSender = bytes;
+  server_.setLimits(limits);
+}
 
 std::string WebStandIn::base() const { return "http://" + hostPort(); }
 std::string WebStandIn::hostPort() const { return "127.0.0.1:" + std::to_string(port()); }
@@ -793,6 +818,23 @@ HttpResponse WebStandIn::signOut(WebRequest& log) {
   return r;
 }
 
+std::string WebStandIn::requestMember(const HttpRequest& request) const {
+  std::string session = request.header("X-Session");
+  if (session.empty()) session = WsFind(WsPairs(request.rawQuery), "session");
+  std::lock_guard lock(mutex_);
+  const std::int64_t now = WsNow();
+  if (!session.empty()) {
+    const WebMember* found = nullptr;
+    for (const WebMember& m : members_)
+      if (WsSameText(m.session, session)) found = &m;
+    return found && now - found->lastUsed <= m_sessionIdle ? found->memberId : std::string();
+  }
+  const std::string auth = request.header("Authorization");
+  if (auth.rfind("OAuth ", 0) != 0) return {};
+  const auto token = signed_.find(WsOAuthPairs(auth)["oauth_token"]);
+  return token != signed_.end() && now <= token->second.expires ? token->second.memberId : std::string();
+}
+
 HttpResponse WebStandIn::handle(const HttpRequest& request) {
   WebRequest log;
   log.method = request.method;
@@ -863,18 +905,7 @@ bool WebStandIn::checkTavelore(WebRequest& log) {
     log.refusal = "no OAuth authorization";
     return false;
   }
-  std::map<std::string, std::string> oauth;
-  std::string rest = auth.substr(6);
-  std::size_t at = 0;
-  while (at < rest.size()) {
-    const std::size_t eq = rest.find("=\"", at);
-    if (eq == std::string::npos) break;
-    const std::size_t close = rest.find('"', eq + 2);
-    if (close == std::string::npos) break;
-    oauth[rest.substr(at, eq - at)] = rest.substr(eq + 2, close - eq - 2);
-    at = close + 1;
-    if (at < rest.size() && rest[at] == ',') ++at;
-  }
+  std::map<std::string, std::string> oauth = WsOAuthPairs(auth);
   const auto token = signed_.find(oauth["oauth_token"]);
   if (token == signed_.end()) {
     log.refusal = "unknown token";
@@ -1473,6 +1504,7 @@ HttpResponse WebStandIn::routeTavelore(WebRequest& log, const std::string& call)
       file.fileName = WsFind(form, "filename[0]");
       file.width = WsFind(form, "metadata_value[0][0]");
       file.height = WsFind(form, "metadata_value[0][1]");
+      if (const std::string why = processor_->fileRefusal(file); !why.empty()) return limited(why);
       processor_->fileAdded(file);
     }
     return WsXml(200, "<fileid>F" + id + "</fileid>");

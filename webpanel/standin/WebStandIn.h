@@ -136,6 +136,12 @@ public:
     (void)id;
     return {};
   }
+  // Why the file may not be registered with its tavelore (the most files one
+  // job may have reached): answered 429 with the reason; "" when it may.
+  virtual std::string fileRefusal(const TaveloreFile& file) {
+    (void)file;
+    return {};
+  }
   // False with a message when the processing cannot start (unknown tavelore).
   virtual bool startProcessing(const std::string& id, std::string& message) = 0;
   // The progress message and value; false for an unknown tavelore.
@@ -242,6 +248,11 @@ public:
   // while the stand-in runs. Called with the stand-in's lock held.
   void setMemberKeeper(std::function<bool(const WebMember&)> keeper);
   void setMemberLimits(const MemberLimits& limits);
+  // Body bytes one member's requests may be receiving at once (those of no
+  // known member sharing one such part), within the server's bound for all:
+  // past it a request is answered 429 with the reason before its body is
+  // read. Before start.
+  void setBodyBytesPerMember(std::uint64_t bytes);
   // Keeps the assets made by CreateAsset in this file as well (a JSON record
   // a line, each change adding the asset's record or its deletion, the file
   // written anew, whole, when it holds many more lines than assets; lines of
@@ -273,6 +284,10 @@ public:
 
 private:
   cloud::standin::HttpResponse handle(const cloud::standin::HttpRequest& request);
+  // The member a request comes from, told from its head alone (its live
+  // session, or the token of a signed URL), "" when none is; nothing of the
+  // session's use is noted.
+  std::string requestMember(const cloud::standin::HttpRequest& request) const;
   cloud::standin::HttpResponse route(WebRequest& log, const cloud::standin::HttpRequest& request);
   // The member whose live session this is (compared in constant time), its
   // use noted; null with the reason (*why) when there is none. Called with

@@ -5,6 +5,8 @@
 // kept per member; another member's asset named by a tavelore's callback is
 // answered as an unknown one; Save account and Publish keep what they are
 // sent; a computation of a done asset that fails leaves the asset as it was.
+// Each member's request bodies being received at once take a share of their
+// own, and one job takes a bounded number of photos.
 // Everything through HTTP, as a client sends it.
 #include "cloud/aws/S3Connection.h"
 #include "processing/service/tests/ServiceTestSupport.h"
@@ -23,6 +25,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QUrlQuery>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -588,6 +596,134 @@ TEST_F(ServiceLimits, TheAssetFileKeepsItsWholeLinesAndLeavesOutOneCutShort) {
   ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
   EXPECT_EQ(names(), (QStringList{QStringLiteral("201 Renamed"), made + QStringLiteral(" New\nline")}));
   EXPECT_EQ(service->stop(), 0);
+}
+
+// Request heads sent on connections of their own, their bodies held back:
+// the connections stay open until the end of the test.
+class LimitsHeldBodies {
+public:
+  explicit LimitsHeldBodies(int port) : m_port(port) {}
+  ~LimitsHeldBodies() { closeAll(); }
+  LimitsHeldBodies(const LimitsHeldBodies&) = delete;
+  LimitsHeldBodies& operator=(const LimitsHeldBodies&) = delete;
+  // Sends the heads at once and waits for the one answer that comes: the
+  // others are held, waiting for bodies that never come. "" when none came.
+  std::string sendAndTakeTheAnswer(const std::vector<std::string>& heads) {
+    std::vector<pollfd> sent;
+    for (const std::string& head : heads) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return {};
+      m_sockets.push_back(fd);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+          ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size()))
+        return {};
+      sent.push_back({fd, POLLIN, 0});
+    }
+    if (::poll(sent.data(), sent.size(), 20000) <= 0) return {};
+    std::string answer;
+    for (const pollfd& one : sent) {
+      if (!(one.revents & POLLIN)) continue;
+      char chunk[4096];
+      for (ssize_t n; (n = ::recv(one.fd, chunk, sizeof chunk, 0)) > 0;)
+        answer.append(chunk, static_cast<std::size_t>(n));
+      break;
+    }
+    return answer;
+  }
+  void closeAll() {
+    for (const int fd : m_sockets)
+      ::close(fd);
+    m_sockets.clear();
+  }
+
+private:
+  int m_port;
+  std::vector<int> m_sockets;
+};
+
+// A head announcing the largest body to the upload service, with the
+// member's session ("" : none).
+std::string LimitsLargeUploadHead(const QString& session) {
+  std::string head = "POST /v1/Upload HTTP/1.1\r\nHost: 127.0.0.1\r\nX-AFC: ZPD3AC\r\n";
+  if (!session.isEmpty()) head += "X-Session: " + session.toStdString() + "\r\n";
+  return head + "Content-Type: multipart/form-data; boundary=margin\r\nContent-Length: " +
+         std::to_string(std::size_t{64} << 20) + "\r\n\r\n";
+}
+
+// One member sending bodies past its share is refused while the other
+// member's uploads are still taken, and so are requests of no known member
+// past theirs; once the member's bodies are gone its uploads are taken again.
+TEST_F(ServiceLimits, AMemberHoldingItsWholeShareOfTheBodiesBeingReceivedLeavesAnotherMembersUploadsTaken) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(arguments())) << service.errors.toStdString();
+  const LimitsMember ann = LimitsSignIn(service.webBase(), kLimitsAnn, password("password"));
+  const LimitsMember bob = LimitsSignIn(service.webBase(), kLimitsBob, password("password-M2"));
+  ASSERT_FALSE(ann.session.isEmpty());
+  ASSERT_FALSE(bob.session.isEmpty());
+  const QByteArray photo(100 << 10, 'p');
+
+  LimitsHeldBodies annsBodies(service.webPort);
+  LimitsHeldBodies anonymousBodies(service.webPort);
+  struct Sender {
+    const char* what;
+    QString session;
+    LimitsHeldBodies* bodies;
+  };
+  for (const Sender& sender :
+       {Sender{"the first member", ann.session, &annsBodies}, Sender{"no member", QString(), &anonymousBodies}}) {
+    // Two of the largest bodies take a sender's share: of three, one is
+    // refused before its body is sent, the other two are held.
+    const std::string head = LimitsLargeUploadHead(sender.session);
+    const std::string refused = sender.bodies->sendAndTakeTheAnswer({head, head, head});
+    EXPECT_EQ(refused.rfind("HTTP/1.1 429 Too Many Requests\r\n", 0), 0u) << sender.what << ": " << refused;
+    EXPECT_NE(refused.find("one sender may be sending at this service"), std::string::npos)
+        << sender.what << ": " << refused;
+    // The other member's uploads go through meanwhile.
+    EXPECT_EQ(bob.upload(photo).first, 200) << sender.what;
+  }
+  // The first member's share comes back as the service sees its bodies' connections closed.
+  annsBodies.closeAll();
+  int status = 0;
+  for (QDeadlineTimer deadline(20000); !deadline.hasExpired() && (status = ann.upload(photo).first) == 429;)
+    QThread::msleep(20);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// A job takes so many photos and no more: the next is refused with the
+// reason, and another job of the member still takes its own.
+TEST_F(ServiceLimits, AJobRegisteringMorePhotosThanAJobMayHaveIsRefusedWithTheReason) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(arguments({QStringLiteral("--max-job-files"), QStringLiteral("2")})))
+      << service.errors.toStdString();
+  const LimitsMember ann = LimitsSignIn(service.webBase(), kLimitsAnn, password("password"));
+  ASSERT_FALSE(ann.session.isEmpty());
+  const auto addPhoto = [&](const QString& tavelore, int n) {
+    const QString name = QStringLiteral("IMG_%1.jpg").arg(n);
+    return ann.tavelore("POST", QStringLiteral("/file"),
+                        {{QStringLiteral("taveloreid"), tavelore},
+                         {QStringLiteral("type"), QStringLiteral("image")},
+                         {QStringLiteral("file[0]"), QStringLiteral("local://photo") + QString::number(n)},
+                         {QStringLiteral("filename[0]"), name},
+                         {QStringLiteral("metadata_value[0][0]"), QStringLiteral("80")},
+                         {QStringLiteral("metadata_value[0][1]"), QStringLiteral("60")}});
+  };
+  const QString job = ann.createTavelore({});
+  ASSERT_FALSE(job.isEmpty());
+  EXPECT_EQ(addPhoto(job, 1).status, 200);
+  EXPECT_EQ(addPhoto(job, 2).status, 200);
+  const HttpReply refused = addPhoto(job, 3);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_TRUE(refused.body.contains("the tavelore has 2 photos, the most one job may have at this service"))
+      << refused.body.toStdString();
+  const QString other = ann.createTavelore({});
+  ASSERT_FALSE(other.isEmpty());
+  EXPECT_EQ(addPhoto(other, 1).status, 200);
+  EXPECT_EQ(service.stop(), 0);
 }
 
 }  // namespace
