@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
@@ -175,7 +176,9 @@ ModalRecorder::ModalRecorder() : m_state(std::make_shared<State>()) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box || !box->isVisible()) return;
     state->boxes->push_back({box->windowTitle(), box->text(), static_cast<int>(box->icon())});
+    const QPointer<QMessageBox> shown(box);
     if (*state->onBox) (*state->onBox)();
+    if (!shown || !shown->isVisible()) return;
     QAbstractButton* button = box->defaultButton();
     if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
     if (button)
@@ -191,6 +194,15 @@ ModalRecorder::~ModalRecorder() {
   --g_liveModalRecorders;
   m_state->timer->stop();
   m_state->timer->deleteLater();
+}
+
+bool ClickModalBoxButton(int standardButton) {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  QAbstractButton* button =
+      box && box->isVisible() ? box->button(static_cast<QMessageBox::StandardButton>(standardButton)) : nullptr;
+  if (!button) return false;
+  button->click();
+  return true;
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {

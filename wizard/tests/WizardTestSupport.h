@@ -67,13 +67,18 @@ public:
   ModalRecorder();
   ~ModalRecorder();
   std::vector<Box> boxes;
-  // Runs while each box is still up, after it was recorded.
+  // Runs while each box is still up, after it was recorded; a box it answers
+  // itself (ClickModalBoxButton) is left as it answered.
   std::function<void()> onBox;
 
 private:
   struct State;
   std::shared_ptr<State> m_state;
 };
+
+// Clicks the button of that role (a QMessageBox::StandardButton) of the
+// message box up; false when none is up or it has no such button.
+bool ClickModalBoxButton(int standardButton);
 
 // What the program writes to its console stream (std::cout) while this lives.
 class ConsoleCapture {

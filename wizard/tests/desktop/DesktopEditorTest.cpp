@@ -3,8 +3,9 @@
 // service program zp-service, whose jobs the real batch program runs over
 // the engine's stand-in, held while a file exists. A capture started from
 // the editor whose window is closed by the window manager during its job
-// gives the editor back at once, and the computed capture opens there; the
-// computed captures open unmodified, from the service and from My corner;
+// gives the editor back at once, and the computed capture opens there,
+// marked changed until the user saves it; opened again from My corner it
+// replaces it once the save question is answered, and opens unchanged;
 // Ctrl+N typed into the editor on an unsaved project asks whether to save it
 // (photos of a capture not submitted, submitted to the service, or that the
 // engine on this computer could not join), and Cancel keeps it.
@@ -34,6 +35,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -227,14 +229,15 @@ protected:
         },
         60000);
   }
-  void ExpectUnmodified(const char* where) {
+  // The open project marked changed or not, its window title showing it.
+  void ExpectChangedMark(const char* where, bool changed) {
     SCOPED_TRACE(where);
     // What the editor does after an open comes with the events that follow it.
     WaitFor([] { return false; }, 500);
     CdnDatabase* database = TestDatabase();
     ASSERT_NE(database, nullptr);
-    EXPECT_FALSE(database->IsModified());
-    EXPECT_FALSE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
+    EXPECT_EQ(database->IsModified(), changed);
+    EXPECT_EQ(editor->windowTitle().endsWith(QLatin1Char('*')), changed) << editor->windowTitle().toStdString();
   }
 
 public:
@@ -264,24 +267,39 @@ TEST_F(DesktopEditor, TheCaptureWindowClosedDuringAJobStartedFromTheEditorGivesI
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_TRUE(wizard->IsFollowingJob());
 
-  // The job ends on the service: the capture opens in the editor, unmodified.
+  // The job ends on the service: the capture opens in the editor, marked
+  // changed (the user has not saved it yet).
   ASSERT_TRUE(QFile::remove(hold));
   ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Pot"))) << (service->readOutput(), service->output).toStdString();
   EXPECT_FALSE(wizard->isVisible());
-  ExpectUnmodified("the service's capture");
+  ExpectChangedMark("the service's capture", true);
   for (const ModalRecorder::Box& box : boxes.boxes)
     ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
 
-  // Opened again from My corner: unmodified too, and the editor asks nothing
-  // about the project it replaces.
+  // Opened again from My corner: the editor asks once whether to save the
+  // capture it replaces, answered No; the capture from My corner is unchanged.
+  // One recorder: with two up, either may take the question.
+  boxes.boxes.clear();
   CfcJsInteropHost host(editor);
-  ModalRecorder corner;
+  int declined = 0;
+  boxes.onBox = [&] { declined += ClickModalBoxButton(QMessageBox::No) ? 1 : 0; };
   editor->GetJsInterop()->DownloadMyFile(asset);
   ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Pot")));
-  EXPECT_EQ(QFileInfo(editor->GetKernel()->GetDocumentName().ToQString()).dir().dirName(), asset);
-  ExpectUnmodified("My corner's capture");
-  for (const ModalRecorder::Box& box : corner.boxes)
-    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+  // In a folder of this open's own in the private folder: the asset's, or
+  // one beside it when an earlier run's download holds that name.
+  const QDir folder = QFileInfo(editor->GetKernel()->GetDocumentName().ToQString()).dir();
+  EXPECT_EQ(QFileInfo(folder.absolutePath()).absolutePath(), CjsDefaultPrivateFolder());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(asset) + QStringLiteral("(-.{6})?$"))
+                  .match(folder.dirName())
+                  .hasMatch())
+      << folder.dirName().toStdString();
+  ExpectChangedMark("My corner's capture", false);
+  QString asked;
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    asked += QStringLiteral("\n") + box.title + QStringLiteral(": ") + box.text;
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
+  EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to Pot.3dp?"));
+  EXPECT_EQ(declined, 1) << "the question had no No";
 }
 
 // Ctrl+N typed into the editor, the question answered Cancel: its text,

@@ -50,6 +50,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTextEdit>
@@ -925,8 +926,8 @@ constexpr const char* kCornerStoragePortVariable = "ZP_TEMP_FILES_STORAGE_PORT";
 constexpr const char* kCornerSavedVariable = "ZP_TEMP_FILES_SAVED";
 
 // The user's run, in the test program started again as that user: the
-// client signed in, a capture submitted and computed, opened from My corner,
-// a photo removed and Ctrl+S; the editor closed from its frame, then what
+// client signed in, a capture submitted and computed, opened from My corner
+// (the computed one not saved), a photo removed and Ctrl+S; the editor closed from its frame, then what
 // the program does at its end.
 void RunCornerUser() {
   ASSERT_TRUE(HasDisplay());
@@ -984,23 +985,39 @@ void RunCornerUser() {
         60000);
   };
   ASSERT_TRUE(opened(QStringLiteral("Jug"))) << "the computed capture was not opened";
+  // Not saved by the user yet: marked changed, the title showing it.
+  EXPECT_TRUE(TestDatabase()->IsModified());
+  EXPECT_TRUE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
   // The photos were prepared for upload in the bridge's folder of the user's.
   const QString uploadFolder = CjsDefaultTempFolder();
   EXPECT_TRUE(QFileInfo(uploadFolder).isDir()) << uploadFolder.toStdString();
 
-  // Opened from My corner: it lies in the bridge's private temporary folder;
-  // the capture it replaces took its unpacked mesh along.
+  // Opened from My corner, once the save question about the capture it
+  // replaces was answered No: it lies in the bridge's private temporary
+  // folder, unchanged; the capture it replaces took its unpacked mesh along.
   const QString firstMesh = QString::fromStdString(editor->GetKernel()->Scene().GetCompactMesh()->model.folder);
   ASSERT_TRUE(QFileInfo(firstMesh + QStringLiteral("tex.obj")).isFile()) << firstMesh.toStdString();
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+  boxes.boxes.clear();
+  int declined = 0;
+  boxes.onBox = [&] { declined += ClickModalBoxButton(QMessageBox::No) ? 1 : 0; };
   CfcJsInteropHost host(editor);
   bridge->DownloadMyFile(asset);
   ASSERT_TRUE(opened(QStringLiteral("Jug")));
+  boxes.onBox = nullptr;
+  QString asked;
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    asked += QStringLiteral("\n") + box.title + QStringLiteral(": ") + box.text;
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
+  EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to Jug.3dp?"));
+  EXPECT_EQ(declined, 1) << "the question had no No";
+  EXPECT_FALSE(TestDatabase()->IsModified());
+  EXPECT_FALSE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
   EXPECT_FALSE(QFileInfo::exists(firstMesh)) << "the closed capture's mesh stayed: " << firstMesh.toStdString();
   const QString downloaded = editor->GetKernel()->GetDocumentName().ToQString();
   EXPECT_TRUE(downloaded.startsWith(CjsDefaultPrivateFolder() + QLatin1Char('/') + asset + QLatin1Char('/')))
       << downloaded.toStdString();
-  for (const ModalRecorder::Box& box : boxes.boxes)
-    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
 
   // An edit: the last photo removed.
   CdnDatabase* database = TestDatabase();
@@ -1170,7 +1187,8 @@ QString CopiesSignalText(const char* name) {
 
 // One copy's run as the user: the client in this test program, signed in to
 // the service. The first copy submits the capture (computed by the
-// service), opens it from My corner, waits for the second's open, closes it
+// service), opens it from My corner (the computed one not saved), waits for
+// the second's open, closes it
 // with File > Create Capture (Ctrl+N, the photo dialog cancelled) and ends
 // once the second has saved. The second opens the capture from My corner;
 // once the first has closed it, its capture is whole (project, photos,
@@ -1244,8 +1262,28 @@ void RunCornerCopy(bool first) {
     const QString asset = TestDatabase() ? TestDatabase()->GetAssetId().ToQString() : QString();
     ASSERT_FALSE(asset.isEmpty());
     ASSERT_TRUE(opened(QString())) << "the computed capture was not opened";
+    // Not saved by the user yet: marked changed, the title showing it.
+    EXPECT_TRUE(TestDatabase()->IsModified());
+    EXPECT_TRUE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
+    for (const ModalRecorder::Box& box : boxes.boxes)
+      ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+    boxes.boxes.clear();
+    // My corner's open asks once whether to save it, answered No; the
+    // capture from My corner is unchanged.
+    int declined = 0;
+    boxes.onBox = [&] { declined += ClickModalBoxButton(QMessageBox::No) ? 1 : 0; };
     bridge->DownloadMyFile(asset);
     ASSERT_TRUE(opened(photos)) << "the capture was not opened from My corner";
+    boxes.onBox = nullptr;
+    QString asked;
+    for (const ModalRecorder::Box& box : boxes.boxes)
+      asked += QStringLiteral("\n") + box.title + QStringLiteral(": ") + box.text;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
+    EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to Mug.3dp?"));
+    EXPECT_EQ(declined, 1) << "the question had no No";
+    boxes.boxes.clear();
+    EXPECT_FALSE(TestDatabase()->IsModified());
+    EXPECT_FALSE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
     const QString folder = QFileInfo(editor->GetKernel()->GetDocumentName().ToQString()).absolutePath();
     ASSERT_TRUE(folder.startsWith(CjsDefaultPrivateFolder() + QLatin1Char('/'))) << folder.toStdString();
     CopiesSignal("asset", asset.toUtf8());
@@ -1275,6 +1313,8 @@ void RunCornerCopy(bool first) {
     ASSERT_TRUE(WaitFor([&] { return editor->isVisible() && !wizard->isVisible(); }, 30000));
     bridge->DownloadMyFile(asset);
     ASSERT_TRUE(opened(QString())) << "the capture was not opened from My corner";
+    EXPECT_FALSE(TestDatabase()->IsModified());
+    EXPECT_FALSE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
     const QString document = editor->GetKernel()->GetDocumentName().ToQString();
     ASSERT_TRUE(document.startsWith(CjsDefaultPrivateFolder() + QLatin1Char('/'))) << document.toStdString();
     const QString mesh = QString::fromStdString(editor->GetKernel()->Scene().GetCompactMesh()->model.folder);
