@@ -338,6 +338,15 @@ bool CdnRemoveTreeAt(int folderFd, const std::string& name) {
   return removed;
 }
 
+bool CdnRemoveTree(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/')
+    trimmed.pop_back();
+  CdnNameWalk walk;
+  if (!walk.Walk(trimmed)) return walk.Error() == ENOENT && walk.Refused().empty();
+  return !walk.Name().empty() && CdnRemoveTreeAt(walk.Folder(), walk.Name());
+}
+
 std::string CdnFolderToEnterRefusal(const std::string& path, CdnFolderUse use) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/')

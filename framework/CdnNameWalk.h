@@ -149,6 +149,11 @@ std::string CdnOthersLinkFailure(const std::string& path);
 // folder goes through no such link (a missing folder is left to the writer).
 std::string CdnOthersLinkOnTheWay(const std::string& path);
 
+// CdnRemoveTreeAt on the last component of path (trailing "/" ignored),
+// reached by a walk: a link there is removed itself. True when nothing is
+// left at the name (also when there was nothing).
+bool CdnRemoveTree(const std::string& path);
+
 // A name for a library that opens files by name only, leading to the
 // entry of the walked folder through its descriptor (/proc/self/fd/<n>):
 // valid while the walk lives.

@@ -1,7 +1,6 @@
 #include "framework/CdnReplacedFile.h"
 
 #include "framework/CdnNameWalk.h"
-#include "framework/CdnSharedFolderLink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,11 +36,6 @@ bool SyncPath(const std::string& path, int flags) {
 }
 
 }  // namespace
-
-bool IsOthersLink(const std::string& path) {
-  struct stat link;
-  return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != geteuid() && link.st_uid != 0;
-}
 
 CdnReplacedFile::~CdnReplacedFile() { Abandon(); }
 

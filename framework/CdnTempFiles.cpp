@@ -1,6 +1,7 @@
 #include "framework/CdnTempFiles.h"
 
 #include "framework/CdnFileCopy.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnPath.h"
 
 #include <fcntl.h>
@@ -92,8 +93,8 @@ std::string FolderBeside(const std::string& path) {
   if (!mkdtemp(pattern.data())) return std::string();
   MadeFolders().push_back(pattern);
   // The folder is the process's own (mode 0700): nobody else can have put a link there.
-  const int fd = open((pattern + "/" + kPrivateFolderMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
+  const int fd =
+      open((pattern + "/" + kPrivateFolderMarker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) close(fd);
   return pattern;
 }
@@ -305,15 +306,16 @@ bool RemoveMadeName(const std::string& name) {
   const std::string folderForm = file.substr(0, file.size() - 4) + "tmp";
   std::error_code error;
   fs::directory_iterator it(made.parent_path(), error);
-  if (error) return true;  // The folder went: nothing of the name is left.
+  CdnNameWalk walk;
+  const std::string folder = made.parent_path().empty() ? std::string(".") : made.parent_path().string();
+  if (error || !walk.Walk(folder + "/")) return true;  // The folder went: nothing is left.
   bool all = true;
   for (const fs::directory_entry& entry : it) {
     const std::string entryName = entry.path().filename().string();
     if (entryName.compare(0, file.size(), file) != 0 && entryName != folderForm) continue;
-    std::error_code removal;
-    // remove_all removes a link itself, not what it points to.
-    fs::remove_all(entry.path(), removal);
-    if (removal) all = false;
+    // Removed through the folder's descriptor: a link itself, never what it
+    // points to.
+    all = CdnRemoveTreeAt(walk.Folder(), entryName) && all;
   }
   return all;
 }
@@ -561,13 +563,16 @@ bool RemoveEarlierTempNames(const CdnString& folder) {
     if (own.count(title)) kept.insert(title);
   bool all = true;
   std::error_code error;
+  CdnNameWalk walk;
+  if (WithoutSlash(CdnFsPath(folder)).empty() || !walk.Walk(WithoutSlash(CdnFsPath(folder)) + "/")) {
+    ShareTempFolder(folder);
+    return false;
+  }
   for (fs::directory_iterator it(WithoutSlash(CdnFsPath(folder)), error), end; !error && it != end;
        it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (!IsMadeNameForm(name) || own.count(name.substr(0, 8)) || !recorded.count(name.substr(0, 8))) continue;
-    std::error_code removal;
-    fs::remove_all(it->path(), removal);
-    if (removal) {
+    if (!CdnRemoveTreeAt(walk.Folder(), name)) {
       all = false;
       kept.insert(name.substr(0, 8));
     }
@@ -663,8 +668,7 @@ CdnString GetUnusableTempFolderNotice() {
   const std::string problem = TmpdirProblem(named);
   if (problem.empty()) return CdnString();
   return CdnFromFsPath("TMPDIR names " + std::string(env) + ", which cannot be used: " + problem +
-                       "; the temporary files go to " + WithoutSlash(CdnFsPath(GetTempDirectory(false))) +
-                       " instead.");
+                       "; the temporary files go to " + WithoutSlash(CdnFsPath(GetTempDirectory(false))) + " instead.");
 }
 
 namespace {
@@ -834,10 +838,8 @@ bool IsUsableWorkingFolder(const CdnString& folder, CdnString* reason) {
 }
 
 bool RemoveFolderTree(const CdnString& folder) {
-  std::error_code error;
-  // remove_all removes links as entries, never what they point to.
-  std::filesystem::remove_all(WithoutSlash(CdnFsPath(folder)), error);
-  return !error;
+  // Through descriptors: links as entries, never what they point to.
+  return CdnRemoveTree(WithoutSlash(CdnFsPath(folder)));
 }
 
 bool EmptyFolder(const CdnString& folder, const std::vector<CdnString>& kept) {
@@ -848,12 +850,12 @@ bool EmptyFolder(const CdnString& folder, const std::vector<CdnString>& kept) {
     keptNames.insert(fs::path(WithoutSlash(CdnFsPath(name))).lexically_normal().string());
   bool all = true;
   std::error_code error;
+  CdnNameWalk walk;
+  if (path.empty() || !walk.Walk(path + "/")) return false;
   for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
     const fs::path entry = it->path();
     if (keptNames.count(entry.filename().string()) || keptNames.count(entry.lexically_normal().string())) continue;
-    std::error_code removal;
-    fs::remove_all(entry, removal);
-    if (removal) all = false;
+    all = CdnRemoveTreeAt(walk.Folder(), entry.filename().string()) && all;
   }
   return all && !error;
 }

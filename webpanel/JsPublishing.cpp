@@ -7,6 +7,7 @@
 // bridge's private folder; names made from the page's texts or the asset
 // record pass SafeFileName first. Publishing and updating remove their
 // project copy and mesh folder when the run ends.
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnTempFiles.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsCaptureCategories.h"
@@ -44,8 +45,8 @@ struct PublishScratch {
 
   ~PublishScratch() {
     if (!projectCopy.isEmpty()) QFile::remove(projectCopy);
-    if (!meshFolder.isEmpty()) QDir(meshFolder).removeRecursively();
-    if (!copyDataFolder.isEmpty()) QDir(copyDataFolder).removeRecursively();
+    if (!meshFolder.isEmpty()) CdnRemoveTree(QFile::encodeName(meshFolder).toStdString());
+    if (!copyDataFolder.isEmpty()) CdnRemoveTree(QFile::encodeName(copyDataFolder).toStdString());
   }
 };
 

@@ -8,6 +8,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnMessageBox.h"
@@ -88,8 +89,8 @@ void RemoveWorkProject(const QString& path) {
   if (path.isEmpty()) return;
   QFile::remove(path);
   const QString stem = path.chopped(4);
-  QDir(stem).removeRecursively();
-  QDir(stem + QStringLiteral("_TX")).removeRecursively();
+  CdnRemoveTree(QFile::encodeName(stem).toStdString());
+  CdnRemoveTree(QFile::encodeName(stem + QStringLiteral("_TX")).toStdString());
 }
 
 }  // namespace
