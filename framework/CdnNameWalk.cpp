@@ -364,10 +364,6 @@ std::string CdnFolderToEnterRefusal(const std::string& path, CdnFolderUse use) {
   return why.empty() ? why : path + ": " + why;
 }
 
-std::string CdnDescriptorPath(int folderFd, const std::string& entry) {
-  return "/proc/self/fd/" + std::to_string(folderFd) + (entry.empty() ? std::string() : "/" + entry);
-}
-
 std::string CdnOthersLinkOnTheWay(const std::string& path) {
   CdnNameWalk walk;
   if (walk.Walk(path) || walk.Refused().empty()) return std::string();

@@ -153,8 +153,3 @@ std::string CdnOthersLinkOnTheWay(const std::string& path);
 // reached by a walk: a link there is removed itself. True when nothing is
 // left at the name (also when there was nothing).
 bool CdnRemoveTree(const std::string& path);
-
-// A name for a library that opens files by name only, leading to the
-// entry of the walked folder through its descriptor (/proc/self/fd/<n>):
-// valid while the walk lives.
-std::string CdnDescriptorPath(int folderFd, const std::string& entry);
