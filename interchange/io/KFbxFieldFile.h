@@ -28,6 +28,7 @@
 #include "interchange/io/KFbxTimeStamp.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 #include <memory>
 
@@ -111,6 +112,14 @@ public:
   // target only then; a failure leaves the target as it was, with its
   // reason as the last error.
   bool Close();
+  // Replaces the file at path (".fbx" appended when its extension is not
+  // "fbx") by its freshly written copy, the same name with the extension
+  // ".tmp": the copy reaches the disk and is renamed over the file in one
+  // step, so a failure leaves the file as it was. Nothing else is removed.
+  // False, with the reason in *message when given: "Can't overwrite <file>.
+  // File is read-only." when the file exists, the renaming message when
+  // neither exists or the copy cannot take the name of a missing file.
+  static bool SaveSafely(const char* path, KString* message = nullptr);
   // Closes the stream and resets the object without placing the file: a
   // file written beside its target is removed and the target left as it was.
   void Abandon();
@@ -440,6 +449,8 @@ public:
 private:
   void ResetState(bool keepSettings);
   bool CloseAndReset(bool keepSettings);
+  // Syncs temp and renames it over target; false with the reason in *why.
+  static bool SaveSafely(const std::string& temp, const std::string& target, std::string* why);
   bool CanWrite() const;
   void RecordError(int code, const char* text = nullptr);
   void CheckOutput();

@@ -494,30 +494,60 @@ bool KFbxFieldFile::CloseAndReset(bool keepSettings) {
     if (!result) RecordError(eNoSpaceLeftOnDevice, closeError ? std::strerror(closeError) : nullptr);
   }
   if (!impl.writeTemp.empty()) {
-    // Only a clean write replaces the target, once its bytes are on the
-    // disk; otherwise nothing is left.
-    std::error_code error;
+    // Only a clean write replaces the target; otherwise nothing is left.
     if (result && impl.status.GetLastErrorID() < 0) {
-      const int fd = ::open(impl.writeTemp.c_str(), O_RDONLY | O_CLOEXEC);
-      const bool synced = fd >= 0 && ::fsync(fd) == 0;
-      const int syncError = errno;
-      if (fd >= 0) ::close(fd);
-      if (synced) std::filesystem::rename(impl.writeTemp, impl.writeTarget, error);
-      if (!synced || error) {
-        const std::string why = synced ? error.message() : std::strerror(syncError);
+      std::string why;
+      if (!SaveSafely(impl.writeTemp, impl.writeTarget, &why)) {
         RecordError(eFileNotCreated, ("Unable to create file " + impl.writeTarget + ": " + why).c_str());
         result = false;
-      } else {
-        SyncFolderOf(impl.writeTarget);
       }
     } else {
       result = false;
     }
+    std::error_code error;
     if (!result) std::filesystem::remove(impl.writeTemp, error);
     impl.writeTemp.clear();
   }
   ResetState(keepSettings);
   return result;
+}
+
+bool KFbxFieldFile::SaveSafely(const std::string& temp, const std::string& target, std::string* why) {
+  // The copy's bytes reach the disk before it takes the target's name, and
+  // the rename replaces the target in one step: the file is never missing.
+  const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int syncError = errno;
+  if (fd >= 0) ::close(fd);
+  std::error_code error;
+  if (synced) std::filesystem::rename(temp, target, error);
+  if (!synced || error) {
+    if (why) *why = synced ? error.message() : std::strerror(syncError);
+    return false;
+  }
+  SyncFolderOf(target);
+  return true;
+}
+
+bool KFbxFieldFile::SaveSafely(const char* path, KString* message) {
+  KString target = path ? path : "";
+  if (KFbxCompareIgnoreCase(KFbxGetExtension(target.Text()).Text(), "fbx") != 0) target += ".fbx";
+  const std::string targetName = target.Text();
+  const std::string temp = std::filesystem::path(targetName).replace_extension(".tmp").string();
+  std::error_code ignored;
+  const bool targetExists = std::filesystem::exists(std::filesystem::symlink_status(targetName, ignored));
+  const bool tempExists = std::filesystem::exists(std::filesystem::symlink_status(temp, ignored));
+  // The copy replaces the target by a rename, never by removing it first;
+  // no folder beside it is removed (the write made none).
+  if ((targetExists || tempExists) && SaveSafely(temp, targetName, nullptr)) return true;
+  if (message) {
+    if (targetExists)
+      *message = KString("Can't overwrite ") + target + ". File is read-only.";
+    else
+      *message = KString("Failed at renaming the new saved ") + temp.c_str() + " file to " + target +
+                 "   Current saved file will be named " + temp.c_str();
+  }
+  return false;
 }
 
 void KFbxAbandonHeldFile(KFbxFieldFile*& file, bool& owned) {
