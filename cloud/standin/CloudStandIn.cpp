@@ -112,10 +112,27 @@ CloudStandIn::CloudStandIn(std::string accessKeyId, std::string secretAccessKey)
 CloudStandIn::~CloudStandIn() { stop(); }
 
 bool CloudStandIn::start(int port) {
+  // A member's object-store bodies being received count against its own share.
+  server_.setSenderOf([this](const HttpRequest& head) { return signedMember(head); });
   return server_.start([this](const HttpRequest& request) { return handle(request); }, port);
 }
 
 void CloudStandIn::stop() { server_.stop(); }
+
+void CloudStandIn::setBodyBytesPerMember(std::uint64_t bytes) {
+  HttpLimits limits = server_.limits();
+  limits.maxBodyBytesPerSender = bytes;
+  server_.setLimits(limits);
+}
+
+std::string CloudStandIn::signedMember(const HttpRequest& head) {
+  // The object store's signature covers the head only, not the body.
+  if (parseQuery(head.rawQuery).count("Action")) return {};
+  std::lock_guard<std::mutex> lock(mutex_);
+  HttpResponse refusal;
+  StorageScope scope;
+  return checkObjectStoreSignature(head, refusal, scope) ? scope.memberId() : std::string();
+}
 
 aws::ConnectionSettings CloudStandIn::connectionSettings() const {
   aws::ConnectionSettings settings;

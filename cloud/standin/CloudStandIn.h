@@ -179,6 +179,12 @@ public:
   void clearLog();
   // The log keeps the last `entries` requests only (0: none; by default all).
   void setLogLimit(std::size_t entries);
+  // Body bytes the object-store requests of one member, told by the
+  // signature of the request's head, may be receiving at once: past it a
+  // request is answered 429 with the reason before its body is read. The
+  // others (unsigned, the queue's and the database's) share the server's
+  // bound. Before start.
+  void setBodyBytesPerMember(std::uint64_t bytes);
 
   // State, for set-up and checks.
   void createBucket(const std::string& bucket);
@@ -233,6 +239,9 @@ private:
                               LoggedRequest& log, const StorageScope& scope);
   // The signature checks find the credentials' scope (the member of the key id).
   bool checkObjectStoreSignature(const HttpRequest& request, HttpResponse& refusal, StorageScope& scope);
+  // The member whose signature an object-store request's head carries, ""
+  // when none does.
+  std::string signedMember(const HttpRequest& head);
   bool checkQuerySignature(const std::map<std::string, std::string>& params, const std::string& signature,
                            const std::string& version, HttpResponse& refusal, StorageScope& scope);
   // The secret and scope of a key id; false when no credentials have it.

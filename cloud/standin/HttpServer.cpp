@@ -241,11 +241,14 @@ void HttpServer::setWaiting(Connection& connection, bool waiting) {
   connection.waitingSince = std::chrono::steady_clock::now();
 }
 
+std::uint64_t HttpServer::senderShare(const std::string& sender) const {
+  return sender.empty() ? m_limits.maxBodyBytesUnknownSender : m_limits.maxBodyBytesPerSender;
+}
+
 HttpServer::BodyRoom HttpServer::holdBody(const std::string& sender, std::uint64_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint64_t senderHeld = m_senderBodyBytes.count(sender) ? m_senderBodyBytes[sender] : 0;
-  if (bytes > m_limits.maxBodyBytesPerSender - std::min(senderHeld, m_limits.maxBodyBytesPerSender))
-    return BodyRoom::SenderFull;
+  if (bytes > senderShare(sender) - std::min(senderHeld, senderShare(sender))) return BodyRoom::SenderFull;
   if (bytes > m_limits.maxBodyBytesHeld - std::min(m_bodyBytesHeld, m_limits.maxBodyBytesHeld))
     return BodyRoom::ServerFull;
   m_bodyBytesHeld += bytes;
@@ -391,7 +394,7 @@ void HttpServer::serve(Connection& connection) {
           response.status = 429;
           response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
           response.body = "the requests you are sending announce more body bytes at once than the " +
-                          std::to_string(m_limits.maxBodyBytesPerSender) +
+                          std::to_string(senderShare(hold.sender)) +
                           " one sender may be sending at this service: send this once they are received";
         } else if (room == BodyRoom::ServerFull) {
           // The bodies being received already take what may be held.

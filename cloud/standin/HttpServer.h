@@ -78,6 +78,8 @@ struct HttpLimits {
   // is answered 429 with the reason before its body is read, while other
   // senders' bodies are still taken.
   std::uint64_t maxBodyBytesPerSender = std::numeric_limits<std::uint64_t>::max();
+  // The same for the requests of no known sender (""), together.
+  std::uint64_t maxBodyBytesUnknownSender = std::numeric_limits<std::uint64_t>::max();
 };
 
 class HttpServer {
@@ -149,6 +151,7 @@ private:
   enum class BodyRoom { Held, SenderFull, ServerFull };
   BodyRoom holdBody(const std::string& sender, std::uint64_t bytes);
   void releaseBody(const std::string& sender, std::uint64_t bytes);
+  std::uint64_t senderShare(const std::string& sender) const;
 
   Handler handler_;
   SenderOf m_senderOf;

@@ -109,7 +109,7 @@ std::string RandomText(std::size_t length, const char* alphabet) {
 
 constexpr const char* kHexDigits = "0123456789abcdef";
 
-// Body bytes one member's requests may be receiving at once on the web side.
+// Body bytes one member's requests may be receiving at once, on each side.
 constexpr std::uint64_t kBodyBytesPerMember = std::uint64_t{128} << 20;
 
 // The bytes of a file of the data folder, opened without following a link:
@@ -633,6 +633,8 @@ int main(int argc, char** argv) {
   cloud::standin::CloudStandIn storage("AKID" + RandomText(16, kKeyIdAlphabet), RandomText(40, kSecretAlphabet));
   // Nobody reads the requests' log here: it is not kept.
   storage.setLogLimit(0);
+  // Each member's photos being received take a share of their own.
+  storage.setBodyBytesPerMember(kBodyBytesPerMember);
   std::string error;
   if (!storage.setStorageFolder((fs::path(data) / "storage").string(), error)) return Fail(1, error);
   storage.createBucket(options["--bucket"]);

@@ -224,7 +224,7 @@ void WebStandIn::stop() { server_.stop(); }
 
 void WebStandIn::setBodyBytesPerMember(std::uint64_t bytes) {
   cloud::standin::HttpLimits limits = server_.limits();
-  limits.maxBodyBytesPerSender = bytes;
+  limits.maxBodyBytesPerSender = limits.maxBodyBytesUnknownSender = bytes;
   server_.setLimits(limits);
 }
 

@@ -15,12 +15,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
+#include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
@@ -691,6 +694,41 @@ TEST_F(ServiceLimits, AMemberHoldingItsWholeShareOfTheBodiesBeingReceivedLeavesA
   for (QDeadlineTimer deadline(20000); !deadline.hasExpired() && (status = ann.upload(photo).first) == 429;)
     QThread::msleep(20);
   EXPECT_EQ(status, 200);
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// The head of a photo's put into the store signed with the member's storage
+// credentials (the lines of its key file), announcing a body of that size.
+std::vector<std::pair<QByteArray, QByteArray>> LimitsSignedPut(const QString& keyFile, const QByteArray& path) {
+  const QList<QByteArray> key = LimitsRead(keyFile).split('\n');
+  const QByteArray date =
+      QLocale::c()
+          .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+          .toLatin1();
+  const QByteArray signature = QMessageAuthenticationCode::hash("PUT\n\nimage/jpeg\n" + date + "\n" + path,
+                                                                key.value(1), QCryptographicHash::Sha1)
+                                   .toBase64();
+  return {{"Date", date}, {"Content-Type", "image/jpeg"}, {"Authorization", "AWS " + key.value(0) + ":" + signature}};
+}
+
+// The same on the storage side: one member's photos being received past its
+// share are refused while the other member's photo is stored.
+TEST_F(ServiceLimits, AMemberHoldingItsWholeShareOfThePhotosBeingReceivedLeavesAnotherMembersPhotosStored) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(arguments())) << service.errors.toStdString();
+  std::string head = "PUT /photos/IMAGES/large HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                     std::to_string(std::size_t{64} << 20) + "\r\n";
+  for (const auto& [name, value] : LimitsSignedPut(data + QStringLiteral("/storage-key"), "/photos/IMAGES/large"))
+    head += name.toStdString() + ": " + value.toStdString() + "\r\n";
+  head += "\r\n";
+  LimitsHeldBodies annsPhotos(service.storagePort);
+  const std::string refused = annsPhotos.sendAndTakeTheAnswer({head, head, head});
+  EXPECT_EQ(refused.rfind("HTTP/1.1 429 Too Many Requests\r\n", 0), 0u) << refused;
+  EXPECT_NE(refused.find("one sender may be sending at this service"), std::string::npos) << refused;
+  const HttpReply bobs =
+      Fetch("PUT", QUrl(service.storageBase() + QStringLiteral("/photos/IMAGES/bobs")), QByteArray(100 << 10, 'b'),
+            LimitsSignedPut(data + QStringLiteral("/storage-key-M2"), "/photos/IMAGES/bobs"));
+  EXPECT_EQ(bobs.status, 200) << bobs.body.toStdString();
   EXPECT_EQ(service.stop(), 0);
 }
 
