@@ -371,8 +371,12 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
     // Another user's link named like the project's texture folder would aim
     // the images at any folder of ours, and a folder another user made there
     // is theirs to read and replace: the images are not written in either.
-    const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, nullptr, nullptr);
-    if (fd < 0) return CdnString();
+    std::string failure;
+    const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, nullptr, &failure);
+    if (fd < 0) {
+      std::fprintf(stderr, "The texture images are not saved: %s\n", failure.c_str());
+      return CdnString();
+    }
     ::close(fd);
   } else if (!folder.IsEmpty()) {
     // A folder of the user's choosing, made when missing, never reached
