@@ -507,6 +507,12 @@ void CfcCommandHandler::AddPlanarConstraint(std::int32_t axis) {
 }
 void CfcCommandHandler::TogglePointKind() { CfcConstraintCommands::TogglePointKind(m_editor); }
 
+bool CfcCommandHandler::IsProjectInState5() const {
+  CfcApp* window = m_editor.HasWindow() ? m_editor.Window() : nullptr;
+  const CdnDatabase* db = window && window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  return db && db->GetDocumentKind() == CdnDatabase::kVirtualTourDocument;
+}
+
 void CfcCommandHandler::ShowViewShotInStrip() {
   Cfc3DView* view = GetActive3DView();
   CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;

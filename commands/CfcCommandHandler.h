@@ -302,6 +302,8 @@ public:
   // The strip, scrolled back to its start, shows the photo the active 3D
   // view looks through.
   void ShowViewShotInStrip();
+  // The current database's state (its document kind) equals 5.
+  bool IsProjectInState5() const override;
 
   // The command-widget part. ExecuteCommand runs the command's action and
   // then the common tail (title with the modified mark, idle timer, views);

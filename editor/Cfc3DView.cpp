@@ -524,6 +524,7 @@ void Cfc3DView::DrawThumbnails(int, int, const std::vector<int>&, int) {
   // The strip belongs to a view bound to a photo.
   if (!m_strip || !m_shotCamera || m_shotCamera->GetShotId() == -1) return;
   if (!m_context || !m_context->GetDrawThumbnails()) return;
+  if (const IfcDocumentCommands* commands = IfcDocumentCommands::Get(); commands && commands->IsProjectInState5()) return;
   m_strip->SetView(this);
   m_strip->SetCurrentShot(m_shotCamera->GetShotId());
   std::vector<int> hits;

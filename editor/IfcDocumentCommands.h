@@ -49,6 +49,9 @@ public:
   // The handler refreshes its state after a project was loaded; false when
   // the handler has no such refresh (the default).
   virtual bool RefreshState() { return false; }
+  // True when the current project's state (its document kind) is 5: the
+  // photo strip is then not drawn. False by default.
+  virtual bool IsProjectInState5() const { return false; }
   // The kind of the save in progress (0 none; the handler's own saves 1 and
   // 2; the wizard's intermediate saves 3 and 4); false when the handler
   // takes no save kind (the default).

@@ -1784,6 +1784,31 @@ TEST_F(CfcCommandHandlerWindow, StripFiltersPhotoLockAndFit) {
   EXPECT_TRUE(view->IsOnShot());
 }
 
+// The strip over a view bound to a photo is drawn unless the project's
+// state is 5.
+TEST_F(CfcCommandHandlerWindow, StripIsNotDrawnInState5) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir));
+  CdnDatabase* db = window->GetKernel()->Database();
+  Cfc3DView* view = window->GetView();
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  const std::int32_t first = db->GetShotIterator().CurrentId();
+  CsgCamera* camera = handler->FindSceneCameraOfShot(first);
+  ASSERT_NE(camera, nullptr);
+  view->BindShotCamera(camera);
+  ASSERT_TRUE(view->GetDrawContext()->GetDrawThumbnails());
+  for (const std::int32_t kind : {CdnDatabase::kVirtualTourDocument, 0, 4, CdnDatabase::kVirtualTourDocument}) {
+    db->SetDocumentKind(kind);
+    EXPECT_EQ(handler->IsProjectInState5(), kind == 5) << kind;
+    strip->SetCurrentShot(-1);
+    view->grabFramebuffer();
+    // Drawing the strip makes it show the view's photo.
+    EXPECT_EQ(strip->GetCurrentShot(), kind == 5 ? -1 : first) << kind;
+  }
+  view->BindShotCamera(nullptr);
+}
+
 // Navigation tips go to the strip; the constraint entries reach the
 // polyline tool.
 TEST_F(CfcCommandHandlerWindow, NavigationTipsAndPolylineConstraintEntries) {
