@@ -75,6 +75,12 @@ public:
   // casual readers, nothing more.
   bool Create(const char* path, KFbxWriter* writer, bool binary, bool passwordEnabled, KFbxFileHeaderRecord* header);
   bool CreateForWrite(const char* path, KFbxWriter* writer, int version, bool binary, bool passwordEnabled);
+  // As Create into the caller's block of size bytes (not owned): the file
+  // reaches the block on Close, which hands back its length; a file that
+  // does not fit leaves the block untouched and Close answers false with
+  // code 11. False for a null block.
+  bool CreateMemory(void* block, size_t size, KFbxWriter* writer, bool binary, bool passwordEnabled,
+                    KFbxFileHeaderRecord* header);
   // File header (binary header or ASCII comment lines), header extension
   // block, start of section 0 (binary: its identity fields).
   bool WriteFileStart(KFbxFileHeaderRecord* header);
@@ -112,6 +118,10 @@ public:
   // target only then; a failure leaves the target as it was, with its
   // reason as the last error.
   bool Close();
+  // Close of a file created in memory: *block and *size are the caller's
+  // block and the file's length (null and 0 for any other file or when the
+  // file did not fit).
+  bool Close(void** block, size_t* size);
   // Replaces the file at path (".fbx" appended when its extension is not
   // "fbx") by its freshly written copy, the same name with the extension
   // ".tmp": the copy reaches the disk and is renamed over the file in one
@@ -448,7 +458,7 @@ public:
 
 private:
   void ResetState(bool keepSettings);
-  bool CloseAndReset(bool keepSettings);
+  bool CloseAndReset(bool keepSettings, void** block = nullptr, size_t* size = nullptr);
   // Syncs temp and renames it over target; false with the reason in *why.
   static bool SaveSafely(const std::string& temp, const std::string& target, std::string* why);
   bool CanWrite() const;

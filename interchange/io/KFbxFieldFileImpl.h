@@ -159,6 +159,11 @@ struct KFbxFieldFileImpl {
   // and renamed over the target on a clean close (empty: written in place).
   std::string writeTemp;
   std::string writeTarget;
+  // A file written into a caller's block: it is gathered in a block of its
+  // own (the stream's) and copied into the caller's on a clean close, when
+  // it fits; the caller's block is never written past its size.
+  void* memoryBlock = nullptr;
+  size_t memoryCapacity = 0;
 
   // Reading: the whole file, the top scope of the selected section (its
   // child scopes are the blocks entered), the scope being read (the deepest

@@ -275,6 +275,26 @@ bool KFbxFieldFile::CreateForWrite(const char* path, KFbxWriter* writer, int ver
   return true;
 }
 
+bool KFbxFieldFile::CreateMemory(void* block, size_t size, KFbxWriter* writer, bool binary, bool passwordEnabled,
+                                 KFbxFileHeaderRecord* header) {
+  CloseAndReset(true);
+  KFbxFieldFileImpl& impl = *mImpl;
+  impl.timeStamp.SetNow();
+  impl.binary = binary;
+  impl.fileVersion = KFbxMapWriteVersion(header ? header->fileVersion : 0);
+  impl.extraData = 0;
+  impl.writer = writer;
+  impl.enciphered = binary && passwordEnabled;
+  impl.openMode = 1;
+  if (!block || !impl.stream->OpenMemory(nullptr, 0, true)) {
+    RecordError(eFileNotCreated, "Unable to create file in memory");
+    return false;
+  }
+  impl.memoryBlock = block;
+  impl.memoryCapacity = size;
+  return WriteFileStart(header);
+}
+
 bool KFbxFieldFile::WriteFileStart(KFbxFileHeaderRecord* header) {
   KFbxFieldFileImpl& impl = *mImpl;
   if (!impl.stream->IsOpen()) {
@@ -482,11 +502,33 @@ bool KFbxFieldFile::OpenForAppend(const char* path) {
 
 bool KFbxFieldFile::Close() { return CloseAndReset(false); }
 
-bool KFbxFieldFile::CloseAndReset(bool keepSettings) {
+bool KFbxFieldFile::Close(void** block, size_t* size) { return CloseAndReset(false, block, size); }
+
+bool KFbxFieldFile::CloseAndReset(bool keepSettings, void** block, size_t* size) {
   bool result = true;
   KFbxFieldFileImpl& impl = *mImpl;
+  if (block) *block = nullptr;
+  if (size) *size = 0;
   if (impl.stream->IsOpen()) {
     EndSection();
+    if (impl.memoryBlock) {
+      // The close writes what an enciphering layer still holds.
+      const bool closed = impl.stream->Close();
+      size_t length = 0;
+      void* gathered = impl.ownStream->GetMemoryBuffer(&length);
+      if (closed && impl.status.GetLastErrorID() < 0 && gathered && length <= impl.memoryCapacity) {
+        std::memcpy(impl.memoryBlock, gathered, length);
+        if (block) *block = impl.memoryBlock;
+        if (size) *size = length;
+      } else {
+        RecordError(eNoSpaceLeftOnDevice, "The memory block is too small for the file");
+        result = false;
+      }
+      KFbxFree(gathered);
+      impl.memoryBlock = nullptr;
+      ResetState(keepSettings);
+      return result;
+    }
     // Close writes what is pending and reports a failure of it.
     errno = 0;
     result = impl.stream->Close();
@@ -561,7 +603,9 @@ void KFbxAbandonHeldFile(KFbxFieldFile*& file, bool& owned) {
 
 void KFbxFieldFile::Abandon() {
   KFbxFieldFileImpl& impl = *mImpl;
+  void* gathered = impl.memoryBlock ? impl.ownStream->GetMemoryBuffer(nullptr) : nullptr;
   if (impl.stream->IsOpen()) impl.stream->Close();
+  if (gathered) KFbxFree(gathered);
   if (!impl.writeTemp.empty()) {
     std::error_code error;
     std::filesystem::remove(impl.writeTemp, error);

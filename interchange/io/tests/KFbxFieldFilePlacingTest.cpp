@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,74 @@ TEST(KFbxFieldFileSaveSafely, CloseReplacesTheFileAndNothingBeside) {
   size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.exists() ? 1 : 0;
   EXPECT_EQ(entries, 2u);
+}
+
+// A small file written into a caller's block: the same length as the file
+// written to disk, readable as a file, and a block too small is left as it
+// was, nothing written past its size.
+TEST(KFbxFieldFileCreateMemory, WritesTheFileIntoTheBlockOrFailsCleanly) {
+  const std::string folder = KitScratchFolder("memory");
+  const struct {
+    const char* name;
+    bool binary;
+    bool enciphered;
+  } kinds[] = {{"binary", true, false}, {"ascii", false, false}, {"enciphered", true, true}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const bool binary = kind.binary;
+    auto writeContent = [](KFbxFieldFile& file) {
+      EXPECT_TRUE(file.WriteIntField("Count", 12345));
+      EXPECT_TRUE(file.WriteStringField("Name", "memory"));
+    };
+    const std::string onDisk = folder + "/disk-" + kind.name + ".fbx";
+    KFbxFieldFile disk;
+    ASSERT_TRUE(disk.Create(onDisk.c_str(), nullptr, binary, kind.enciphered, nullptr));
+    writeContent(disk);
+    ASSERT_TRUE(disk.Close());
+    const KitBytes expected = KitReadFile(onDisk);
+
+    std::vector<unsigned char> block(expected.size() + 64, 0xAB);
+    KFbxFieldFile memory;
+    ASSERT_TRUE(memory.CreateMemory(block.data(), block.size() - 32, nullptr, binary, kind.enciphered, nullptr));
+    writeContent(memory);
+    void* handed = nullptr;
+    size_t length = 0;
+    ASSERT_TRUE(memory.Close(&handed, &length));
+    EXPECT_EQ(handed, block.data());
+    // The time stamp differs from the disk file's, never its width (ASCII
+    // writes the stamp's numbers as text, so only the binary length is fixed).
+    if (binary) EXPECT_EQ(length, expected.size());
+    ASSERT_GT(length, 0u);
+    ASSERT_LE(length, block.size() - 32);
+    for (size_t i = length; i < block.size(); ++i) ASSERT_EQ(block[i], 0xAB) << i;
+    const std::string copy = folder + "/copy-" + kind.name + ".fbx";
+    {
+      std::ofstream out(copy, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(length));
+    }
+    KFbxFieldFile reader;
+    reader.SetArraysAllowed(true);
+    ASSERT_TRUE(reader.Open(copy.c_str())) << reader.GetStatus().GetLastErrorText();
+    EXPECT_EQ(reader.ReadIntField("Count", 0), 12345);
+    EXPECT_STREQ(reader.ReadStringField("Name", "").Text(), "memory");
+    reader.Close();
+
+    // Too small by one byte: the block keeps its bytes and Close says why.
+    std::vector<unsigned char> small(length - 1, 0xCD);
+    std::vector<unsigned char> guarded(small.size() + 16, 0xEF);
+    KFbxFieldFile tooSmall;
+    ASSERT_TRUE(tooSmall.CreateMemory(guarded.data(), small.size(), nullptr, binary, kind.enciphered, nullptr));
+    std::fill(guarded.begin(), guarded.begin() + std::ptrdiff_t(small.size()), 0xCD);
+    writeContent(tooSmall);
+    handed = &length;
+    EXPECT_FALSE(tooSmall.Close(&handed, &length));
+    EXPECT_EQ(handed, nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(tooSmall.GetStatus().GetLastErrorID(), int(KFbxFieldFile::eNoSpaceLeftOnDevice));
+    for (size_t i = 0; i < guarded.size(); ++i) ASSERT_EQ(guarded[i], i < small.size() ? 0xCD : 0xEF) << i;
+  }
+  KFbxFieldFile none;
+  EXPECT_FALSE(none.CreateMemory(nullptr, 100, nullptr, true, false, nullptr));
 }
 
 }  // namespace
