@@ -754,10 +754,13 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
     ReportWarning("Invalid frame rate: 30 frames per second are used.");
     mFrameRate = 30.0;
   }
-  // The preparation renames nodes, turns cameras and lights, bakes pivots
-  // and may add a stack: the caller's scene is given back as it was.
+  // The preparation renames nodes, turns cameras and lights, bakes pivots,
+  // moves the materials' textures into the layers and may add a stack; the
+  // layer textures' own materials join their nodes: the caller's scene is
+  // given back as it was.
   KFbxWriterSceneKeeper keeper(scene, scene->GetRootNode());
   keeper.KeepNames();
+  keeper.KeepShading();
   const ColladaWriterGeometryKeeper geometryKeeper(mSingleMatrix ? scene->GetRootNode() : nullptr);
   std::vector<KFbxNode*> turned;
   ColladaWriterCollectAimed(scene->GetRootNode(), turned);

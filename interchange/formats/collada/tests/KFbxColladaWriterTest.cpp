@@ -13,6 +13,10 @@
 #include "interchange/formats/collada/KColladaDocument.h"
 #include "interchange/formats/collada/KFbxColladaWriter.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
+#include "interchange/fbx/v7/KFbx7Writer.h"
+#include "interchange/io/KFbxExporter.h"
+#include "interchange/io/KFbxIOFormatRegistry.h"
+#include "interchange/scene/materials/KFbxLayeredTexture.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxMesh.h"
 #include "interchange/geometry/KFbxPatch.h"
@@ -41,6 +45,7 @@
 #include <map>
 #include <set>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -1573,7 +1578,9 @@ TEST_F(KFbxColladaWriterTest, LayerTexturesReachTheirMaterials) {
   element(1, 16, texture("glow", true));
   ASSERT_TRUE(Save());
 
-  EXPECT_GE(box->GetMaterialIndex("wood-diffuse-Material"), 0);
+  // The created material is the file's only: the node keeps its own list.
+  EXPECT_EQ(box->GetMaterialIndex("wood-diffuse-Material"), -1);
+  EXPECT_EQ(box->GetMaterialCount(), 1);
   xmlNode* woodEffect = WriterTestFind(mRoot, "effect", "id", "wood-diffuse-Material-fx");
   ASSERT_NE(woodEffect, nullptr);
   xmlNode* diffuse = WriterTestFind(woodEffect, "diffuse");
@@ -1949,18 +1956,18 @@ TEST_F(KFbxColladaWriterTest, MaterialTexturesKeepTheirMaterial) {
   EXPECT_EQ(WriterTestFind(mRoot, "material", "id", "wood-diffuse-Material"), nullptr);
   EXPECT_EQ(KColladaFindChild(WriterTestFind(WriterTestFind(mRoot, "effect", "id", "Blue-fx"), "diffuse"), "texture"),
             nullptr);
-  // Both textures now live in their meshes' layers, Plain's in the material
-  // element it was given.
-  for (KFbxSurfacePhong* material : {red, green})
-    EXPECT_EQ(material->DiffuseColor.GetSourceObject(&fileClass, 0), nullptr) << material->GetName();
+  // The caller's scene is as it was: each texture on its material, no layer
+  // texture, no material element given to Plain, UseMaterial untouched.
+  EXPECT_EQ(red->DiffuseColor.GetSourceObject(&fileClass, 0), wood);
+  EXPECT_EQ(green->DiffuseColor.GetSourceObject(&fileClass, 0), stone);
   for (KFbxNode* node : {box, plain})
-    EXPECT_NE(
+    EXPECT_EQ(
         static_cast<KFbxMesh*>(node->GetNodeAttribute())->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures),
         nullptr)
         << node->GetName();
-  ASSERT_NE(static_cast<KFbxMesh*>(plain->GetNodeAttribute())->GetLayer(0)->GetMaterials(), nullptr);
+  EXPECT_EQ(static_cast<KFbxMesh*>(plain->GetNodeAttribute())->GetLayer(0)->GetMaterials(), nullptr);
   for (KFbxFileTexture* texture : {wood, stone})
-    EXPECT_TRUE(texture->UseMaterial.GetBool()) << texture->GetName();
+    EXPECT_FALSE(texture->UseMaterial.GetBool()) << texture->GetName();
   ASSERT_TRUE(Save("again.dae"));
   EXPECT_EQ(effects(), first);
   // The reader finds each texture on its material.
@@ -2538,4 +2545,111 @@ TEST_F(KFbxColladaWriterTest, ConcavePolygonsAreTriangulatedInside) {
   EXPECT_NEAR(quad, 1.0, 1e-12);
   // The quad is the fan 5 6 7, 5 7 8.
   EXPECT_EQ(std::vector<int>(p.begin() + 9, p.end()), (std::vector<int>{5, 6, 7, 5, 7, 8}));
+}
+
+namespace {
+
+// The scene as the kit's ASCII FBX writer saves it, without the save's time
+// stamp and file name.
+std::string WriterTestSavedScene(KFbxKitManager* manager, KFbxScene* scene, const std::filesystem::path& path) {
+  KFbxFbxWritersInitialize();
+  KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "fbx settings");
+  registry->FillWriterIOSettings(settings);
+  KFbxExporter* exporter = KFbxExporter::Create(manager, "");
+  const int format = registry->FindWriterByDescription("FBX ascii (*.fbx)");
+  const bool written = exporter->Initialize(path.c_str(), format, settings) && exporter->Export(scene);
+  EXPECT_TRUE(written) << exporter->GetLastErrorText();
+  exporter->Delete();
+  settings->Delete();
+  std::ifstream in(path, std::ios::binary);
+  std::string kept, line;
+  while (std::getline(in, line)) {
+    bool stamp = line.find("DocumentUrl") != std::string::npos;
+    for (const char* field : {"Year:", "Month:", "Day:", "Hour:", "Minute:", "Second:", "Millisecond:"})
+      stamp = stamp || line.find(std::string("\t") + field) != std::string::npos;
+    if (!stamp) kept += line + "\n";
+  }
+  return kept;
+}
+
+}  // namespace
+
+// Materials with textures on their channels (one a layered texture), layer
+// textures on a second layer and with a material of their own: the write
+// leaves every mesh's layer elements, every material's textures and every
+// node's materials as they were and no object of its own behind, so that
+// writing again gives the same document.
+TEST_F(KFbxColladaWriterTest, TexturedSceneIsKeptAndWrittenAgainTheSame) {
+  SetOptions(false, true);
+  KFbxSurfacePhong* red = KFbxSurfacePhong::Create(mScene, "Red");
+  KFbxSurfacePhong* green = KFbxSurfacePhong::Create(mScene, "Green");
+  AddDiffuseTexture(red, "wood");
+  AddDiffuseTexture(green, "stone");
+  KFbxLayeredTexture* layered = KFbxLayeredTexture::Create(mScene, "mix");
+  for (const char* name : {"moss", "rust"}) {
+    KFbxFileTexture* part = KFbxFileTexture::Create(mScene, name);
+    part->SetFileName((std::string("/maps/") + name + ".png").c_str());
+    layered->ConnectSrcObject(part);
+  }
+  red->EmissiveColor.ConnectSourceObject(layered);
+  KFbxMesh* boxMesh = MakeMesh(true, true);  // polygons 0 and 2 Red, 1 Blue
+  KFbxNode* box = AddNode("Box", boxMesh);
+  box->AddMaterial(red);
+  box->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Blue"));
+  // Layer 1: UVs and a decal of the polygons' materials.
+  boxMesh->CreateLayer();
+  KFbxLayerElementUV* uvs = KFbxLayerElementUV::Create(boxMesh, "decalUV");
+  uvs->SetMappingMode(KFbxLayerElement::eByControlPoint);
+  for (int i = 0; i < 7; ++i) {
+    const KFbxVector2 uv(0.1 * i, 1.0 - 0.1 * i);
+    uvs->GetDirectArray().Add(&uv, 13);
+  }
+  boxMesh->GetLayer(1)->SetUVs(uvs, KFbxLayerElement::eDiffuseTextures);
+  KFbxFileTexture* decal = KFbxFileTexture::Create(mScene, "decal");
+  decal->SetFileName("/maps/decal.png");
+  const bool useMaterial = true;
+  decal->UseMaterial.SetValue(&useMaterial, eKFbxBool);
+  KFbxLayerElementTexture* decals = KFbxLayerElementTexture::Create(boxMesh, "");
+  decals->SetMappingMode(KFbxLayerElement::eAllSame);
+  decals->SetReferenceMode(KFbxLayerElement::eDirect);
+  KFbxObject* decalObject = decal;
+  decals->GetDirectArray().Add(&decalObject, 20);
+  boxMesh->GetLayer(1)->SetTextures(KFbxLayerElement::eDiffuseTextures, decals);
+  // Plain: no material element; a layer texture with a material of its own.
+  KFbxMesh* plainMesh = MakeMesh(false, false);
+  KFbxNode* plain = AddNode("Plain", plainMesh);
+  plain->AddMaterial(green);
+  KFbxFileTexture* glow = KFbxFileTexture::Create(mScene, "glow");
+  glow->SetFileName("/maps/glow.png");
+  KFbxLayerElementTexture* glows = KFbxLayerElementTexture::Create(plainMesh, "");
+  glows->SetMappingMode(KFbxLayerElement::eAllSame);
+  glows->SetReferenceMode(KFbxLayerElement::eDirect);
+  KFbxObject* glowObject = glow;
+  glows->GetDirectArray().Add(&glowObject, 20);
+  plainMesh->GetLayer(0)->SetTextures(16, glows);
+
+  const std::string before = WriterTestSavedScene(mManager, mScene, mDir / "before.fbx");
+  const int objects = mScene->GetSrcObjectCount();
+  ASSERT_TRUE(Save("first.dae"));
+  // The document carries what the conversion gave it.
+  EXPECT_NE(WriterTestFind(mRoot, "material", "id", "glow-emission-Material"), nullptr);
+  EXPECT_NE(WriterTestFind(mRoot, "image", "id", "decal-image"), nullptr);
+  EXPECT_EQ(mScene->GetSrcObjectCount(), objects);
+  EXPECT_EQ(boxMesh->GetLayerCount(), 2);
+  EXPECT_EQ(boxMesh->GetLayer(1)->GetTextures(KFbxLayerElement::eDiffuseTextures), decals);
+  EXPECT_EQ(boxMesh->GetLayer(1)->GetUVs(KFbxLayerElement::eDiffuseTextures), uvs);
+  EXPECT_EQ(boxMesh->GetLayer(0)->GetTextures(KFbxLayerElement::eDiffuseTextures), nullptr);
+  EXPECT_EQ(plainMesh->GetLayer(0)->GetTextures(16), glows);
+  EXPECT_EQ(plainMesh->GetLayer(0)->GetMaterials(), nullptr);
+  EXPECT_EQ(red->EmissiveColor.GetSourceObject(0), layered);
+  EXPECT_EQ(plain->GetMaterialCount(), 1);
+  EXPECT_EQ(WriterTestSavedScene(mManager, mScene, mDir / "after.fbx"), before);
+
+  std::ifstream first(mDir / "first.dae", std::ios::binary);
+  const std::string firstText((std::istreambuf_iterator<char>(first)), {});
+  ASSERT_TRUE(Save("second.dae"));
+  std::ifstream second(mDir / "second.dae", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), {}), firstText);
+  EXPECT_EQ(WriterTestSavedScene(mManager, mScene, mDir / "again.fbx"), before);
 }
