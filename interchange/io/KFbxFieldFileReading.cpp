@@ -79,13 +79,45 @@ KFbxFieldInstance* NextValue(KFbxFieldFileImpl& impl, int& index) {
   return instance;
 }
 
-// A binary value's code and payload, the payload checked to lie in the file.
+// What values are converted from: the bytes they lie in, with their size,
+// and the file's flags.
+struct ValueSource {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  bool binary = false;
+  bool bigEndian = false;
+};
+
+ValueSource SourceOf(const KFbxFieldFileImpl& impl) {
+  return {impl.readBytes.data(), impl.readBytes.size(), impl.binary, impl.bigEndian};
+}
+
+// An occurrence's own values: a binary one's lie before its record's end.
+ValueSource SourceOf(const KFbxFieldInstance& instance, bool bigEndian) {
+  return {instance.bytes, instance.bytes ? size_t(std::max<int64_t>(instance.end, 0)) : 0, instance.bytes != nullptr,
+          bigEndian};
+}
+
+// A binary value's code and payload, the payload checked to lie in the bytes.
+const unsigned char* BinaryPayload(const ValueSource& source, const KFbxFieldInstance& instance, int index,
+                                   char& code, size_t need) {
+  uint32_t offset = instance.valueOffsets[size_t(index)];
+  code = 0;
+  if (uint64_t(offset) + 1 > source.size) return nullptr;
+  code = char(source.data[offset]);
+  if (uint64_t(offset) + 1 + need > source.size) return nullptr;
+  return source.data + offset + 1;
+}
+
 const unsigned char* BinaryPayload(KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance, int index, char& code,
                                    size_t need) {
-  uint32_t offset = instance.valueOffsets[size_t(index)];
-  code = char(impl.readBytes[offset]);
-  if (uint64_t(offset) + 1 + need > impl.readBytes.size()) return nullptr;
-  return impl.readBytes.data() + offset + 1;
+  return BinaryPayload(SourceOf(impl), instance, index, code, need);
+}
+
+template <typename T> T LoadAs(const ValueSource& source, const unsigned char* at) {
+  T value;
+  KFbxLoadNumber(at, &value, sizeof(T), source.bigEndian);
+  return value;
 }
 
 template <typename T> T LoadAs(KFbxFieldFileImpl& impl, const unsigned char* at) {
@@ -94,11 +126,9 @@ template <typename T> T LoadAs(KFbxFieldFileImpl& impl, const unsigned char* at)
   return value;
 }
 
-// Binary numbers by their stored width; ASCII by text conversion.
-int64_t GetInteger(KFbxFieldFileImpl& impl, bool isUnsigned) {
-  int index = 0;
-  KFbxFieldInstance* instance = NextValue(impl, index);
-  if (!instance) return 0;
+// Value index of an occurrence (in range): binary numbers by their stored
+// width; ASCII by text conversion.
+int64_t IntegerValue(const ValueSource& impl, const KFbxFieldInstance* instance, int index, bool isUnsigned) {
   if (!impl.binary) {
     const char* text = instance->Token(index);
     if (isUnsigned || text[0] != '-') return int64_t(std::strtoull(text, nullptr, 10));
@@ -128,16 +158,19 @@ int64_t GetInteger(KFbxFieldFileImpl& impl, bool isUnsigned) {
   return 0;
 }
 
+int64_t GetInteger(KFbxFieldFileImpl& impl, bool isUnsigned) {
+  int index = 0;
+  KFbxFieldInstance* instance = NextValue(impl, index);
+  return instance ? IntegerValue(SourceOf(impl), instance, index, isUnsigned) : 0;
+}
+
 // An ASCII real; values below the smallest normal of the width read as 0.
 double FieldFileAsciiReal(const char* text, bool single) {
   const double value = KFbxParseDouble(text);
   return value != 0.0 && std::fabs(value) < (single ? double(FLT_MIN) : DBL_MIN) ? 0.0 : value;
 }
 
-double GetReal(KFbxFieldFileImpl& impl, bool single) {
-  int index = 0;
-  KFbxFieldInstance* instance = NextValue(impl, index);
-  if (!instance) return 0.0;
+double RealValue(const ValueSource& impl, const KFbxFieldInstance* instance, int index, bool single) {
   if (!impl.binary) return FieldFileAsciiReal(instance->Token(index), single);
   char code = 0;
   const unsigned char* p = nullptr;
@@ -149,18 +182,48 @@ double GetReal(KFbxFieldFileImpl& impl, bool single) {
   return 0.0;
 }
 
+double GetReal(KFbxFieldFileImpl& impl, bool single) {
+  int index = 0;
+  KFbxFieldInstance* instance = NextValue(impl, index);
+  return instance ? RealValue(SourceOf(impl), instance, index, single) : 0.0;
+}
+
 // A binary 'S' or 'R' value's bytes; the length was checked when indexed.
-const unsigned char* BinaryBytes(KFbxFieldFileImpl& impl, const KFbxFieldInstance& instance, int index, char& code,
+const unsigned char* BinaryBytes(const ValueSource& impl, const KFbxFieldInstance& instance, int index, char& code,
                                  uint32_t& length) {
   const unsigned char* p = BinaryPayload(impl, instance, index, code, 4);
   length = 0;
   if (!p || (code != 'S' && code != 'R')) return nullptr;
   length = LoadAs<uint32_t>(impl, p);
-  if (uint64_t(p - impl.readBytes.data()) + 4 + length > impl.readBytes.size()) {
+  if (uint64_t(p - impl.data) + 4 + length > impl.size) {
     length = 0;
     return nullptr;
   }
   return p + 4;
+}
+
+// Value index of an occurrence (in range) as a character.
+char CharValue(const ValueSource& impl, const KFbxFieldInstance& instance, int index) {
+  if (!impl.binary) return instance.Token(index)[0];
+  char code = 0;
+  const unsigned char* p = BinaryPayload(impl, instance, index, code, 1);
+  return p && code == 'C' ? char(p[0]) : 0;
+}
+
+// Value index of an occurrence (in range) as text; a binary "name 0x00 0x01
+// class" reads as class::name.
+KString StringValue(const ValueSource& impl, const KFbxFieldInstance& instance, int index) {
+  if (!impl.binary) return KString(instance.Token(index));
+  char code = 0;
+  uint32_t length = 0;
+  const unsigned char* p = BinaryBytes(impl, instance, index, code, length);
+  if (!p || code != 'S') return KString();
+  std::string text(reinterpret_cast<const char*>(p), length);
+  // name 0x00 0x01 class is class::name.
+  size_t mark = text.find(std::string("\0\x01", 2));
+  if (mark != std::string::npos) text = text.substr(mark + 2) + "::" + text.substr(0, mark);
+  text = text.c_str();
+  return KString(text.c_str());
 }
 
 // Parses one element of an ASCII array.
@@ -863,18 +926,9 @@ char KFbxFieldFile::PeekValueType() {
 }
 
 char KFbxFieldFile::ReadChar() {
-  KFbxFieldFileImpl& impl = *mImpl;
-  if (impl.binary) {
-    KFbxFieldInstance* instance = ReadInstance(impl);
-    if (!instance || instance->cursor >= instance->GetValueCount()) return 0;
-    char code = 0;
-    const unsigned char* p = BinaryPayload(impl, *instance, instance->cursor, code, 1);
-    instance->cursor++;
-    return p && code == 'C' ? char(p[0]) : 0;
-  }
   int index = 0;
-  KFbxFieldInstance* instance = NextValue(impl, index);
-  return instance ? instance->Token(index)[0] : 0;
+  KFbxFieldInstance* instance = NextValue(*mImpl, index);
+  return instance ? CharValue(SourceOf(*mImpl), *instance, index) : 0;
 }
 
 int8_t KFbxFieldFile::ReadByte() { return int8_t(GetInteger(*mImpl, false)); }
@@ -939,21 +993,9 @@ void KFbxFieldFile::ReadDoubles(double* out, int count) {
 }
 
 KString KFbxFieldFile::ReadString() {
-  KFbxFieldFileImpl& impl = *mImpl;
   int index = 0;
-  KFbxFieldInstance* instance = NextValue(impl, index);
-  if (!instance) return KString();
-  if (!impl.binary) return KString(instance->Token(index));
-  char code = 0;
-  uint32_t length = 0;
-  const unsigned char* p = BinaryBytes(impl, *instance, index, code, length);
-  if (!p || code != 'S') return KString();
-  std::string text(reinterpret_cast<const char*>(p), length);
-  // name 0x00 0x01 class is class::name.
-  size_t mark = text.find(std::string("\0\x01", 2));
-  if (mark != std::string::npos) text = text.substr(mark + 2) + "::" + text.substr(0, mark);
-  text = text.c_str();
-  return KString(text.c_str());
+  KFbxFieldInstance* instance = NextValue(*mImpl, index);
+  return instance ? StringValue(SourceOf(*mImpl), *instance, index) : KString();
 }
 
 const void* KFbxFieldFile::ReadRaw(int& size) {
@@ -1071,4 +1113,43 @@ void KFbxFieldFile::ReadTimeSpanField(const char* name, KTime& start, KTime& sto
   if (!SelectField(name)) return;
   ReadTimeSpan(start, stop);
   LeaveField();
+}
+
+// The typed getters of one occurrence: the readers' conversions of value i.
+namespace {
+bool InRange(const KFbxFieldInstance& instance, int i) { return i >= 0 && i < instance.GetValueCount(); }
+}  // namespace
+
+char KFbxFieldInstance::GetChar(int i, bool bigEndian) const {
+  return InRange(*this, i) ? CharValue(SourceOf(*this, bigEndian), *this, i) : 0;
+}
+KString KFbxFieldInstance::GetString(int i, bool bigEndian) const {
+  return InRange(*this, i) ? StringValue(SourceOf(*this, bigEndian), *this, i) : KString();
+}
+int8_t KFbxFieldInstance::GetByte(int i, bool bigEndian) const {
+  return InRange(*this, i) ? int8_t(IntegerValue(SourceOf(*this, bigEndian), this, i, false)) : 0;
+}
+int16_t KFbxFieldInstance::GetShort(int i, bool bigEndian) const {
+  return InRange(*this, i) ? int16_t(IntegerValue(SourceOf(*this, bigEndian), this, i, false)) : 0;
+}
+uint16_t KFbxFieldInstance::GetUShort(int i, bool bigEndian) const {
+  return InRange(*this, i) ? uint16_t(IntegerValue(SourceOf(*this, bigEndian), this, i, true)) : 0;
+}
+int32_t KFbxFieldInstance::GetInt(int i, bool bigEndian) const {
+  return InRange(*this, i) ? int32_t(uint32_t(IntegerValue(SourceOf(*this, bigEndian), this, i, false))) : 0;
+}
+uint32_t KFbxFieldInstance::GetUInt(int i, bool bigEndian) const {
+  return InRange(*this, i) ? uint32_t(IntegerValue(SourceOf(*this, bigEndian), this, i, true)) : 0;
+}
+int64_t KFbxFieldInstance::GetInt64(int i, bool bigEndian) const {
+  return InRange(*this, i) ? IntegerValue(SourceOf(*this, bigEndian), this, i, false) : 0;
+}
+uint64_t KFbxFieldInstance::GetUInt64(int i, bool bigEndian) const {
+  return InRange(*this, i) ? uint64_t(IntegerValue(SourceOf(*this, bigEndian), this, i, true)) : 0;
+}
+float KFbxFieldInstance::GetFloat(int i, bool bigEndian) const {
+  return InRange(*this, i) ? float(RealValue(SourceOf(*this, bigEndian), this, i, true)) : 0.0f;
+}
+double KFbxFieldInstance::GetDouble(int i, bool bigEndian) const {
+  return InRange(*this, i) ? RealValue(SourceOf(*this, bigEndian), this, i, false) : 0.0;
 }

@@ -14,6 +14,7 @@
 
 #include "interchange/base/system/KFbxByteOrder.h"
 #include "interchange/io/KFbxAsciiTokenizer.h"
+#include "interchange/base/strings/KString.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,20 @@ struct KFbxFieldInstance {
   // base64 into the conversion area. Null with length 0 for an empty value,
   // another type or i out of range.
   const void* GetRaw(int i, bool bigEndian, int& length);
+  // Typed value i, converted as the field file's readers convert the value
+  // at their cursor (bigEndian: the file's byte order); 0 or "" when i is
+  // out of range or the value cannot be read as that type.
+  char GetChar(int i, bool bigEndian) const;
+  KString GetString(int i, bool bigEndian) const;
+  int8_t GetByte(int i, bool bigEndian) const;
+  int16_t GetShort(int i, bool bigEndian) const;
+  uint16_t GetUShort(int i, bool bigEndian) const;
+  int32_t GetInt(int i, bool bigEndian) const;
+  uint32_t GetUInt(int i, bool bigEndian) const;
+  int64_t GetInt64(int i, bool bigEndian) const;
+  uint64_t GetUInt64(int i, bool bigEndian) const;
+  float GetFloat(int i, bool bigEndian) const;
+  double GetDouble(int i, bool bigEndian) const;
   // Where the nested block starts (-1: none).
   int64_t GetChildPosition() const { return mChildPosition; }
   void SetChildPosition(int64_t position) { mChildPosition = position; }

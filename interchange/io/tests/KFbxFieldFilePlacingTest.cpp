@@ -1,7 +1,9 @@
-// Placing a freshly written copy over its file (SaveSafely) and writing a
-// file into a caller's memory block (CreateMemory).
+// Placing a freshly written copy over its file (SaveSafely), writing a file
+// into a caller's memory block (CreateMemory), and the typed getters of an
+// occurrence read from a file.
 
 #include "interchange/io/KFbxFieldFile.h"
+#include "interchange/io/KFbxFieldScope.h"
 #include "interchange/io/tests/KitFieldFileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,72 @@ TEST(KFbxFieldFileCreateMemory, WritesTheFileIntoTheBlockOrFailsCleanly) {
   }
   KFbxFieldFile none;
   EXPECT_FALSE(none.CreateMemory(nullptr, 100, nullptr, true, false, nullptr));
+}
+
+// Each typed getter of an occurrence answers what the file's reader of that
+// type answers for the same value, for every value of a field of mixed
+// types, in both file kinds; out of range it answers 0.
+TEST(KFbxFieldInstanceGetters, AnswerAsTheReadersDo) {
+  const std::string folder = KitScratchFolder("getters");
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "ascii");
+    const std::string path = folder + (binary ? "/b.fbx" : "/a.fbx");
+    {
+      KFbxFieldFile out;
+      ASSERT_TRUE(out.Create(path.c_str(), nullptr, binary, false, nullptr));
+      ASSERT_TRUE(out.BeginField("V"));
+      out.WriteChar('x');
+      out.WriteInt(-5);
+      out.WriteInt64(-1234567890123LL);
+      out.WriteFloat(1.5f);
+      out.WriteDouble(2.25);
+      out.WriteString("hello");
+      out.WriteShort(-300);
+      ASSERT_TRUE(out.EndField());
+      ASSERT_TRUE(out.Close());
+    }
+    const KitBytes bytes = KitReadFile(path);
+    KFbxFieldScope scope(bytes.data(), int64_t(bytes.size()), binary ? 27 : 0, int64_t(bytes.size()), binary, false);
+    ASSERT_TRUE(scope.ReadBlock()) << scope.GetFault();
+    int index = -1;
+    KFbxFieldRecord* record = scope.FindField("V", index);
+    ASSERT_NE(record, nullptr);
+    const KFbxFieldInstance& v = *record->GetReadInstance();
+    const int count = v.GetValueCount();
+    ASSERT_EQ(count, 7);
+
+    KFbxFieldFile in;
+    in.SetArraysAllowed(true);
+    ASSERT_TRUE(in.Open(path.c_str())) << in.GetStatus().GetLastErrorText();
+    // Reads every value of "V" with one reader, as the getter of that type.
+    auto compare = [&](const char* type, auto read, auto get) {
+      SCOPED_TRACE(type);
+      ASSERT_TRUE(in.SelectFieldInstance("V", 0));
+      for (int i = 0; i < count; ++i) EXPECT_EQ(read(), get(i)) << i;
+      in.LeaveField();
+      EXPECT_EQ(get(count), decltype(get(0)){}) << "out of range";
+      EXPECT_EQ(get(-1), decltype(get(0)){}) << "negative";
+    };
+    compare("char", [&] { return in.ReadChar(); }, [&](int i) { return v.GetChar(i, false); });
+    compare("byte", [&] { return in.ReadByte(); }, [&](int i) { return v.GetByte(i, false); });
+    compare("short", [&] { return in.ReadShort(); }, [&](int i) { return v.GetShort(i, false); });
+    compare("ushort", [&] { return in.ReadUShort(); }, [&](int i) { return v.GetUShort(i, false); });
+    compare("int", [&] { return in.ReadInt(); }, [&](int i) { return v.GetInt(i, false); });
+    compare("uint", [&] { return in.ReadUInt(); }, [&](int i) { return v.GetUInt(i, false); });
+    compare("int64", [&] { return in.ReadInt64(); }, [&](int i) { return v.GetInt64(i, false); });
+    compare("uint64", [&] { return in.ReadUInt64(); }, [&](int i) { return v.GetUInt64(i, false); });
+    compare("float", [&] { return in.ReadFloat(); }, [&](int i) { return v.GetFloat(i, false); });
+    compare("double", [&] { return in.ReadDouble(); }, [&](int i) { return v.GetDouble(i, false); });
+    compare("string", [&] { return std::string(in.ReadString().Text()); },
+            [&](int i) { return std::string(v.GetString(i, false).Text()); });
+    EXPECT_EQ(v.GetChar(0, false), 'x');
+    EXPECT_EQ(v.GetInt(1, false), -5);
+    EXPECT_EQ(v.GetInt64(2, false), -1234567890123LL);
+    EXPECT_EQ(v.GetFloat(3, false), 1.5f);
+    EXPECT_EQ(v.GetDouble(4, false), 2.25);
+    EXPECT_STREQ(v.GetString(5, false).Text(), "hello");
+    EXPECT_EQ(v.GetShort(6, false), -300);
+  }
 }
 
 }  // namespace
