@@ -162,10 +162,14 @@ bool CdnNameWalk::Walk(const std::string& path, LastLink last) {
         return Fail(path, EACCES, "leads through " + at + ", a link of another user; not written through");
       }
       if (++links > kMaxLinks) return Fail(path, ELOOP);
-      std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
-      const ssize_t length = ::readlinkat(m_folder, part.c_str(), target.data(), target.size());
+      // The links of /proc give no size: the buffer grows until the text fits.
+      std::string target(std::max<std::size_t>(static_cast<std::size_t>(info.st_size), 255) + 1, '\0');
+      ssize_t length;
+      while ((length = ::readlinkat(m_folder, part.c_str(), target.data(), target.size())) >= 0 &&
+             static_cast<std::size_t>(length) >= target.size() && target.size() < 65536)
+        target.resize(target.size() * 2);
       if (length < 0) return Fail(path, errno);
-      if (static_cast<std::size_t>(length) >= target.size()) return Fail(path, EAGAIN, "a link changed while walked");
+      if (static_cast<std::size_t>(length) >= target.size()) return Fail(path, ENAMETOOLONG);
       target.resize(static_cast<std::size_t>(length));
       if (target.empty()) return Fail(path, ENOENT);
       if (isLast && kept.folder < 0) {

@@ -91,6 +91,14 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
     if (!S_ISREG(existing.st_mode)) return inPlace ? OpenDirectly() : Refuse(EINVAL);
     keptMode = existing.st_mode & 0777;
     keepMode = true;
+  } else if (followLink && m_walk->Stat(existing) && S_ISLNK(existing.st_mode)) {
+    // A link of the user's or root's that names no plain file (a descriptor
+    // of /proc such as /dev/stdout): a device or pipe it leads to is written
+    // in place.
+    struct stat through;
+    if (::fstatat(m_walk->Folder(), m_walk->Name().c_str(), &through, 0) == 0 && !S_ISREG(through.st_mode) &&
+        !S_ISDIR(through.st_mode))
+      return inPlace ? OpenDirectly(true) : Refuse(EINVAL);
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporaryName = m_walk->Name() + ReplacedFileSuffix();
@@ -117,8 +125,10 @@ bool CdnReplacedFile::CreateAtPath(const std::string& path, Fallback fallback, A
   return Refuse(EEXIST);
 }
 
-bool CdnReplacedFile::OpenDirectly() {
-  const int fd = m_walk ? m_walk->Open(O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
+bool CdnReplacedFile::OpenDirectly(bool throughLink) {
+  const int fd = !m_walk       ? -1
+                 : throughLink ? ::openat(m_walk->Folder(), m_walk->Name().c_str(), O_WRONLY | O_CLOEXEC)
+                               : m_walk->Open(O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return Refuse(m_walk ? errno : EBADF);
   stream = fdopen(fd, "wb");
   if (!stream) {

@@ -80,8 +80,9 @@ public:
   void Abandon();
 
 private:
-  // Opens the destination itself in the folder walked, never through a link.
-  bool OpenDirectly();
+  // Opens the destination itself in the folder walked, never through a link
+  // but with throughLink the trusted one that names a device or pipe.
+  bool OpenDirectly(bool throughLink = false);
   bool Refuse(int errorNumber);
 
   std::FILE* stream = nullptr;

@@ -254,6 +254,25 @@ TEST_F(ReplacedFileTest, DestinationsThatCannotBeReplaced) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"file"});
 }
 
+// The user's link to a pipe through /proc (as /dev/stdout is) is written in
+// place: the bytes reach the pipe, the link stays.
+TEST_F(ReplacedFileTest, ALinkToAPipeIsWrittenInPlace) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), folder + "/out");
+  CdnReplacedFile file;
+  ASSERT_TRUE(file.CreateAtPath(folder + "/out")) << file.GetFailure();
+  ASSERT_TRUE(WriteText(file, "piped"));
+  ASSERT_TRUE(file.Commit()) << file.GetFailure();
+  char read[16] = {};
+  EXPECT_EQ(::read(ends[0], read, sizeof read), 5);
+  EXPECT_EQ(std::string(read), "piped");
+  EXPECT_TRUE(fs::is_symlink(folder + "/out"));
+  EXPECT_FALSE(file.CreateAtPath(folder + "/out", CdnReplacedFile::Fallback::Fail));
+  close(ends[0]);
+  close(ends[1]);
+}
+
 // Every failure names the destination and the system's reason: at Create,
 // at a write, and at the flush of Commit (a full device).
 TEST_F(ReplacedFileTest, FailuresNameTheFileAndTheReason) {
