@@ -122,6 +122,32 @@ CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
   return d;
 }
 
+CdnJpegDecoder* cdn_jpeg_decoder_open_memory(const unsigned char* data, size_t bytes, int* ok) {
+  CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
+  *ok = 0;
+  if (!d) return NULL;
+  cdn_jpeg_errors_init(&d->errors);
+  d->cinfo.err = &d->errors.mgr;
+  if (setjmp(d->errors.jump)) return d;
+  jpeg_create_decompress(&d->cinfo);
+  d->created = 1;
+  d->cinfo.mem->max_memory_to_use = CDN_JPEG_MAX_MEMORY;
+  /* Empty data is an error; data that ends early is warned and ended with
+   * an end-of-image marker, as from a file. */
+  jpeg_mem_src(&d->cinfo, data, (unsigned long)bytes);
+  jpeg_read_header(&d->cinfo, TRUE);
+  *ok = !d->errors.prematureEnd;
+  return d;
+}
+
+int cdn_jpeg_single_scan(const CdnJpegDecoder* d) {
+  return !d->cinfo.progressive_mode && !jpeg_has_multiple_scans((j_decompress_ptr)&d->cinfo);
+}
+
+unsigned cdn_jpeg_rows_per_band(const CdnJpegDecoder* d) {
+  return (unsigned)d->cinfo.max_v_samp_factor * DCTSIZE;
+}
+
 void cdn_jpeg_decoder_free(CdnJpegDecoder* d) {
   if (!d) return;
   if (d->created) jpeg_destroy_decompress(&d->cinfo);

@@ -33,6 +33,8 @@ typedef struct CdnJpegDecoder CdnJpegDecoder;
  * rewound). Null when memory is short; otherwise a decoder to free, whose
  * header fields are valid when *ok is nonzero. */
 CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok);
+/* The same over bytes bytes at data, which must outlive the decoder. */
+CdnJpegDecoder* cdn_jpeg_decoder_open_memory(const unsigned char* data, size_t bytes, int* ok);
 void cdn_jpeg_decoder_free(CdnJpegDecoder* decoder);
 
 /* Why the last call failed: "truncated" for a premature end of the data,
@@ -49,6 +51,11 @@ enum CdnJpegHeaderSpace cdn_jpeg_header_space(const CdnJpegDecoder* decoder);
  * progressive bound. A header claiming more than its file can carry is
  * damaged, and no buffer is made for it. */
 unsigned long long cdn_jpeg_least_data_bytes(const CdnJpegDecoder* decoder);
+/* Nonzero when the frame is one interleaved scan (no whole-frame buffer):
+ * skipping rows then costs only their entropy decoding. */
+int cdn_jpeg_single_scan(const CdnJpegDecoder* decoder);
+/* Output rows decoded together (one row of MCUs) at full size. */
+unsigned cdn_jpeg_rows_per_band(const CdnJpegDecoder* decoder);
 
 /* Starts decompression to the given output (full size, no scaling). */
 int cdn_jpeg_start(CdnJpegDecoder* decoder, enum CdnJpegOutput output);

@@ -155,6 +155,66 @@ TEST_P(JpegReader, FileCutShortIsAFailure) {
 INSTANTIATE_TEST_SUITE_P(Files, JpegReader, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Pictures of a megapixel and more decode in bands on several threads: the
+// pixels must be those of one decoder, for every sampling, at band edges
+// inside the picture, and a cut file still fails.
+class LargeJpeg : public JpegFixtures, public ::testing::WithParamInterface<ReaderCase> {
+public:
+  static std::string MakeLarge(const ReaderCase& c) {
+    const std::string source = dir->Path("large.ppm");
+    if (ReadBytes(source).empty()) {
+      // Odd sizes: the last MCU row and column are partial.
+      EXPECT_EQ(Shell("convert -size 301x257 -seed 5 plasma:fractal -depth 8 -resize 1203x1029! " + Quote(source)), 0);
+    }
+    const std::string out = dir->Path(std::string("large-") + c.name + ".jpg");
+    if (ReadBytes(out).empty()) {
+      EXPECT_EQ(Shell(Expand(c.make, Quote(source), Quote(out))), 0) << c.make;
+    }
+    return out;
+  }
+};
+
+const ReaderCase kLargeCases[] = {
+    {"baseline420", "cjpeg -quality 90 {in} > {out}", PixelColor},
+    {"baseline422", "cjpeg -sample 2x1 {in} > {out}", PixelColor},
+    {"baseline440", "cjpeg -sample 1x2 {in} > {out}", PixelColor},
+    {"baseline444", "cjpeg -sample 1x1 {in} > {out}", PixelColor},
+    {"restarts", "cjpeg -restart 3 {in} > {out}", PixelColor},
+    {"grey", "cjpeg -grayscale {in} > {out}", PixelGray8},
+    {"progressive", "cjpeg -progressive {in} > {out}", PixelColor},
+    {"otherEncoder", "convert {in} -quality 85 -sampling-factor 2x2 {out}", PixelColor},
+};
+
+TEST_P(LargeJpeg, PixelsMatchDjpegAndCutFilesFail) {
+  const ReaderCase& c = GetParam();
+  const std::string file = MakeLarge(c);
+  CpdnLoaderList registry;
+  std::unique_ptr<CdnImage> image(registry.Load(Path(file)));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->GetPixelKind(), c.kind);
+  const std::string reference = dir->Path(std::string("large-") + c.name + ".pnm");
+  ASSERT_EQ(Shell("djpeg -pnm " + Quote(file) + " > " + Quote(reference)), 0);
+  const Pnm expected = ReadPnm(reference);
+  const Pnm got = ToPnm(*image);
+  EXPECT_EQ(got.width, 1203);
+  EXPECT_EQ(got.height, 1029);
+  EXPECT_EQ(got.width, expected.width);
+  EXPECT_EQ(got.height, expected.height);
+  EXPECT_TRUE(got.data == expected.data) << "decoded pixels differ from djpeg";
+
+  // Cut in the first band's data, in the last band's and just before the end.
+  const auto bytes = ReadBytes(file);
+  const std::string cut = dir->Path(std::string("large-") + c.name + "-cut.jpg");
+  for (std::size_t keep : {bytes.size() / 5, bytes.size() * 4 / 5, bytes.size() - 20}) {
+    WriteBytes(cut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)));
+    EXPECT_EQ(registry.Load(Path(cut)), nullptr) << "kept " << keep << " bytes";
+    EXPECT_EQ(registry.GetLastError(), "truncated") << "kept " << keep << " bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LargeJpeg, ::testing::ValuesIn(kLargeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(JpegFixtures, CmykIsDescribedButNotDecoded) {
   const std::string file = dir->Path("cmyk.jpg");
   ASSERT_EQ(Shell("convert " + Quote(Source()) + " -colorspace CMYK " + Quote(file)), 0);

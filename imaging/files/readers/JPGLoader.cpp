@@ -4,10 +4,14 @@
 #include "imaging/files/JpgException.h"
 #include "imaging/files/readers/CdnReaderSupport.h"
 #include "imaging/model/CdnImageT.h"
+#include "framework/CdnSystemInfo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zp {
@@ -77,6 +81,120 @@ CdnJpegOutput OutputOf(const Layout& layout) {
   return layout.kind == PixelGray8 ? CDN_JPEG_OUT_GRAY : CDN_JPEG_OUT_BGR;
 }
 
+// Large single-scan pictures decode in horizontal bands, one decoder each,
+// over the file's bytes read once. A band's decoder skips the rows above it,
+// which costs their entropy decoding only (about a third of a row's cost),
+// so lower bands are made shorter to end with the first. Bands start on a
+// row of MCUs; the decoder reads the context rows a band's first rows need,
+// so the pixels are those of one decoder over the whole picture.
+constexpr int kMaxBands = 4;
+constexpr std::int64_t kLeastBandedPixels = std::int64_t{1} << 20;
+constexpr std::int64_t kMostBandedFileBytes = std::int64_t{256} << 20;
+// Skipping a row against decoding it, in hundredths.
+constexpr int kSkipCostPercent = 35;
+
+struct Band {
+  unsigned first = 0, count = 0;
+  bool ok = false;
+  std::string reason;
+};
+
+// Decodes the band's rows of the picture in data into rows; the last band
+// also checks the stream's end.
+void DecodeBand(const unsigned char* data, std::size_t bytes, CdnJpegOutput output, unsigned char* const* rows,
+                bool last, Band& band) {
+  int ok = 0;
+  DecoderPtr decoder(cdn_jpeg_decoder_open_memory(data, bytes, &ok));
+  CdnJpegDecoder* d = decoder.get();
+  band.ok = d && ok && cdn_jpeg_start(d, output) && cdn_jpeg_skip_rows(d, band.first) &&
+            cdn_jpeg_read_rows(d, rows + band.first, band.count) && (!last || cdn_jpeg_finish(d));
+  if (band.ok) {
+    if (!last) cdn_jpeg_abort(d);
+  } else {
+    band.reason = d ? cdn_jpeg_error_text(d) : "out of memory";
+  }
+}
+
+// Band heights for height rows in steps of step rows, each band's skipped
+// and decoded rows weighing about the same; fewer bands for short pictures.
+std::vector<Band> SplitBands(unsigned height, unsigned step, int count) {
+  const unsigned steps = (height + step - 1) / step;
+  count = static_cast<int>(std::min<unsigned>(static_cast<unsigned>(count), steps / 2));
+  std::vector<Band> bands;
+  if (count < 2) return bands;
+  // Heights fall by the share of a row spent skipping it: h, h(1-s), ...
+  std::vector<double> weights(static_cast<std::size_t>(count));
+  double sum = 0.0, w = 1.0;
+  for (double& weight : weights) {
+    weight = w;
+    sum += w;
+    w *= 1.0 - kSkipCostPercent / 100.0;
+  }
+  unsigned first = 0;
+  for (int i = 0; i < count; ++i) {
+    unsigned take = static_cast<unsigned>(steps * weights[static_cast<std::size_t>(i)] / sum + 0.5);
+    take = std::max(take, 1u);
+    unsigned rows = i + 1 == count ? height - first : std::min(take * step, height - first);
+    if (rows == 0) break;
+    bands.push_back({first, rows, false, {}});
+    first += rows;
+  }
+  if (first != height || bands.size() < 2) bands.clear();
+  return bands;
+}
+
+// The whole file's bytes, or empty when it cannot be read at once.
+std::vector<unsigned char> ReadWhole(std::FILE* file) {
+  const std::int64_t size = FileBytesFrom(file, 0);
+  std::vector<unsigned char> bytes;
+  if (size <= 0 || size > kMostBandedFileBytes || std::fseek(file, 0, SEEK_SET) != 0) return bytes;
+  bytes.resize(static_cast<std::size_t>(size));
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  return bytes;
+}
+
+// Decodes the picture in bands on several threads into target's rows.
+// False when the picture does not suit bands (nothing was written); else
+// true with ok telling whether every band decoded, and the first failing
+// band's reason in tReason.
+bool DecodeInBands(std::FILE* file, const CdnJpegDecoder* header, const Layout& layout, CdnImage* target,
+                   bool& ok) {
+  const unsigned width = cdn_jpeg_width(header), height = cdn_jpeg_height(header);
+  const int processors = CdnProcessorCount();
+  if (processors < 2 || !cdn_jpeg_single_scan(header) || std::int64_t{width} * height < kLeastBandedPixels)
+    return false;
+  std::vector<Band> bands =
+      SplitBands(height, cdn_jpeg_rows_per_band(header), std::min(processors, kMaxBands));
+  if (bands.empty()) return false;
+  const std::vector<unsigned char> bytes = ReadWhole(file);
+  if (bytes.empty()) return false;
+  const CdnJpegOutput output = OutputOf(layout);
+  unsigned char* const* rows = target->GetRowTable();
+  const std::size_t last = bands.size() - 1;
+  std::vector<std::thread> workers;
+  std::vector<std::size_t> unstarted;
+  for (std::size_t i = 1; i < bands.size(); ++i) {
+    try {
+      workers.emplace_back(DecodeBand, bytes.data(), bytes.size(), output, rows, i == last, std::ref(bands[i]));
+    } catch (const std::exception&) {
+      unstarted.push_back(i);  // no thread: decoded here after the first band
+    }
+  }
+  DecodeBand(bytes.data(), bytes.size(), output, rows, last == 0, bands[0]);
+  for (std::size_t i : unstarted)
+    DecodeBand(bytes.data(), bytes.size(), output, rows, i == last, bands[i]);
+  for (std::thread& worker : workers)
+    worker.join();
+  ok = true;
+  for (const Band& band : bands)
+    if (!band.ok) {
+      tReason = band.reason;
+      ok = false;
+      break;
+    }
+  return true;
+}
+
 }  // namespace
 
 bool JPGLoader::Accept(std::FILE*, const unsigned char* header, CdnString) {
@@ -101,6 +219,12 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
       target = made.get();
     }
     if (!target->GetPixels()) return Refuse("out of memory");
+    bool banded = false;
+    if (DecodeInBands(file, decoder.get(), layout, target, banded)) {
+      if (!banded) throw jpg_exception{};
+      made.release();
+      return target;
+    }
     Check(cdn_jpeg_start(decoder.get(), OutputOf(layout)), decoder.get());
     // Rows decode straight into the raster: its row table is top-down.
     Check(cdn_jpeg_read_rows(decoder.get(), target->GetRowTable(), static_cast<unsigned>(height)), decoder.get());
