@@ -2,7 +2,9 @@
 // decoders, in one run: `djpeg -outfile /dev/null` (process start
 // included) and a plain libpng reader into one malloc'd
 // buffer. Each side runs seven times, alternating, and the medians are
-// compared (goal: the project within 1.1 times the reference's wall time).
+// compared (goal: the project's JPEG load at or below djpeg's wall time; a
+// large picture decodes in bands on several threads), with the spread of
+// the run-by-run ratios.
 // The split shows where the time goes: user and system time and minor page
 // faults per decode, and a raster of the same size allocated and written
 // once (the project's raster block against malloc), which is the part the
@@ -157,7 +159,14 @@ void SideBySide(benchmark::State& state, const char* what, const std::function<v
   std::printf("%s, median of %d (%ld cores):\n", what, kRuns, sysconf(_SC_NPROCESSORS_ONLN));
   Print("project", a);
   Print(referenceName, b);
-  std::printf("  ratio project/reference (wall): %.2f\n", a.wall / b.wall);
+  std::vector<double> pairs;
+  for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+    if (theirs[i].wall > 0.0) pairs.push_back(ours[i].wall / theirs[i].wall);
+  std::sort(pairs.begin(), pairs.end());
+  std::printf("  ratio project/reference (wall): %.2f", a.wall / b.wall);
+  if (!pairs.empty())
+    std::printf(", run by run %.2f (%.2f-%.2f)", pairs[pairs.size() / 2], pairs.front(), pairs.back());
+  std::printf("\n");
   std::fflush(stdout);
   state.counters["project_ms"] = 1e3 * a.wall;
   state.counters["project_sys_ms"] = 1e3 * a.sys;
