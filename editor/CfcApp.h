@@ -81,6 +81,9 @@ public:
   // keyboard and asks for attention (the window manager's urgency hint),
   // and comes up with the focus when the user comes back to the program.
   void ShowEditorForResult();
+  // Shown by ShowEditorForResult without the focus, until the user comes
+  // back to the program.
+  bool IsWaitingForTheUser() const { return m_raiseOnReturn; }
   // Hides the menu-bar strip, then the window.
   void HideEditor();
   // Shown to the user by ShowEditor and hidden since (behind the capture

@@ -447,6 +447,8 @@ private:
   // The folder made for the capture being created inside the folder chosen
   // for its photos ("": none); GetPhotoFolder gives it while it is there.
   QString m_ownCaptureFolder;
+  // The draft mesh's notice waits for the user to come back to the program.
+  bool m_draftNoticeWaits = false;
   // The last Mesh Quality request sent to the service: the capture's name,
   // the quality and region asked, the project id it refines and the open
   // project's file.

@@ -25,6 +25,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -32,6 +34,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSizePolicy>
 #include <QtWidgets/QStackedWidget>
+
+#include <memory>
 
 namespace zp {
 inline namespace wizard {
@@ -82,6 +86,21 @@ void CdnKVWizard::ShowDraftMeshNotice() {
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CsgCompactMesh* mesh = kernel ? kernel->Scene().GetCompactMesh() : nullptr;
   if (!mesh || !mesh->IsDraft() || mesh->GetTriangleCount() < 1) return;
+  // A result shown while the user works in another program: the box would
+  // take the keyboard from it. It comes once the user is back.
+  if (window->IsWaitingForTheUser() && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+    if (m_draftNoticeWaits) return;
+    m_draftNoticeWaits = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                          [this, connection](Qt::ApplicationState state) {
+                            if (state != Qt::ApplicationActive) return;
+                            disconnect(*connection);
+                            m_draftNoticeWaits = false;
+                            QTimer::singleShot(0, this, &CdnKVWizard::ShowDraftMeshNotice);
+                          });
+    return;
+  }
   CkvMsDNSA box(window, QCoreApplication::translate("FCUI", "Draft Mesh"),
                 QCoreApplication::translate("FCUI",
                                             "Your scene currently contains a low quality (draft) mesh. When you are "

@@ -36,7 +36,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -300,6 +302,45 @@ TEST_F(DesktopEditor, TheCaptureWindowClosedDuringAJobStartedFromTheEditorGivesI
   ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
   EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to Pot.3dp?"));
   EXPECT_EQ(declined, 1) << "the question had no No";
+}
+
+// A capture the service computes while the user types in another program's
+// window: the editor comes up with the capture without taking the keyboard
+// and asks for attention instead; the draft mesh's notice waits for the
+// user to come back.
+TEST_F(DesktopEditor, AFinishedCloudJobLeavesTheKeyboardWhereTheUserTypes) {
+  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Jar")));
+  ASSERT_FALSE(Submit(QStringLiteral("Jar")).isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
+  const unsigned long other = desktop::OpenOtherProgramsWindow();
+  const auto closeOther = qScopeGuard([other] { desktop::CloseOtherProgramsWindow(other); });
+  ASSERT_TRUE(WaitFor([&] { return desktop::IsManaged(other); }, 10000));
+  desktop::Activate(other);
+  ASSERT_TRUE(WaitFor(
+      [&] { return desktop::FocusedWindow() == other && QGuiApplication::applicationState() != Qt::ApplicationActive; },
+      10000))
+      << "the other program's window did not get the focus";
+
+  ModalRecorder boxes;
+  ASSERT_TRUE(QFile::remove(hold));
+  ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Jar"))) << (service->readOutput(), service->output).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return desktop::DemandsAttention(editor->winId()); }, 10000))
+      << "the editor did not ask for attention";
+  // Nothing comes to take the keyboard in the moments after the open (the
+  // draft mesh's notice among them).
+  WaitFor([] { return false; }, 3000);
+  EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
+  EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+  EXPECT_TRUE(notices->texts.isEmpty()) << notices->texts.join(QLatin1Char('|')).toStdString();
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+
+  // The user comes back: the editor has the focus, and the draft mesh's
+  // notice comes then.
+  desktop::Activate(editor->winId());
+  EXPECT_TRUE(WaitFor([&] { return desktop::FocusedWindow() == editor->winId() || !notices->texts.isEmpty(); }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return !notices->texts.isEmpty(); }, 10000)) << "the draft mesh's notice did not come";
 }
 
 // Ctrl+N typed into the editor, the question answered Cancel: its text,
