@@ -185,9 +185,8 @@ void CdnKVWizard::ShowCreationState() {
     else
       line = tr("Signing in is needed to create captures with the service.").toHtmlEscaped() +
              (bridge && !bridge->SignInFailure().isEmpty()
-                  ? QLatin1Char(' ') + tr("The last sign-in did not go through: %1.")
-                                           .arg(bridge->SignInFailure())
-                                           .toHtmlEscaped()
+                  ? QLatin1Char(' ') +
+                        tr("The last sign-in did not go through: %1.").arg(bridge->SignInFailure()).toHtmlEscaped()
                   : QString()) +
              QStringLiteral(" <a href=\"signin\"><span style=\"color:#0099ff;\">") + tr("Sign In").toHtmlEscaped() +
              QStringLiteral("</span></a>");

@@ -92,13 +92,13 @@ void CdnKVWizard::ShowDraftMeshNotice() {
     if (m_draftNoticeWaits) return;
     m_draftNoticeWaits = true;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                          [this, connection](Qt::ApplicationState state) {
-                            if (state != Qt::ApplicationActive) return;
-                            disconnect(*connection);
-                            m_draftNoticeWaits = false;
-                            QTimer::singleShot(0, this, &CdnKVWizard::ShowDraftMeshNotice);
-                          });
+    *connection =
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, connection](Qt::ApplicationState state) {
+          if (state != Qt::ApplicationActive) return;
+          disconnect(*connection);
+          m_draftNoticeWaits = false;
+          QTimer::singleShot(0, this, &CdnKVWizard::ShowDraftMeshNotice);
+        });
     return;
   }
   CkvMsDNSA box(window, QCoreApplication::translate("FCUI", "Draft Mesh"),

@@ -35,8 +35,8 @@ TEST(FileDialogHistory, MadeAndKeptPrivate) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write("[FileDialog]\nlastVisited=file:///home/someone/secret\n");
       file.close();
-      ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                  QFile::ReadOther));
+      ASSERT_TRUE(
+          QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     }
     EXPECT_TRUE(MakeFileDialogHistoryPrivate());
     EXPECT_EQ(Mode(path), 0600u);

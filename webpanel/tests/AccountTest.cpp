@@ -179,9 +179,9 @@ TEST_F(AccountTest, ASignOutTheServiceDidNotHearEndsTheSessionOnceItIsReached) {
   EXPECT_EQ(web.requestsTo("/API/v1/Member").back().refusal, "signed out: sign in again");
   QString page;
   int status = -1;
-  ASSERT_TRUE(bridge->HttpGet(QString::fromStdString(web.base()) + QStringLiteral("/TokenAPI/login.cfm?afc=") +
-                                  QString::fromLatin1(kAppCode),
-                              page, status, false, 0, QByteArray()));
+  ASSERT_TRUE(bridge->HttpGet(
+      QString::fromStdString(web.base()) + QStringLiteral("/TokenAPI/login.cfm?afc=") + QString::fromLatin1(kAppCode),
+      page, status, false, 0, QByteArray()));
   const QString fresh = QRegularExpression(QStringLiteral("Session=([0-9a-f]+)")).match(page).captured(1);
   ASSERT_FALSE(fresh.isEmpty()) << page.toStdString();
   EXPECT_NE(fresh, QString::fromLatin1(kSession));

@@ -118,9 +118,10 @@ TEST_F(ProxyRuleTest, ASignInThroughAProxyThatDoesNotAnswerSaysWhy) {
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(signedIn, 0);
   EXPECT_FALSE(b.IsSignedIn());
-  EXPECT_TRUE(b.SignInFailure().contains(QStringLiteral("check the proxy settings"))) << b.SignInFailure().toStdString();
-  EXPECT_TRUE(readFile(record + QStringLiteral(".args")).contains("\n[1]\n[0]\n[127.0.0.1]\n[" +
-                                                                    QByteArray::number(port) + "]\n"));
+  EXPECT_TRUE(b.SignInFailure().contains(QStringLiteral("check the proxy settings")))
+      << b.SignInFailure().toStdString();
+  EXPECT_TRUE(readFile(record + QStringLiteral(".args"))
+                  .contains("\n[1]\n[0]\n[127.0.0.1]\n[" + QByteArray::number(port) + "]\n"));
 
   // The proxy set back: the sign-in program is told none, and it goes through.
   preferences.SetProxyServer(false);
@@ -133,4 +134,4 @@ TEST_F(ProxyRuleTest, ASignInThroughAProxyThatDoesNotAnswerSaysWhy) {
 }
 
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test

@@ -745,7 +745,8 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
   ASSERT_TRUE(QDir().mkpath(others));
   const QStringList otherPhotos = MakeTestPhotos(others, QStringLiteral("p"), 3, 72, 54);
   ASSERT_EQ(otherPhotos.size(), 3);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(QFileInfo(otherPhotos[i]).fileName(), QFileInfo(photos[i]).fileName());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(QFileInfo(otherPhotos[i]).fileName(), QFileInfo(photos[i]).fileName());
   LockedFolder otherLock(others);
   ResetTestCapture();
   GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());

@@ -489,8 +489,9 @@ TEST_F(MyCornerPageTest, APublishRefusedForAnEndedSessionSaysTheServicesReason) 
   ASSERT_TRUE(showMyCorner());
   bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
   eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '12', 'Blue', 'pot', '0')"));
-  EXPECT_TRUE(waitFor([&] { return text(QStringLiteral("#status")).startsWith(QStringLiteral("Publishing failed. ")); }))
-      << text(QStringLiteral("#status")).toStdString();
+  EXPECT_TRUE(waitFor([&] {
+    return text(QStringLiteral("#status")).startsWith(QStringLiteral("Publishing failed. "));
+  })) << text(QStringLiteral("#status")).toStdString();
   const QString said = text(QStringLiteral("#status"));
   EXPECT_TRUE(said.contains(QStringLiteral("The service ended your sign-in (unknown session: sign in)")))
       << said.toStdString();

@@ -503,7 +503,9 @@ TEST_F(WebPanelFormTest, ThePublishFormStartsWithTheCapturesDetails) {
     const char* expected;
   };
   const Case cases[] = {
-      {"given at the submission", {true, "A7", "pot, blue", "A blue pot", 920264}, nullptr,
+      {"given at the submission",
+       {true, "A7", "pot, blue", "A blue pot", 920264},
+       nullptr,
        "920264|A blue pot|pot, blue"},
       {"from the asset's record",
        {false, "A7", "", "", 0},
@@ -531,10 +533,11 @@ TEST_F(WebPanelFormTest, ThePublishFormStartsWithTheCapturesDetails) {
   ASSERT_TRUE(load(localPage("content_home.html")));
   ASSERT_TRUE(bridgeReady());
   ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('category').options.length === 18")));
-  eval(QStringLiteral("var c = document.getElementById('category'); c.value = '920265';"
-                      "c.dispatchEvent(new Event('change'));"
-                      "document.getElementById('tags').value = 'mine'; panelFillCaptureDetails();"
-                      "jsinterop.CaptureDetails().then(function () { window.detailsAnswered = true; });"));
+  eval(
+      QStringLiteral("var c = document.getElementById('category'); c.value = '920265';"
+                     "c.dispatchEvent(new Event('change'));"
+                     "document.getElementById('tags').value = 'mine'; panelFillCaptureDetails();"
+                     "jsinterop.CaptureDetails().then(function () { window.detailsAnswered = true; });"));
   ASSERT_TRUE(waitFor(QStringLiteral("window.detailsAnswered === true")));
   EXPECT_EQ(eval(fields).toString(), QStringLiteral("920265|A pot|mine"));
 }
