@@ -2,8 +2,11 @@
 
 #include "framework/CdnSettingsFile.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+
+#include <sys/stat.h>
 
 namespace zp {
 inline namespace webpanel {
@@ -19,21 +22,27 @@ bool MeshEditorEntryPresent(const QSettings& settings) {
 
 bool CjsMeshEditorRegistry::Open() {
   Close();
-  for (const QSettings::Scope scope : {QSettings::SystemScope, QSettings::UserScope}) {
-    auto settings =
-        std::make_unique<QSettings>(QSettings::IniFormat, scope, kMeshEditorOrganisation, kMeshEditorApplication);
-    // The user's file names a program to run: one another user may have
-    // written (their file or folder, or a link they could have placed) is
-    // not read.
-    if (scope == QSettings::UserScope && IsSettingsFileOthers(settings->fileName())) continue;
-    // The user scope alone: its fallback would read the system file again.
-    settings->setFallbacksEnabled(false);
-    if (MeshEditorEntryPresent(*settings)) {
-      m_settings = std::move(settings);
-      return true;
-    }
+  auto system = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::SystemScope, kMeshEditorOrganisation,
+                                            kMeshEditorApplication);
+  system->setFallbacksEnabled(false);
+  if (MeshEditorEntryPresent(*system)) {
+    m_settings = std::move(system);
+    return true;
   }
-  return false;
+  // The user's file names a program to run: it is opened the one way the
+  // client opens the user's settings, which reads and writes it at the name
+  // its links were checked to lead to, and reads nothing (saying so) from a
+  // file another user may have written. Without a file nothing is made.
+  struct stat entry {};
+  if (lstat(QFile::encodeName(UserSettingsPath(kMeshEditorOrganisation, kMeshEditorApplication)).constData(),
+            &entry) != 0)
+    return false;
+  auto user = OpenUserSettings(kMeshEditorOrganisation, kMeshEditorApplication);
+  // The user scope alone: its fallback would read the system file again.
+  user->setFallbacksEnabled(false);
+  if (!MeshEditorEntryPresent(*user)) return false;
+  m_settings = std::move(user);
+  return true;
 }
 
 void CjsMeshEditorRegistry::Close() { m_settings.reset(); }

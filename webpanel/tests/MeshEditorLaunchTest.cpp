@@ -181,6 +181,56 @@ TEST_F(MeshEditorLaunchTest, AUserEntryAnotherUserMayHaveWrittenIsNotTaken) {
   QFile::remove(entry);
 }
 
+// The user's entry a link into a shared sticky folder: the user's own file
+// there is read at the name the link was checked to lead to; through a link
+// another user placed there, the file it names is neither read nor written
+// (its bytes and mode kept) and the refusal is said.
+TEST_F(MeshEditorLaunchTest, AUserEntryBehindAnotherUsersLinkInAStickyFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const QString heldEntry =
+      QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brinmark"), QStringLiteral("Norbeck"))
+          .fileName();
+  const QString heldScope = QFileInfo(QFileInfo(heldEntry).path()).path();
+  const QString scope = folder.path() + QStringLiteral("/config");
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scope);
+  const QString entry = scope + QStringLiteral("/Brinmark/Norbeck.ini");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
+  const QString sticky = folder.path() + QStringLiteral("/sticky");
+  ASSERT_TRUE(QDir().mkpath(sticky));
+  ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+  const QByteArray entryBytes = QByteArray("Version=10\nExecPath=") + QFile::encodeName(recordingProgram()) + "\n";
+  const QString own = sticky + QStringLiteral("/own.ini");
+  writeFile(own, entryBytes);
+  ASSERT_TRUE(QFile::link(own, entry));
+  makeBridge();
+  EXPECT_EQ(bridge->FindMeshEditor(), recordingProgram());
+
+  const QString victim = folder.path() + QStringLiteral("/victim.ini");
+  writeFile(victim, entryBytes);
+  ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+  const QString planted = sticky + QStringLiteral("/planted.ini");
+  ASSERT_TRUE(QFile::link(victim, planted));
+  ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), 12345, 12345), 0);
+  QFile::remove(entry);
+  ASSERT_TRUE(QFile::link(planted, entry));
+  ::testing::internal::CaptureStderr();
+  makeBridge();
+  const QString found = bridge->FindMeshEditor();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, heldScope);
+  EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+  EXPECT_NE(said.find("The settings file " + entry.toStdString() + " may hold what another user wrote"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(readFile(victim), entryBytes);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(::lstat(QFile::encodeName(planted).constData(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(info.st_uid, 12345u);
+}
+
 TEST_F(MeshEditorLaunchTest, TakenExportNameGrowsATilde) {
   makeBridge();
   const QDateTime at(QDate(2026, 12, 15), QTime(13, 4, 5));
