@@ -21,6 +21,7 @@
 #include "interchange/geometry/KFbxLayerContainer.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/KFbxShape.h"
 #include "interchange/geometry/KFbxSkin.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
@@ -756,8 +757,8 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
   }
   // The preparation renames nodes, turns cameras and lights, bakes pivots,
   // moves the materials' textures into the layers and may add a stack; the
-  // layer textures' own materials join their nodes: the caller's scene is
-  // given back as it was.
+  // layer textures' own materials join their nodes and surfaces show their
+  // triangles (RestoreSurfaces): the caller's scene is given back as it was.
   KFbxWriterSceneKeeper keeper(scene, scene->GetRootNode());
   keeper.KeepNames();
   keeper.KeepShading();
@@ -794,6 +795,7 @@ bool KFbxColladaWriter::WriteDocument(KFbxDocument* document) {
     }
   }
   if (root) xmlFreeNode(root);
+  RestoreSurfaces();
   // Every library now belongs to the freed document (or was freed with root).
   for (xmlNode*& library : mLibraries)
     library = nullptr;
@@ -1166,8 +1168,7 @@ bool KFbxColladaWriter::ExportNodeAttribute(xmlNode* content, KFbxNode* node) {
     case eKFbxPatch: {
       ReportWarning((KString("Nurbs and Patches not supported by COLLADA. Node ") += node->GetName()) +=
                     " will be triangulated.");
-      KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node);
-      auto* mesh = dynamic_cast<KFbxMesh*>(node->GetNodeAttribute());
+      KFbxMesh* mesh = TriangulateSurface(node);
       if (!mesh) {
         ReportError(KString("Could not get mesh for node ") += node->GetName());
         return false;
@@ -1189,6 +1190,68 @@ bool KFbxColladaWriter::ExportNodeAttribute(xmlNode* content, KFbxNode* node) {
     case eKFbxCameraSwitcher: ReportWarning(KString("Camera switcher not supported by COLLADA. ") += lose); return true;
     default: ReportWarning(KString("Unknown geometry. ") += lose); return true;
   }
+}
+
+KFbxMesh* KFbxColladaWriter::TriangulateSurface(KFbxNode* node) {
+  KFbxNodeAttribute* surface = node->GetNodeAttribute();
+  KFbxGeometryConversion conversion(GetManager());
+  KFbxMesh* mesh = nullptr;
+  if (surface->GetAttributeType() == eKFbxPatch) mesh = conversion.PatchToMesh(static_cast<KFbxPatch*>(surface));
+  if (surface->GetAttributeType() == eKFbxNurb) mesh = conversion.NurbToMesh(static_cast<KFbxNurb*>(surface));
+  if (!mesh) return nullptr;
+  conversion.CopyBlendShapeAnimation(node->GetScene(), static_cast<KFbxGeometry*>(surface), mesh);
+  mSurfaceMeshes.push_back(mesh);
+  std::vector<KFbxNode*> users;
+  for (int k = 0; k < surface->GetNodeCount(); ++k)
+    if (KFbxNode* user = surface->GetNode(k)) users.push_back(user);
+  if (users.empty()) users.push_back(node);
+  for (KFbxNode* user : users) {
+    mSurfaces.emplace_back(user, surface);
+    user->SetNodeAttribute(mesh);
+  }
+  return mesh;
+}
+
+void KFbxColladaWriter::RestoreSurfaces() {
+  for (auto it = mSurfaces.rbegin(); it != mSurfaces.rend(); ++it)
+    it->first->SetNodeAttribute(it->second);
+  mSurfaces.clear();
+  KFbxObject* owner = nullptr;
+  std::vector<KFbxObject*> made;
+  for (KFbxMesh* mesh : mSurfaceMeshes) {
+    if (!owner) owner = mesh->GetScene();
+    for (int d = 0; d < mesh->GetDeformerCount(0); ++d) {
+      KFbxObject* deformer = mesh->GetDeformer(d, 0);
+      if (!deformer) continue;
+      if (auto* skin = dynamic_cast<KFbxSkin*>(deformer))
+        for (int c = 0; c < skin->GetClusterCount(); ++c)
+          made.push_back(skin->GetCluster(c));
+      if (auto* shape = dynamic_cast<KFbxBlendShape*>(deformer))
+        for (int c = 0; c < shape->GetChannelCount(); ++c)
+          if (KFbxBlendShapeChannel* channel = shape->GetChannel(c)) {
+            for (int t = 0; t < channel->GetTargetShapeCount(); ++t)
+              made.push_back(channel->GetTargetShape(t));
+            // The curves copied onto the channel in every layer.
+            const KFbxClassHandle stackClass = KFbxAnimStack::ClassId(), layerClass = KFbxAnimLayer::ClassId();
+            for (int s = 0; owner && s < owner->GetSrcObjectCount(&stackClass); ++s) {
+              KFbxObject* stack = owner->GetSrcObject(&stackClass, s);
+              for (int a = 0; stack && a < stack->GetSrcObjectCount(&layerClass); ++a) {
+                auto* layer = static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, a));
+                KFbxAnimCurveNode* curves = layer ? channel->DeformPercent.GetCurveNode(layer, false) : nullptr;
+                for (int i = 0; curves && i < int(curves->GetChannelsCount()); ++i)
+                  if (KFbxAnimCurve* curve = curves->GetCurve(i, 0)) made.push_back(curve);
+                if (curves) made.push_back(curves);
+              }
+            }
+            made.push_back(channel);
+          }
+      made.push_back(deformer);
+    }
+    made.push_back(mesh);
+  }
+  mSurfaceMeshes.clear();
+  for (KFbxObject* object : made)
+    if (object) object->Delete();
 }
 
 bool KFbxColladaWriter::ExportGeometry(xmlNode* content, KFbxNode* node, KFbxMesh* mesh) {

@@ -121,6 +121,12 @@ private:
   xmlNode* BuildDocument(KFbxScene* scene);
   void ExportAsset(xmlNode* root, KFbxScene* scene);
   void PrepareNodes(KFbxNode* node);
+  // The node's NURBS or patch as a triangle mesh that the node and every
+  // node sharing the surface show until RestoreSurfaces; null on failure.
+  KFbxMesh* TriangulateSurface(KFbxNode* node);
+  // Gives the nodes their surfaces back and deletes the meshes made for them
+  // with their deformers and blend-shape curves.
+  void RestoreSurfaces();
   // True when the node's stack multiplied into its parent's frame places it
   // where the kit does: its inheritance is the plain product, or its parent's
   // global transform has no non-uniform scaling (checked over the sampled
@@ -255,6 +261,9 @@ private:
   std::set<const KFbxNode*> mMatrixNodes;
   std::vector<KString> mMessages;
   std::set<KString> mMessageSet;
+  // Nodes showing a triangle mesh in place of their surface, and the meshes.
+  std::vector<std::pair<KFbxNode*, KFbxNodeAttribute*>> mSurfaces;
+  std::vector<KFbxMesh*> mSurfaceMeshes;
 };
 
 // Effect slot name of a texture channel index; "INVALID" outside 0 to 5.

@@ -14,6 +14,7 @@
 #include "interchange/formats/collada/KFbxColladaWriter.h"
 #include "interchange/formats/collada/tests/KitColladaFixture.h"
 #include "interchange/fbx/v7/KFbx7Writer.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
 #include "interchange/scene/materials/KFbxLayeredTexture.h"
@@ -49,6 +50,30 @@
 #include <sstream>
 
 namespace {
+
+// The scene as the kit's ASCII FBX writer saves it, without the save's time
+// stamp and file name.
+std::string WriterTestSavedScene(KFbxKitManager* manager, KFbxScene* scene, const std::filesystem::path& path) {
+  KFbxFbxWritersInitialize();
+  KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
+  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "fbx settings");
+  registry->FillWriterIOSettings(settings);
+  KFbxExporter* exporter = KFbxExporter::Create(manager, "");
+  const int format = registry->FindWriterByDescription("FBX ascii (*.fbx)");
+  const bool written = exporter->Initialize(path.c_str(), format, settings) && exporter->Export(scene);
+  EXPECT_TRUE(written) << exporter->GetLastErrorText();
+  exporter->Delete();
+  settings->Delete();
+  std::ifstream in(path, std::ios::binary);
+  std::string kept, line;
+  while (std::getline(in, line)) {
+    bool stamp = line.find("DocumentUrl") != std::string::npos;
+    for (const char* field : {"Year:", "Month:", "Day:", "Hour:", "Minute:", "Second:", "Millisecond:"})
+      stamp = stamp || line.find(std::string("\t") + field) != std::string::npos;
+    if (!stamp) kept += line + "\n";
+  }
+  return kept;
+}
 
 void WriterTestSetVector(KFbxProperty& property, double x, double y, double z) {
   const double xyz[3] = {x, y, z};
@@ -2491,17 +2516,33 @@ TEST_F(KFbxColladaWriterTest, PatchesAreTriangulated) {
   patch->SetStep(4, 4);
   for (int i = 0; i < 16; ++i)
     patch->SetControlPointAt(KFbxVector4(i % 4, i / 4, 0.1 * (i % 3), 1), i);
-  AddNode("Sheet", patch);
+  KFbxNode* sheet = AddNode("Sheet", patch);
+  sheet->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Paper"));
+  const std::string before = WriterTestSavedScene(mManager, mScene, mDir / "before.fbx");
   ASSERT_TRUE(Save());
   EXPECT_NE(std::find(mMessages.begin(), mMessages.end(),
                       KString("Warning: Nurbs and Patches not supported by COLLADA. Node Sheet will be triangulated.")),
             mMessages.end());
   EXPECT_NE(WriterTestFind(mRoot, "geometry", "id", "Sheet-lib"), nullptr);
   EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "instance_geometry"), "url"), "#Sheet-lib");
-  auto* mesh = dynamic_cast<KFbxMesh*>(Find(mScene->GetRootNode(), "Sheet")->GetNodeAttribute());
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_TRUE(mesh->IsAllTriangles());
-  EXPECT_GT(mesh->GetPolygonCount(), 0);
+  std::vector<std::string> vcount;
+  std::istringstream counts(WriterTestText(WriterTestFind(mRoot, "vcount")));
+  for (std::string count; counts >> count;)
+    vcount.push_back(count);
+  EXPECT_FALSE(vcount.empty());
+  EXPECT_EQ(std::count(vcount.begin(), vcount.end(), "3"), long(vcount.size()));
+  // The document is written from a triangle mesh of the patch; the caller's
+  // node keeps its patch, and the scene is saved as before.
+  EXPECT_EQ(sheet->GetNodeAttribute(), patch);
+  EXPECT_EQ(WriterTestSavedScene(mManager, mScene, mDir / "after.fbx"), before);
+  std::ifstream first(mPath, std::ios::binary);
+  const std::string firstText((std::istreambuf_iterator<char>(first)), {});
+  // The same document as the scene whose patch the kit turned into its
+  // triangle mesh gives.
+  ASSERT_TRUE(KFbxGeometryConversion(mManager).ConvertNodeToTriangles(sheet));
+  ASSERT_TRUE(Save("converted.dae"));
+  std::ifstream converted(mPath, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(converted)), {}), firstText);
 }
 
 // Triangulate: a convex polygon is a fan from its first corner; a concave one
@@ -2546,34 +2587,6 @@ TEST_F(KFbxColladaWriterTest, ConcavePolygonsAreTriangulatedInside) {
   // The quad is the fan 5 6 7, 5 7 8.
   EXPECT_EQ(std::vector<int>(p.begin() + 9, p.end()), (std::vector<int>{5, 6, 7, 5, 7, 8}));
 }
-
-namespace {
-
-// The scene as the kit's ASCII FBX writer saves it, without the save's time
-// stamp and file name.
-std::string WriterTestSavedScene(KFbxKitManager* manager, KFbxScene* scene, const std::filesystem::path& path) {
-  KFbxFbxWritersInitialize();
-  KFbxIOFormatRegistry* registry = manager->GetIOFormatRegistry();
-  KFbxIOSettings* settings = KFbxIOSettings::Create(manager, "fbx settings");
-  registry->FillWriterIOSettings(settings);
-  KFbxExporter* exporter = KFbxExporter::Create(manager, "");
-  const int format = registry->FindWriterByDescription("FBX ascii (*.fbx)");
-  const bool written = exporter->Initialize(path.c_str(), format, settings) && exporter->Export(scene);
-  EXPECT_TRUE(written) << exporter->GetLastErrorText();
-  exporter->Delete();
-  settings->Delete();
-  std::ifstream in(path, std::ios::binary);
-  std::string kept, line;
-  while (std::getline(in, line)) {
-    bool stamp = line.find("DocumentUrl") != std::string::npos;
-    for (const char* field : {"Year:", "Month:", "Day:", "Hour:", "Minute:", "Second:", "Millisecond:"})
-      stamp = stamp || line.find(std::string("\t") + field) != std::string::npos;
-    if (!stamp) kept += line + "\n";
-  }
-  return kept;
-}
-
-}  // namespace
 
 // Materials with textures on their channels (one a layered texture), layer
 // textures on a second layer and with a material of their own: the write
