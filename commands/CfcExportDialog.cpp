@@ -46,6 +46,8 @@
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -423,6 +425,12 @@ public:
   void NoteBeforeCopy(const QString& to) {
     if (!QFileInfo(to).exists() && !QFileInfo(to).isSymLink()) m_pending = to;
   }
+  // Notes the names among files that nothing holds yet as the export's own
+  // once it writes them itself (the mesh writer's library and textures).
+  void NoteBeforeWrite(const QStringList& files) {
+    for (const QString& to : files)
+      if (!QFileInfo(to).exists() && !QFileInfo(to).isSymLink()) m_made << to;
+  }
   // The copy to the name just noted was made.
   void Copied() {
     if (!m_pending.isEmpty()) m_made << m_pending;
@@ -779,14 +787,13 @@ bool CfcExportDialog::CheckOverwrite(const CdnString& target, const QStringList&
       QMessageBox::Yes)
     return false;
   if (!info.exists()) return true;
-  QFile file(path);
-  if (!file.open(QIODevice::Append)) {
+  // Looked at, not opened: opening a pipe for writing waits for a reader.
+  // The file stays until the new one replaces it whole: a failed export
+  // leaves the earlier one.
+  if (!info.isWritable()) {
     CdnMessageBox::Warning(this, app, tr("Cannot overwrite file :") + path);
     return false;
   }
-  // The file stays until the new one replaces it whole: a failed export
-  // leaves the earlier one.
-  file.close();
   return true;
 }
 
@@ -796,8 +803,13 @@ CfcExportDialog::Route CfcExportDialog::ExportObj(CsgCompactMesh* mesh, const Cd
   if (!temporaryName) {
     CdnString drive, folder, title, extension;
     SplitPath(target, &drive, &folder, &title, &extension);
-    return ExportMeshObj(mesh, drive + folder + title + CdnString(u".obj"), false, &m_failure) ? Route::kDone
-                                                                                               : Route::kFailed;
+    // The mesh writer puts the file, its library and textures there one
+    // after another, going on past a failure: those it made go again.
+    ExportNewFiles made;
+    made.NoteBeforeWrite(QStringList(target.ToQString()) + ExportSideFiles(mesh, target, ExportFolderOf(target), true));
+    if (ExportMeshObj(mesh, drive + folder + title + CdnString(u".obj"), false, &m_failure)) return Route::kDone;
+    made.RemoveAll();
+    return Route::kFailed;
   }
   const CdnString temp = MakeTempFolder(false);
   if (temp.IsEmpty()) return Fail(tr("No temporary folder could be made."));
@@ -998,6 +1010,13 @@ QString CfcExportDialog::TargetProblem(const QString& target) {
   if (!folder.exists()) return tr("The folder %1 does not exist.").arg(folder.absoluteFilePath());
   if (!folder.isDir()) return tr("%1 is not a folder.").arg(folder.absoluteFilePath());
   if (info.isDir()) return tr("%1 is a folder.").arg(target);
+  // A pipe, device or socket at the name (or where the user's link leads)
+  // takes no exported file: writing one would wait for a reader.
+  struct stat at {};
+  const QByteArray native = QFile::encodeName(target);
+  if ((::lstat(native.constData(), &at) == 0 && !S_ISREG(at.st_mode) && !S_ISLNK(at.st_mode)) ||
+      (::stat(native.constData(), &at) == 0 && !S_ISREG(at.st_mode)))
+    return tr("%1 is not a plain file (a named pipe, a device or a socket): an export writes a file.").arg(target);
   if (!folder.isWritable()) return tr("The folder %1 cannot be written to.").arg(folder.absoluteFilePath());
   return QString();
 }

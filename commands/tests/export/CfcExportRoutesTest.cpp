@@ -26,6 +26,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,28 @@ protected:
     dialog.accept();
     answer.stop();
     return shown;
+  }
+  // As AcceptAnsweringBoxes, answering a question Yes.
+  static QStringList AcceptAnsweringYes(CfcExportDialog& dialog) {
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown << box->text();
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+          yes->click();
+        else
+          box->accept();
+      }
+    });
+    answer.start(20);
+    dialog.show();
+    dialog.accept();
+    answer.stop();
+    return shown;
+  }
+  static QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
 };
 
@@ -356,4 +379,111 @@ TEST_F(ExportRoutes, ATemporaryNameOfTheExportIsOutOfOtherUsersReach) {
   EXPECT_EQ(planted.size(), 1) << planted.join(QLatin1Char(' ')).toStdString();
   for (const QString& link : planted)
     QFile::remove(shared + QLatin1Char('/') + link);
+}
+
+// A named pipe at the target, or the user's link leading to one, is refused
+// at once, before any question, saying why: nothing waits for a reader and
+// nothing is written beside it. (A reader is held open so that an export
+// that opened the pipe would go on and fail here rather than wait.)
+TEST_F(ExportRoutes, AnExportToANamedPipeIsRefusedAtOnce) {
+  AddMesh(true);
+  for (const QString& extension : {QStringLiteral("obj"), QStringLiteral("fbx")})
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE((extension + (throughLink ? QStringLiteral(" through a link") : QString())).toStdString());
+      const QString out = work.path() + QStringLiteral("/pipe-") + extension + QString::number(throughLink);
+      ASSERT_TRUE(QDir().mkpath(out));
+      const QString target = out + QStringLiteral("/quad.") + extension;
+      const QString fifo = throughLink ? work.path() + QStringLiteral("/fifo-") + extension : target;
+      ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+      if (throughLink) {
+        ASSERT_TRUE(QFile::link(fifo, target));
+      }
+      const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      const QStringList before = Entries(out);
+      CfcExportDialog dialog(window->GetEditorContext());
+      const int index = FormatIndex(dialog, extension);
+      ASSERT_GE(index, 0);
+      dialog.m_pCOFormat->setCurrentIndex(index);
+      dialog.m_pLEPath->setText(target);
+      const QStringList shown = AcceptAnsweringYes(dialog);
+      char byte = 0;
+      EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+      ::close(reader);
+      ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(shown[0], QStringLiteral("Nothing was exported. ") + target +
+                              QStringLiteral(" is not a plain file (a named pipe, a device or a socket): an export "
+                                             "writes a file."));
+      EXPECT_TRUE(dialog.isVisible()) << "the dialog stays for another name";
+      struct stat info {};
+      ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+      EXPECT_TRUE(S_ISFIFO(info.st_mode));
+      EXPECT_EQ(QFileInfo(target).isSymLink(), throughLink);
+      EXPECT_EQ(Entries(out), before);
+    }
+}
+
+// An OBJ or FBX export of a mesh with two textures that fails at the second
+// texture it writes beside its output (a folder of the user's holds its name)
+// says so, and what it had written there that was not there before goes
+// again, while the folder and the user's other files stay.
+TEST_F(ExportRoutes, AFailedExportRemovesOnlyTheSideFilesItMade) {
+  const QString source = work.path() + QStringLiteral("/two");
+  ASSERT_TRUE(QDir().mkpath(source));
+  for (const QString& name : {QStringLiteral("red.jpg"), QStringLiteral("blue.jpg")}) {
+    QImage texture(8, 8, QImage::Format_RGB32);
+    texture.fill(name.startsWith(QLatin1Char('r')) ? qRgb(200, 40, 10) : qRgb(10, 40, 200));
+    ASSERT_TRUE(texture.save(source + QLatin1Char('/') + name));
+  }
+  WriteRouteText(source + QStringLiteral("/two.mtl"), "newmtl a\nKd 1 1 1\nmap_Kd red.jpg\nnewmtl b\nKd 1 1 1\n"
+                                                      "map_Kd blue.jpg\n");
+  WriteRouteText(source + QStringLiteral("/two.obj"),
+                 "mtllib two.mtl\nv 0 0 0\nv 1.5 0 0\nv 1.5 2 0\nv 0 2 0.25\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                 "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1/1 3/3 4/4\n");
+  auto* mesh = new CsgCompactMesh;
+  mesh->model.folder = (source + QLatin1Char('/')).toStdString();
+  ASSERT_TRUE(mesh->model.loadObj((source + QStringLiteral("/two.obj")).toStdString(), false));
+  database->AddEntity(mesh, false);
+  database->AddXreference(new CdnXreference(4), false);
+  for (const QString& extension : {QStringLiteral("obj"), QStringLiteral("fbx")}) {
+    SCOPED_TRACE(extension.toStdString());
+    const auto exportTo = [&](const QString& folder) {
+      CfcExportDialog dialog(window->GetEditorContext());
+      const int index = FormatIndex(dialog, extension);
+      EXPECT_GE(index, 0);
+      dialog.m_pCOFormat->setCurrentIndex(index);
+      dialog.m_pLEPath->setText(folder + QStringLiteral("/quad.") + extension);
+      const QStringList shown = AcceptAnsweringYes(dialog);
+      return std::pair{shown, dialog.isVisible()};
+    };
+    // The names the export writes beside its output.
+    const QString probe = work.path() + QStringLiteral("/probe-") + extension;
+    ASSERT_TRUE(QDir().mkpath(probe));
+    ASSERT_TRUE(exportTo(probe).first.isEmpty());
+    QStringList side = Entries(probe);
+    side.removeAll(QStringLiteral("quad.") + extension);
+    ASSERT_GE(side.size(), 2) << side.join(QLatin1Char(' ')).toStdString();
+    // The second texture each route writes: the mesh writer goes in the
+    // materials' order, the FBX route copies in the names' order.
+    const QStringList second = side.filter(extension == QLatin1String("obj") ? QStringLiteral("blue.jpg")
+                                                                             : QStringLiteral("red.jpg"));
+    ASSERT_EQ(second.size(), 1) << side.join(QLatin1Char(' ')).toStdString();
+    const QString blocked = second.front();
+
+    const QString out = work.path() + QStringLiteral("/failed-") + extension;
+    ASSERT_TRUE(QDir().mkpath(out + QLatin1Char('/') + blocked));
+    WriteRouteText(out + QStringLiteral("/notes.txt"), "mine\n");
+    const QStringList before = Entries(out);
+    const auto [shown, open] = exportTo(out);
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].contains(blocked) && shown[0].contains(QStringLiteral("replace")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("The export to ") + out + QStringLiteral("/quad.") + extension +
+                                    QStringLiteral(" failed.")))
+        << shown[1].toStdString();
+    EXPECT_TRUE(open) << "the dialog stays for another name";
+    EXPECT_EQ(Entries(out), before) << "nothing of the failed export stays";
+    EXPECT_TRUE(QFileInfo(out + QLatin1Char('/') + blocked).isDir());
+    EXPECT_EQ(ReadRouteText(out + QStringLiteral("/notes.txt")), "mine\n");
+  }
 }
