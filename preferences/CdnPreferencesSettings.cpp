@@ -89,10 +89,13 @@ void AddMessage(CdnString& message, const QString& text) {
 // Writes the file out and reports a failure into the status. A damaged file
 // was refused before anything was set; the format error the settings library
 // may still report here comes with the file written, which is kept private
-// to the user (it holds project paths and the proxy's credentials).
-void Finish(QSettings& settings, CdnSettingsStatus& status) {
+// to the user (it holds project paths and the proxy's credentials). Made
+// private at the settings folder's name path: the settings folder and a file
+// there; a file behind the user's link is narrowed alone when the settings
+// close, never the folder the link leads into.
+void Finish(QSettings& settings, const QString& path, CdnSettingsStatus& status) {
   settings.sync();
-  MakeSettingsFilePrivate(settings.fileName());
+  MakeSettingsFilePrivate(path);
   if (settings.status() != QSettings::AccessError) return;
   status.saved = false;
   AddMessage(status.message, QStringLiteral("The settings file %1 could not be written.").arg(settings.fileName()));
@@ -166,7 +169,8 @@ void CdnPreferences::LoadSettings() {
 
 CdnSettingsStatus CdnPreferences::SaveSettings() const {
   CdnSettingsStatus status;
-  if (!Refuse(UserSettingsPath(m_organization, kPrefFile), status)) {
+  const QString prefPath = UserSettingsPath(m_organization, kPrefFile);
+  if (!Refuse(prefPath, status)) {
     const std::unique_ptr<QSettings> settings = OpenUserSettings(m_organization, kPrefFile);
     settings->beginGroup(kPrefGroupName);
     for (const Field& field : GetFields()) {
@@ -175,10 +179,11 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
       std::visit([&](auto member) { WriteValue(*settings, key, this->*member); }, field.member);
     }
     settings->endGroup();
-    Finish(*settings, status);
+    Finish(*settings, prefPath, status);
   }
 
-  if (Refuse(UserSettingsPath(m_organization, kProxyFile), status)) return status;
+  const QString proxyPath = UserSettingsPath(m_organization, kProxyFile);
+  if (Refuse(proxyPath, status)) return status;
   const std::unique_ptr<QSettings> opened = OpenUserSettings(m_organization, kProxyFile);
   QSettings& settings = *opened;
   settings.beginGroup(kProxyGroupName);
@@ -209,7 +214,7 @@ CdnSettingsStatus CdnPreferences::SaveSettings() const {
     }
   }
   settings.endGroup();
-  Finish(settings, status);
+  Finish(settings, proxyPath, status);
   if (status.passwordInFile)
     QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return status;

@@ -15,6 +15,7 @@
 #include <QtGui/QColor>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -199,6 +200,33 @@ TEST_F(PreferenceSettings, ALinkOthersCouldHavePlacedIsNotWrittenThrough) {
     // The proxy file, an ordinary one, is still saved.
     EXPECT_TRUE(QFileInfo(ProxyFile()).isFile());
   }
+}
+
+// The user's own link leading into a folder of the user's that others may
+// read: the save writes the file there and makes that file private, but
+// leaves the folder's mode as the user set it; the settings folder the
+// program made is private.
+TEST_F(PreferenceSettings, ASaveThroughTheUsersLinkKeepsTheModeOfTheFolderItLeadsTo) {
+  const QString elsewhere = TestConfigHome() + QStringLiteral("/") + organization + QStringLiteral("-shared");
+  const QString target = elsewhere + QStringLiteral("/prefs.ini");
+  WriteFile(target, "[PrefKernel]\nJPEGQuality=7\n");
+  ASSERT_EQ(chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0644), 0);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(PrefFile()).path()));
+  ASSERT_TRUE(QFile::link(target, PrefFile()));
+  CdnPreferences saved = Fresh();
+  saved.SetJPEGQuality(42);
+  const CdnSettingsStatus status = saved.SaveSettings();
+  EXPECT_TRUE(status.saved) << status.message.ToUtf8();
+  EXPECT_TRUE(QFileInfo(PrefFile()).isSymLink());
+  EXPECT_TRUE(ReadSettingsFile(target).contains("JPEGQuality=42"));
+  const auto modeOf = [](const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  EXPECT_EQ(modeOf(elsewhere), 0755u);
+  EXPECT_EQ(modeOf(target), 0600u);
+  EXPECT_EQ(modeOf(QFileInfo(PrefFile()).path()), 0700u);
 }
 
 // A damaged settings file is kept byte for byte by a save, which says so,
