@@ -81,13 +81,16 @@ CdnJpegOutput OutputOf(const Layout& layout) {
   return layout.kind == PixelGray8 ? CDN_JPEG_OUT_GRAY : CDN_JPEG_OUT_BGR;
 }
 
-// Large single-scan pictures decode in horizontal bands, one decoder each,
-// over the file's bytes read once. A band's decoder skips the rows above it,
-// which costs their entropy decoding only (about a third of a row's cost),
-// so lower bands are made shorter to end with the first. Bands start on a
-// row of MCUs; the decoder reads the context rows a band's first rows need,
-// so the pixels are those of one decoder over the whole picture.
-constexpr int kMaxBands = 4;
+// Large single-scan pictures decode in horizontal bands, one decoder and
+// thread each, over the file's bytes read once. A band's decoder skips the
+// rows above it, which costs their entropy decoding only (about a third of a
+// row's cost), so lower bands are made shorter to end with the first. Bands
+// start on a row of MCUs; the decoder reads the context rows a band's first
+// rows need, so the pixels are those of one decoder over the whole picture.
+// Two bands: a new raster's pages are populated by worker threads while it
+// is written, and more writers faulting beside them slowed a fresh raster
+// down (a process holding several photos) more than they sped decoding up.
+constexpr int kMaxBands = 2;
 constexpr std::int64_t kLeastBandedPixels = std::int64_t{1} << 20;
 constexpr std::int64_t kMostBandedFileBytes = std::int64_t{256} << 20;
 // Skipping a row against decoding it, in hundredths.
@@ -153,19 +156,20 @@ std::vector<unsigned char> ReadWhole(std::FILE* file) {
   return bytes;
 }
 
-// Decodes the picture in bands on several threads into target's rows.
-// False when the picture does not suit bands (nothing was written); else
-// true with ok telling whether every band decoded, and the first failing
-// band's reason in tReason.
-bool DecodeInBands(std::FILE* file, const CdnJpegDecoder* header, const Layout& layout, CdnImage* target,
-                   bool& ok) {
+// The bands the picture decodes in; empty when it decodes on one thread.
+std::vector<Band> PlanBands(const CdnJpegDecoder* header) {
   const unsigned width = cdn_jpeg_width(header), height = cdn_jpeg_height(header);
   const int processors = CdnProcessorCount();
   if (processors < 2 || !cdn_jpeg_single_scan(header) || std::int64_t{width} * height < kLeastBandedPixels)
-    return false;
-  std::vector<Band> bands =
-      SplitBands(height, cdn_jpeg_rows_per_band(header), std::min(processors, kMaxBands));
-  if (bands.empty()) return false;
+    return {};
+  return SplitBands(height, cdn_jpeg_rows_per_band(header), std::min(processors, kMaxBands));
+}
+
+// Decodes the picture in the bands on several threads into target's rows.
+// False when the file cannot be read at once (nothing was written); else
+// true with ok telling whether every band decoded, and the first failing
+// band's reason in tReason.
+bool DecodeInBands(std::FILE* file, std::vector<Band>& bands, const Layout& layout, CdnImage* target, bool& ok) {
   const std::vector<unsigned char> bytes = ReadWhole(file);
   if (bytes.empty()) return false;
   const CdnJpegOutput output = OutputOf(layout);
@@ -213,6 +217,7 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
     if (!FileCanHold(decoder.get(), file)) return Refuse("truncated");
     const int width = static_cast<int>(cdn_jpeg_width(decoder.get()));
     const int height = static_cast<int>(cdn_jpeg_height(decoder.get()));
+    std::vector<Band> bands = PlanBands(decoder.get());
     CdnImage* target = into;
     if (!into || into->GetWidth() != width || into->GetHeight() != height || into->GetPixelKind() != layout.kind) {
       made.reset(NewRaster(layout, width, height));
@@ -220,7 +225,7 @@ CdnImage* JPGLoader::Load(std::FILE* file, CdnImage* into) {
     }
     if (!target->GetPixels()) return Refuse("out of memory");
     bool banded = false;
-    if (DecodeInBands(file, decoder.get(), layout, target, banded)) {
+    if (!bands.empty() && DecodeInBands(file, bands, layout, target, banded)) {
       if (!banded) throw jpg_exception{};
       made.release();
       return target;
