@@ -182,7 +182,7 @@ protected:
   // Joint nodes J0..J(n-1) under the root, J<i> at x = i + 1, and a skin
   // on the mesh with one cluster per joint (bound with the mesh at z = 5);
   // cluster i moves the points of weights[i] (point, weight).
-  KFbxSkin* AddSkin(KFbxMesh* mesh, const std::vector<std::vector<std::pair<int, double>>>& weights,
+  KFbxSkin* AddSkin(KFbxGeometry* mesh, const std::vector<std::vector<std::pair<int, double>>>& weights,
                     const char* prefix = "J") {
     KFbxSkin* skin = KFbxSkin::Create(mScene, "");
     for (size_t i = 0; i < weights.size(); ++i) {
@@ -2511,35 +2511,46 @@ TEST_F(KFbxColladaWriterTest, VertexColorsAndPolygonGroups) {
 // becomes a triangle mesh, written as such whatever the Triangulate option.
 TEST_F(KFbxColladaWriterTest, PatchesAreTriangulated) {
   SetOptions(false, false);
-  KFbxPatch* patch = KFbxPatch::Create(mScene, "Sheet");
-  patch->InitControlPoints(4, KFbxPatch::eBezier, 4, KFbxPatch::eBezier);
-  patch->SetStep(4, 4);
-  for (int i = 0; i < 16; ++i)
-    patch->SetControlPointAt(KFbxVector4(i % 4, i / 4, 0.1 * (i % 3), 1), i);
-  KFbxNode* sheet = AddNode("Sheet", patch);
-  sheet->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Paper"));
+  // Sheet plain, Cloth with a material and a skin.
+  std::vector<std::pair<KFbxNode*, KFbxPatch*>> surfaces;
+  for (const char* name : {"Sheet", "Cloth"}) {
+    KFbxPatch* patch = KFbxPatch::Create(mScene, name);
+    patch->InitControlPoints(4, KFbxPatch::eBezier, 4, KFbxPatch::eBezier);
+    patch->SetStep(4, 4);
+    for (int i = 0; i < 16; ++i)
+      patch->SetControlPointAt(KFbxVector4(i % 4, i / 4, 0.1 * (i % 3), 1), i);
+    surfaces.emplace_back(AddNode(name, patch), patch);
+  }
+  surfaces[1].first->AddMaterial(KFbxSurfaceLambert::Create(mScene, "Paper"));
+  AddSkin(surfaces[1].second, {{{0, 1.0}, {5, 0.5}}, {{5, 0.5}, {15, 1.0}}});
   const std::string before = WriterTestSavedScene(mManager, mScene, mDir / "before.fbx");
+  const int objects = mScene->GetSrcObjectCount();
   ASSERT_TRUE(Save());
+  EXPECT_EQ(mScene->GetSrcObjectCount(), objects);
   EXPECT_NE(std::find(mMessages.begin(), mMessages.end(),
                       KString("Warning: Nurbs and Patches not supported by COLLADA. Node Sheet will be triangulated.")),
             mMessages.end());
   EXPECT_NE(WriterTestFind(mRoot, "geometry", "id", "Sheet-lib"), nullptr);
   EXPECT_EQ(WriterTestAttr(WriterTestFind(mRoot, "instance_geometry"), "url"), "#Sheet-lib");
+  EXPECT_NE(WriterTestFind(mRoot, "geometry", "id", "Cloth-lib"), nullptr);
+  EXPECT_NE(WriterTestFind(mRoot, "instance_controller"), nullptr);
   std::vector<std::string> vcount;
   std::istringstream counts(WriterTestText(WriterTestFind(mRoot, "vcount")));
   for (std::string count; counts >> count;)
     vcount.push_back(count);
   EXPECT_FALSE(vcount.empty());
   EXPECT_EQ(std::count(vcount.begin(), vcount.end(), "3"), long(vcount.size()));
-  // The document is written from a triangle mesh of the patch; the caller's
-  // node keeps its patch, and the scene is saved as before.
-  EXPECT_EQ(sheet->GetNodeAttribute(), patch);
+  // The document is written from triangle meshes of the patches; the
+  // caller's nodes keep their patches, and the scene is saved as before.
+  for (const auto& [node, patch] : surfaces)
+    EXPECT_EQ(node->GetNodeAttribute(), patch) << node->GetName();
   EXPECT_EQ(WriterTestSavedScene(mManager, mScene, mDir / "after.fbx"), before);
   std::ifstream first(mPath, std::ios::binary);
   const std::string firstText((std::istreambuf_iterator<char>(first)), {});
-  // The same document as the scene whose patch the kit turned into its
-  // triangle mesh gives.
-  ASSERT_TRUE(KFbxGeometryConversion(mManager).ConvertNodeToTriangles(sheet));
+  // The same document as the scene whose patches the kit turned into their
+  // triangle meshes gives.
+  for (const auto& [node, patch] : surfaces)
+    ASSERT_TRUE(KFbxGeometryConversion(mManager).ConvertNodeToTriangles(node));
   ASSERT_TRUE(Save("converted.dae"));
   std::ifstream converted(mPath, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(converted)), {}), firstText);
