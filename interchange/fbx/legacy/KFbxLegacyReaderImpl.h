@@ -202,6 +202,9 @@ struct KFbxLegacyReaderImpl : KFbxReaderCore {
   // field names nodes only.
   KFbxObject* FindTakeObject(const char* type, const KString& text) const;
   void ReadObjectCurves(KFbxObject* object, KFbxAnimStack* stack);
+  // With "Merge_Layer_and_Timewarp": the object's channels just read with
+  // later layers or a time warp are merged into its base curves.
+  void MergeLayerAndTimeWarp(KFbxObject* object);
   // The property's curve node of the current field into the stack.
   void ApplyCurveNodeToProperty(KFbxProperty& property, KFbxAnimStack* stack);
   // The entry's offset (kind 1 as is, else from the take's first key) moves

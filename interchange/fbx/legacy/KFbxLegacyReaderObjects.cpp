@@ -447,6 +447,8 @@ bool KFbxLegacyReaderImpl::ReadTakeContent(KFbxTakeEntry& entry) {
   }
   if (KFbxThumbnail* thumbnail = entry.GetThumbnail()) stack->SetThumbnail(thumbnail);
   twin->mergeLayers = twin->BoolOption("Merge_Layer_and_Timewarp", false);
+  // Each object's layers and time warp are merged once its channels are read.
+  twin->deferMerges = true;
   for (const char* type : {"Model", "GenericNode", "Texture", "Material", "Constraint"}) {
     while (in.SelectField(type)) {
       const KString fullName = in.GetRemainingValueCount() > 0 ? in.ReadString() : KString();
@@ -454,6 +456,9 @@ bool KFbxLegacyReaderImpl::ReadTakeContent(KFbxTakeEntry& entry) {
       if (object && in.EnterBlock()) {
         ReadObjectCurves(object, stack);
         in.LeaveBlock();
+        // Before the shape animation is moved: the move removes the curve
+        // nodes it takes over.
+        if (twin->mergeLayers) MergeLayerAndTimeWarp(object);
         // Shape animation read under the exchange names joins the shapes' own.
         if (IsModelLayout() && object->Is(KFbxNode::ClassId()))
           if (auto* geometry = dynamic_cast<KFbxGeometry*>(static_cast<KFbxNode*>(object)->GetNodeAttribute()))
@@ -462,8 +467,15 @@ bool KFbxLegacyReaderImpl::ReadTakeContent(KFbxTakeEntry& entry) {
       in.LeaveField();
     }
   }
+  twin->RunPendingMerges();
+  twin->deferMerges = false;
   twin->EndTimeWarps();
   return true;
+}
+
+void KFbxLegacyReaderImpl::MergeLayerAndTimeWarp(KFbxObject*) {
+  // The object's properties read with layers or a time warp wait for it.
+  twin->RunPendingMerges();
 }
 
 KFbxObject* KFbxLegacyReaderImpl::FindTakeObject(const char* type, const KString& text) const {

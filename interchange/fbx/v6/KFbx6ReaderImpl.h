@@ -8,6 +8,7 @@
 #include "interchange/base/objects/KFbxClassHandle.h"
 #include "interchange/base/strings/KString.h"
 #include "interchange/fbx/common/KFbxReaderCore.h"
+#include "interchange/base/objects/KFbxProperty.h"
 #include "interchange/fbx/common/KFbxReaderServices.h"
 #include "interchange/base/properties/KFbxValueTypes.h"
 #include "interchange/scene/conversion/KFbxAxisConvention.h"
@@ -176,6 +177,22 @@ struct KFbx6ReaderImpl : KFbxReaderCore {
   void ReadPropertyAnimation(KFbxProperty& property, KFbxAnimStack* stack);
   void TransferCurves(KFCurveNode* legacy, int channels, KFbxAnimCurveNode* node);
   bool MergeCurveNode(KFCurveNode* view, KFbxAnimCurveNode* node);
+  // The layer merge of one property's channels (a warning for each channel
+  // of a later layer without a match in the base).
+  void MergePropertyLayers(KFbxProperty& property, KFCurveNode* view, KFbxAnimCurveNode* node);
+  // The end of a channel block's read: the legacy view dropped, the time
+  // warp connected, the channel values set and curves without keys removed.
+  void FinishPropertyAnimation(KFbxAnimCurveNode* node, KFCurveNode* view, KFCurveNode* warp);
+  // With deferMerges (the legacy reader's takes), a property to be merged is
+  // read and left pending until RunPendingMerges merges and finishes it.
+  struct PendingMerge {
+    KFbxProperty property;
+    KFCurveNode* view;
+    KFbxAnimCurveNode* node;
+  };
+  bool deferMerges = false;
+  std::vector<PendingMerge> pendingMerges;
+  void RunPendingMerges();
   KFCurveTimeWarpSet warpTable;
   std::vector<std::pair<KFCurveNode*, KFbxAnimCurve*>> warpNodes;
   KFCurveTimeWarpSet* previousWarps = nullptr;

@@ -339,6 +339,12 @@ void KFbx6ReaderImpl::ReadPropertyAnimation(KFbxProperty& property, KFbxAnimStac
   KFbxAnimLayer* base = TakeLayer(stack, 0);
   KFbxAnimCurveNode* node = base ? property.GetCurveNode(base, true) : nullptr;
   if (!node) return;
+  // A channel read again finds its node as the earlier read left it.
+  for (const PendingMerge& pending : pendingMerges)
+    if (pending.node == node) {
+      RunPendingMerges();
+      break;
+    }
   const int channels = int(node->GetChannelsCount());
   if (channels == 0) return;
   // Every channel gets its curve first, so that the legacy view reads the
@@ -357,15 +363,11 @@ void KFbx6ReaderImpl::ReadPropertyAnimation(KFbxProperty& property, KFbxAnimStac
     for (KFCurveNode* n = view; n && !warp; n = n->GetNextLayer())
       warp = n->GetTimeWarp();
     if (mergeLayers && (warp || view->GetNextLayer())) {
-      std::vector<std::pair<int, KString>> unmatched;
-      KFCurveNodeUnmatchedLayerChannels(*view, nullptr, 0, unmatched);
-      KFbxObject* owner = property.GetOwnerObject();
-      for (const auto& [layerId, channel] : unmatched)
-        if (warningText)
-          *warningText += KString("Animation of \"") + (owner ? owner->GetName() : "") + "." + property.GetName() +
-                          "\": channel \"" + channel + "\" of layer " + KString(layerId) +
-                          " has no match in the base layer; left out of the layer merge\n";
-      MergeCurveNode(view, node);
+      if (deferMerges) {
+        pendingMerges.push_back({property, view, node});
+        return;
+      }
+      MergePropertyLayers(property, view, node);
       warp = nullptr;
     } else {
       // Later layers go to the stack's layers of their number.
@@ -378,8 +380,34 @@ void KFbx6ReaderImpl::ReadPropertyAnimation(KFbxProperty& property, KFbxAnimStac
           TransferCurves(layer, channels, layered);
       }
     }
-    Fbx6TakesDropTimeWarps(view);
   }
+  FinishPropertyAnimation(node, view, warp);
+}
+
+void KFbx6ReaderImpl::MergePropertyLayers(KFbxProperty& property, KFCurveNode* view, KFbxAnimCurveNode* node) {
+  std::vector<std::pair<int, KString>> unmatched;
+  KFCurveNodeUnmatchedLayerChannels(*view, nullptr, 0, unmatched);
+  KFbxObject* owner = property.GetOwnerObject();
+  for (const auto& [layerId, channel] : unmatched)
+    if (warningText)
+      *warningText += KString("Animation of \"") + (owner ? owner->GetName() : "") + "." + property.GetName() +
+                      "\": channel \"" + channel + "\" of layer " + KString(layerId) +
+                      " has no match in the base layer; left out of the layer merge\n";
+  MergeCurveNode(view, node);
+}
+
+void KFbx6ReaderImpl::RunPendingMerges() {
+  std::vector<PendingMerge> pending;
+  pending.swap(pendingMerges);
+  for (PendingMerge& merge : pending) {
+    MergePropertyLayers(merge.property, merge.view, merge.node);
+    FinishPropertyAnimation(merge.node, merge.view, nullptr);
+  }
+}
+
+void KFbx6ReaderImpl::FinishPropertyAnimation(KFbxAnimCurveNode* node, KFCurveNode* view, KFCurveNode* warp) {
+  const int channels = int(node->GetChannelsCount());
+  if (view) Fbx6TakesDropTimeWarps(view);
   node->ReleaseKFCurveNode();
   if (KFbxAnimCurve* warpCurve = warp ? TimeWarpCurve(warp) : nullptr) node->ConnectSrcObject(warpCurve);
   for (int i = 0; i < channels; ++i) {
