@@ -83,10 +83,11 @@ CdnJpegOutput OutputOf(const Layout& layout) {
 
 // Large single-scan pictures decode in horizontal bands, one decoder and
 // thread each, over the file's bytes read once. A band's decoder skips the
-// rows above it, which costs their entropy decoding only (about a third of a
-// row's cost), so lower bands are made shorter to end with the first. Bands
-// start on a row of MCUs; the decoder reads the context rows a band's first
-// rows need, so the pixels are those of one decoder over the whole picture.
+// rows above it, which costs their entropy decoding only (nearly half a
+// row's cost in a detailed photo), so lower bands are made shorter to end
+// with the first. Bands start on a row of MCUs; the decoder reads the
+// context rows a band's first rows need, so the pixels are those of one
+// decoder over the whole picture.
 // Two bands: a new raster's pages are populated by worker threads while it
 // is written, and more writers faulting beside them slowed a fresh raster
 // down (a process holding several photos) more than they sped decoding up.
@@ -94,7 +95,7 @@ constexpr int kMaxBands = 2;
 constexpr std::int64_t kLeastBandedPixels = std::int64_t{1} << 20;
 constexpr std::int64_t kMostBandedFileBytes = std::int64_t{256} << 20;
 // Skipping a row against decoding it, in hundredths.
-constexpr int kSkipCostPercent = 35;
+constexpr int kSkipCostPercent = 45;
 
 struct Band {
   unsigned first = 0, count = 0;
