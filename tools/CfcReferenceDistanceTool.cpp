@@ -200,8 +200,8 @@ bool CfcReferenceDistanceTool::ConfirmRedefine() {
   if (!m_worldSpace || !m_worldSpace->GetScaleLocators(a, b)) return true;
   const auto tr = [](const char* text) { return QCoreApplication::translate("FCUI", text); };
   CkvMsDNSA box(m_editor.DialogParent(), tr("Redefine Scale"),
-                tr("This tave lore already has a reference distance defined. Creating a new reference distance will "
-                   "redefine the scale for the entire tave lore. Are you sure you want to proceed?"),
+                tr("This Tave Lore already has a reference distance defined. Creating a new reference distance will "
+                   "redefine the scale for the entire Tave Lore. Are you sure you want to proceed?"),
                 tr("OK"), tr("Cancel"), 3);
   if (box.Exec(QStringLiteral("ResetRefDistance")) == 1) {
     m_worldSpace->SetScaleLocators(-1, -1);
