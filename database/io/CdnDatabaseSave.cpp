@@ -267,8 +267,10 @@ bool CdnDatabase::ExportToDocument(CdnmlDocument* document, std::int32_t texture
 
   std::int32_t defaultMaterial = 0;
   if (kinds & SaveMaterials) {
-    if (!ExportMaterials(root, this, textureFormat, copyMode, defaultMaterial)) {
-      m_saveFailure = CdnString(u"a material could not be written: its texture is missing");
+    CdnString textureFailure;
+    if (!ExportMaterials(root, this, textureFormat, copyMode, defaultMaterial, &textureFailure)) {
+      m_saveFailure = textureFailure.IsEmpty() ? CdnString(u"a material could not be written: its texture is missing")
+                                               : textureFailure;
       return false;
     }
     ExportMappingGroups(root, this);

@@ -122,13 +122,17 @@ CdnmlCameraFrame* ExportFreeCamera(CdnDatabase* database, CdnmlProject* root, co
 using CdnTextureFiles = std::map<std::u16string, const CsgTexture*>;
 // The written file's path; empty when no image was written or found. With
 // the files of the save so far, a name whose file already holds another
-// texture's image gets a number ("Brick_2.png").
+// texture's image gets a number ("Brick_2.png"). When the folder cannot be
+// made or entered (another user's link or folder there) or the image cannot
+// be written, *failure says why.
 CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
-                             std::int32_t format, CdnTextureFiles* files = nullptr);
+                             std::int32_t format, CdnTextureFiles* files = nullptr, CdnString* failure = nullptr);
 // The folder that receives the texture images of a save.
 CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath);
+// False when a material could not be written; *textureFailure then says
+// why when its texture's image could not be (else it is left empty).
 bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
-                     std::int32_t& defaultMaterial);
+                     std::int32_t& defaultMaterial, CdnString* textureFailure = nullptr);
 void ExportMappingGroups(CdnmlProject* root, CdnDatabase* database);
 // The visible variant: materials and mapping groups of the visible meshes
 // (top-level and shown), or, with a filter, of the meshes it accepts.

@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -86,8 +87,11 @@ bool WriteImageSafely(CdnImageSaver& writer, const CdnImage* image, const CdnStr
   return writer.Save(image, CdnFromFsPath(out.GetWritePath())) && out.Commit();
 }
 
+// On a failure, failed is set; when the texture's image could not be written,
+// textureFailure says why.
 CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMaterial* material, std::int32_t format,
-                              bool copyMode, std::int32_t& defaultMaterial, bool& failed, CdnTextureFiles& files) {
+                              bool copyMode, std::int32_t& defaultMaterial, bool& failed, CdnTextureFiles& files,
+                              CdnString& textureFailure) {
   Content* content = database->GetSceneContent();
   switch (content->GetMaterialKind(material)) {
     case Content::MaterialTexturableColor: {
@@ -105,7 +109,8 @@ CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMate
         if (kind != Content::TextureFile && kind != Content::TextureFileExtracted) break;
         const CdnString documentPath = root->GetPath();
         const CdnString path = ExportTextureImage(database, TextureFolderOf(database, documentPath),
-                                                  material->GetName(), desc.texture, format, &files);
+                                                  material->GetName(), desc.texture, format, &files, &textureFailure);
+        if (!textureFailure.IsEmpty()) break;
         if (!path.IsEmpty()) {
           if (database->IsUseTextureFolder()) {
             // Relative to the folder part of the texture folder's text cut
@@ -361,33 +366,35 @@ CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath) 
 }
 
 CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
-                             std::int32_t format, CdnTextureFiles* files) {
+                             std::int32_t format, CdnTextureFiles* files, CdnString* failure) {
+  const auto refuse = [&](const std::string& why) {
+    if (failure) *failure = CdnString(u"the texture images could not be saved: ") + CdnString(why);
+    return CdnString();
+  };
   Content* content = database->GetSceneContent();
   if (!content || !texture) return CdnString();
   const CdnImage* image = content->GetTextureImage(texture);
   if (!image) return CdnString();
+  // A format that writes no images needs no folder.
+  CdnString extension;
+  std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);
+  if (!writer) return CdnString();
   const bool ownFolder = !database->IsUseTextureFolder() && !database->IsBesideDocument();
   if (!folder.IsEmpty() && ownFolder) {
     // Another user's link named like the project's texture folder would aim
     // the images at any folder of ours, and a folder another user made there
     // is theirs to read and replace: the images are not written in either.
-    std::string failure;
-    const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, nullptr, &failure);
-    if (fd < 0) {
-      std::fprintf(stderr, "The texture images are not saved: %s\n", failure.c_str());
-      return CdnString();
-    }
+    std::string why;
+    const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, nullptr, &why);
+    if (fd < 0) return refuse(why);
     ::close(fd);
   } else if (!folder.IsEmpty()) {
     // A folder of the user's choosing, made when missing, never reached
     // through another user's link.
     const std::string native = CdnFsPath(folder);
-    if (!CdnOthersLinkFailure(native).empty()) return CdnString();
-    if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return CdnString();
+    if (const std::string why = CdnOthersLinkFailure(native); !why.empty()) return refuse(why);
+    if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return refuse(native + ": " + std::strerror(errno));
   }
-  CdnString extension;
-  std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);
-  if (!writer) return CdnString();
   // A material name from a document names one file inside the folder; names
   // that give the same file name are told apart by a number.
   const CdnString base = ToFileNameComponent(name, CdnString(u"texture"));
@@ -400,19 +407,16 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
     path = JoinPath(folder, base + numbered + extension);
   }
   if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
-  if (!WriteImageSafely(*writer, image, path)) {
-    path = CdnString();
-  } else if (!folder.IsEmpty() && ownFolder) {
-    // The project's own texture folder: what the save wrote there is the
-    // program's, which a later save may remove once no material uses it.
-    RecordWrittenTexture(CdnFsPath(folder), CdnFsPath(GetFileNameAndExtension(path)));
-  }
+  if (!WriteImageSafely(*writer, image, path)) return refuse(CdnFsPath(path) + ": the image could not be written");
+  // The project's own texture folder: what the save wrote there is the
+  // program's, which a later save may remove once no material uses it.
+  if (!folder.IsEmpty() && ownFolder) RecordWrittenTexture(CdnFsPath(folder), CdnFsPath(GetFileNameAndExtension(path)));
   content->SetTextureExported(texture, true);
   return path;
 }
 
 bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
-                     std::int32_t& defaultMaterial) {
+                     std::int32_t& defaultMaterial, CdnString* textureFailure) {
   defaultMaterial = 0;
   if (!root || !database->GetSceneContent()) return root != nullptr;
   CdnTextureFiles files;
@@ -420,7 +424,9 @@ bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t for
     CdnMaterial* material = it.Current();
     if (!material->TestFlag(FlagSaved)) continue;
     bool failed = false;
-    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed, files);
+    CdnString why;
+    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed, files, why);
+    if (textureFailure) *textureFailure = why;
     if (failed) return false;
   }
   return true;
@@ -478,7 +484,8 @@ bool ExportVisibleMaterialsAndGroups(CdnmlProject* root, CdnDatabase* database, 
     CdnMaterial* material = materialId == kFirstElementId ? nullptr : database->GetMaterial(materialId);
     if (!material || !material->TestFlag(FlagSaved)) continue;
     bool failed = false;
-    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed, files);
+    CdnString why;
+    ExportMaterial(root, database, material, format, copyMode, defaultMaterial, failed, files, why);
     if (failed) return false;
   }
   for (const CdnMappingGroup* group : groups)

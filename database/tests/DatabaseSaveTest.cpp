@@ -725,8 +725,8 @@ TEST(DatabaseSave, MaterialsWhoseNamesMakeOneFileNameKeepTheirOwnImages) {
 // Another user's link named like the texture folder, in a sticky folder
 // anyone may write in or in one a group shares, is not written through: the
 // images it would aim at a folder of ours (a picture of the same name there)
-// are not written and the project is saved without them. The user's own
-// link there is followed.
+// are not written and the save fails saying why, writing no project. The
+// user's own link there is followed.
 TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   for (const mode_t mode : {01777, 0775}) {
@@ -741,11 +741,13 @@ TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWritte
     ASSERT_EQ(::lchown((shared + "/house_TX").c_str(), 65534, 65534), 0);
     {
       Project p;
-      CdnString text;
-      ASSERT_TRUE(p.Save(shared + "/house.3dp", &text));
+      EXPECT_FALSE(p.Save(shared + "/house.3dp"));
+      EXPECT_EQ(TextOf(p.db.GetSaveFailure()), "the texture images could not be saved: " + shared +
+                                                   "/house_TX: a link of another user in a shared folder; not "
+                                                   "written through");
       EXPECT_EQ(ReadFile(mine + "/Brick.png"), "my own picture");
       EXPECT_FALSE(fs::exists(mine + "/Wood.png"));
-      EXPECT_TRUE(Contains(TextOf(text), "<MTL i=\"1\" n=\"Brick\">\n<MAP img=\"\"/>")) << TextOf(text);
+      EXPECT_FALSE(fs::exists(shared + "/house.3dp"));
       EXPECT_EQ(p.brick.file.ToUtf8(), "/nowhere/brick-source.png");
     }
     ASSERT_EQ(::lchown((shared + "/house_TX").c_str(), geteuid(), getegid()), 0);
@@ -757,8 +759,9 @@ TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWritte
 }
 
 // A real texture folder another user made in a folder a group shares is not
-// written in (that user could read and replace the images): the project is
-// saved without them, and the folder stays empty.
+// written in (that user could read and replace the images): the save fails
+// saying why, the folder stays empty and a project saved there before keeps
+// its bytes.
 TEST(DatabaseSave, TextureFolderThatAnotherUserMadeIsNotWrittenIn) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
   TempFolder dir;
@@ -767,11 +770,13 @@ TEST(DatabaseSave, TextureFolderThatAnotherUserMadeIsNotWrittenIn) {
   ASSERT_EQ(::chmod(shared.c_str(), 0775), 0);
   ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
   ASSERT_EQ(::chown(theirs.c_str(), 12345, 12345), 0);
+  std::ofstream(shared + "/house.3dp") << "the earlier project";
   Project p;
-  CdnString text;
-  ASSERT_TRUE(p.Save(shared + "/house.3dp", &text));
+  EXPECT_FALSE(p.Save(shared + "/house.3dp"));
+  EXPECT_EQ(TextOf(p.db.GetSaveFailure()),
+            "the texture images could not be saved: " + theirs + ": a folder of another user; not written in");
   EXPECT_TRUE(fs::is_empty(theirs));
-  EXPECT_TRUE(Contains(TextOf(text), "<MTL i=\"1\" n=\"Brick\">\n<MAP img=\"\"/>")) << TextOf(text);
+  EXPECT_EQ(ReadFile(shared + "/house.3dp"), "the earlier project");
 }
 
 // Another user's link in a sticky folder anyone may write in, named like the
