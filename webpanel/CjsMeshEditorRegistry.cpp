@@ -33,10 +33,9 @@ bool CjsMeshEditorRegistry::Open() {
   // client opens the user's settings, which reads and writes it at the name
   // its links were checked to lead to, and reads nothing (saying so) from a
   // file another user may have written. Without a file nothing is made.
+  const QByteArray path = QFile::encodeName(UserSettingsPath(kMeshEditorOrganisation, kMeshEditorApplication));
   struct stat entry {};
-  if (lstat(QFile::encodeName(UserSettingsPath(kMeshEditorOrganisation, kMeshEditorApplication)).constData(),
-            &entry) != 0)
-    return false;
+  if (lstat(path.constData(), &entry) != 0) return false;
   auto user = OpenUserSettings(kMeshEditorOrganisation, kMeshEditorApplication);
   // The user scope alone: its fallback would read the system file again.
   user->setFallbacksEnabled(false);
