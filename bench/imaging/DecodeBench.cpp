@@ -4,7 +4,8 @@
 // buffer. Each side runs seven times, alternating, and the medians are
 // compared (goal: the project's JPEG load at or below djpeg's wall time; a
 // large picture decodes in bands on several threads), with the spread of
-// the run-by-run ratios.
+// the run-by-run ratios; the JPEG load also as a whole process
+// (imaging_load_once, start-up included) beside djpeg's.
 // The split shows where the time goes: user and system time and minor page
 // faults per decode, and a raster of the same size allocated and written
 // once (the project's raster block against malloc), which is the part the
@@ -143,16 +144,17 @@ void Print(const char* label, const Sample& s) {
               1e3 * s.user, 1e3 * s.sys, s.faults);
 }
 
-// Alternating runs of the project and the reference; medians and ratio.
-void SideBySide(benchmark::State& state, const char* what, const std::function<void()>& project,
-                const std::function<Sample()>& reference, const char* referenceName) {
+// Alternating runs of the project and the reference, each measuring
+// itself; medians and ratio.
+void SideBySideSamples(benchmark::State& state, const char* what, const std::function<Sample()>& project,
+                       const std::function<Sample()>& reference, const char* referenceName) {
   constexpr int kRuns = 7;
   std::vector<Sample> ours, theirs;
   project();  // warm-up: file cache, code pages
   reference();
   for (auto _ : state)
     for (int i = 0; i < kRuns; ++i) {
-      ours.push_back(Measure(project));
+      ours.push_back(project());
       theirs.push_back(reference());
     }
   const Sample a = Median(ours), b = Median(theirs);
@@ -173,6 +175,13 @@ void SideBySide(benchmark::State& state, const char* what, const std::function<v
   state.counters["reference_ms"] = 1e3 * b.wall;
   state.counters["reference_sys_ms"] = 1e3 * b.sys;
   state.counters["ratio"] = a.wall / b.wall;
+}
+
+// The same with the project's side a call measured in this process.
+void SideBySide(benchmark::State& state, const char* what, const std::function<void()>& project,
+                const std::function<Sample()>& reference, const char* referenceName) {
+  SideBySideSamples(
+      state, what, [&] { return Measure(project); }, reference, referenceName);
 }
 
 // Starts a new peak of resident memory; false when this system cannot.
@@ -233,6 +242,26 @@ void DecodeJpeg24MP(benchmark::State& state) { DecodeJpeg(state, true); }
 BENCHMARK(DecodeJpeg24MP)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 void DecodeJpeg24MPReleased(benchmark::State& state) { DecodeJpeg(state, false); }
 BENCHMARK(DecodeJpeg24MPReleased)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Whole processes on both sides, as a user's program meets them: the
+// project's one-file loader (start-up included) beside djpeg, alternating.
+std::string LoadOnceProgram() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("imaging_load_once") : (self.parent_path() / "imaging_load_once").string();
+}
+void DecodeJpeg24MPProcess(benchmark::State& state) {
+  const std::string program = LoadOnceProgram();
+  if (access(program.c_str(), X_OK) != 0) {
+    state.SkipWithError("imaging_load_once is not built beside this benchmark");
+    return;
+  }
+  SideBySideSamples(
+      state, "JPEG 6000x4000 decode, whole process (imaging_load_once)",
+      [&] { return MeasureProcess({program, Files().jpeg}); },
+      [] { return MeasureProcess({"djpeg", "-outfile", "/dev/null", Files().jpeg}); }, "djpeg (process)");
+}
+BENCHMARK(DecodeJpeg24MPProcess)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void DecodePng24MP(benchmark::State& state) {
   CpdnLoaderList registry;
