@@ -267,6 +267,17 @@ void CfcZoomTool::ZoomProjectionWindow(double amount, CdnView* target) {
   camera->SetProjectionWindow(l - dx, r + dx, b - dy, t + dy, n, f);
 }
 
+void SetCameraFromCamParam(const CdnCamParam& record, CsgCamera& camera, int width, int height) {
+  CsgTransformParams& transform = camera.GetTransform();
+  transform.SetTranslation(record.position);
+  transform.SetRotation(CsgCamera::AnglesFromRecordRotation(record.rotation));
+  const double f = record.focal, cx = record.principalX, cy = record.principalY;
+  if (f != 0.0)
+    camera.SetProjectionWindow(-cx * 0.001 / f, (width - cx) * 0.001 / f, -(height - cy) * 0.001 / f, cy * 0.001 / f,
+                               0.001, 5000.0);
+  camera.SetCamParams(record);
+}
+
 void Cfc2DpanTool::PanPhoto(CdnView* target, double nx, double ny) {
   auto* view = dynamic_cast<Cfc3DView*>(target);
   CsgCamera* camera = view ? view->GetCamera() : nullptr;
@@ -296,10 +307,15 @@ void Cfc2DpanTool::PanPhoto(CdnView* target, double nx, double ny) {
     CdnDequeIterator<std::int32_t> selection = db->GetSelection(kNavigationStitchSelection);
     selection.First();
     if (CdnStitch* stitch = selection.IsDone() ? nullptr : db->GetStitch(selection.Current())) {
-      // The world direction of the stitch camera's Y axis: its
-      // camera-to-world rotation applied to (0, 1, 0).
-      const CdnMatrix33& rotation = stitch->panoramaCamera.rotation;
-      turn(Vec(rotation(0, 1), rotation(1, 1), rotation(2, 1)));
+      // The up axis of a copy of the photo's camera node set from the
+      // stitch's camera.
+      const CsgCamera* photo = view->GetShotCamera() ? view->GetShotCamera() : camera;
+      CdnShot* shot = db->GetShot(photo->GetShotId());
+      CsgCamera stitchCamera(*photo);
+      SetCameraFromCamParam(stitch->panoramaCamera, stitchCamera,
+                            shot ? shot->GetWidth() : int(stitch->panoramaCamera.width),
+                            shot ? shot->GetHeight() : int(stitch->panoramaCamera.height));
+      turn(stitchCamera.DirectionToWorld({0, 1, 0}));
     }
     return;
   }

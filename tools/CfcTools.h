@@ -156,6 +156,12 @@ public:
   static void PanPhoto(CdnView* view, double nx, double ny);
 };
 
+// Sets a camera node from a camera parameter record for a photo of width x
+// height pixels: the record's position and rotation, the projection window
+// of its focal and principal point at near 0.001 and far 5000, and the
+// record as both of the node's camera records.
+void SetCameraFromCamParam(const CdnCamParam& record, CsgCamera& camera, int width, int height);
+
 // The photo-view pan by the name its callers go by.
 inline void PanPhotoView(CdnView* view, double dx, double dy) { Cfc2DpanTool::PanPhoto(view, dx, dy); }
 

@@ -7,6 +7,7 @@
 
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "database/elements/CdnStitch.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -269,6 +270,51 @@ TEST_F(NavigationBoxScene, PanningAPanoramaTurnsTheViewInsteadOfShiftingTheWindo
   EXPECT_EQ(view->GetCamera(), cubic);
   EXPECT_GT((Up(*cubic) - up).Length(), 1e-3) << "rolled";
   EXPECT_NEAR((Forward(*cubic) - ahead).Length(), 0.0, 1e-9);
+}
+
+// With a stitch selected, a photo's view pans by turning about the up axis
+// of the photo's camera set from the stitch's camera: as on a panorama, a
+// drag to the right turns the line of sight to the right, the window stays.
+TEST_F(NavigationBoxScene, PanningWithASelectedStitchTurnsAboutItsCamerasUp) {
+  ShowPhoto(0);
+  CsgCamera& camera = Camera();
+  ASSERT_EQ(view->GetShotCamera(), cameras[0]);
+  auto* stitch = new CdnStitch;
+  stitch->panoramaCamera = records[0];
+  const std::int32_t id = db->AddStitch(stitch, false);
+  db->SelectOnly(id);
+  ASSERT_TRUE(db->HasSelection(2));
+  double l0, r0, b0, t0, n, f;
+  camera.GetProjectionWindow(l0, r0, b0, t0, n, f);
+  const NV forward = Forward(camera), eye = Position(camera), side = camera.DirectionToWorld({1, 0, 0});
+
+  // The stitch's camera as a node: the photo's pose and the window of its
+  // focal and principal point.
+  CsgCamera node(*cameras[0]);
+  SetCameraFromCamParam(records[0], node, 640, 480);
+  EXPECT_NEAR((Up(node) - Up(*cameras[0])).Length(), 0.0, 1e-9);
+  EXPECT_NEAR((Forward(node) - Forward(*cameras[0])).Length(), 0.0, 1e-9);
+  double l, r, b, t;
+  node.GetProjectionWindow(l, r, b, t, n, f);
+  const double focal = records[0].focal;
+  EXPECT_DOUBLE_EQ(l, -records[0].principalX * 0.001 / focal);
+  EXPECT_DOUBLE_EQ(r, (640 - records[0].principalX) * 0.001 / focal);
+  EXPECT_DOUBLE_EQ(b, -(480 - records[0].principalY) * 0.001 / focal);
+  EXPECT_DOUBLE_EQ(t, records[0].principalY * 0.001 / focal);
+  EXPECT_EQ(n, 0.001);
+  EXPECT_EQ(f, 5000.0);
+
+  camera.GetProjectionWindow(l0, r0, b0, t0, n, f);
+  Cfc2DpanTool::PanPhoto(view, 0.2, 0.0);
+  camera.GetProjectionWindow(l, r, b, t, n, f);
+  EXPECT_EQ(l, l0);
+  EXPECT_EQ(r, r0);
+  const double yaw = std::atan((r0 - l0) * 0.1 / n);
+  EXPECT_NEAR(std::acos(std::clamp(Forward(camera).Dot(forward), -1.0, 1.0)), yaw, 1e-9);
+  EXPECT_GT(Forward(camera).Dot(side), 0.0) << "towards the right, as the photo follows the pointer";
+  EXPECT_NEAR((Position(camera) - eye).Length(), 0.0, 1e-9);
+  db->ClearSelection(2);
+  delete db->RemoveStitch(id, false);
 }
 
 // Quick zoom on a photo zooms the photo window about the snapped point by
