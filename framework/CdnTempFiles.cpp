@@ -156,8 +156,17 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+// The folder that replaces an unusable TMPDIR for the run; empty when none.
+std::string& TmpdirReplacement() {
+  static std::string folder;
+  return folder;
+}
+
 CdnString SystemTempDirectory() {
   const std::string base = SystemTempBase();
+  // TMPDIR points at the replacement, which is itself the user's private
+  // folder: it is used as such, not nested once more.
+  if (!TmpdirReplacement().empty() && base == TmpdirReplacement()) return CdnFromFsPath(WithSlash(base));
   std::string folder = PrivateFolder(base, "dn-" + UserSuffix(), true);
   if (folder.empty()) folder = base;  // Last resort; files stay mkstemp-made.
   return CdnFromFsPath(WithSlash(folder));
@@ -670,16 +679,6 @@ CdnString GetUnusableTempFolderNotice() {
   return CdnFromFsPath("TMPDIR names " + std::string(env) + ", which cannot be used: " + problem +
                        "; the temporary files go to " + WithoutSlash(CdnFsPath(GetTempDirectory(false))) + " instead.");
 }
-
-namespace {
-
-// The folder that replaces an unusable TMPDIR for the run; empty when none.
-std::string& TmpdirReplacement() {
-  static std::string folder;
-  return folder;
-}
-
-}  // namespace
 
 void SetTmpdirReplacement(const CdnString& folder) {
   std::lock_guard guard(TempMutex());

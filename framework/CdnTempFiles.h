@@ -136,7 +136,8 @@ bool RemoveFoldersMadeBelow(const CdnString& base);
 // the program points TMPDIR at it before the toolkit starts, so that what
 // the toolkit (its runtime folder "runtime-<user>" when XDG_RUNTIME_DIR is
 // unset) and the programs it starts put in a temporary folder lies in it.
-// Recorded once; RemoveFoldersMadeBelow leaves it (the toolkit may still
+// It is then the private temporary folder itself (GetTempDirectory(false)
+// gives it while TMPDIR names it). Recorded once; RemoveFoldersMadeBelow leaves it (the toolkit may still
 // use it then) to RemoveTmpdirReplacement.
 void SetTmpdirReplacement(const CdnString& folder);
 // Removes the recorded folder whole, made in this run or taken again from

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -261,6 +264,37 @@ TEST(CdnTempNames, ARunsEndLeavesNoStaleRecordAndNoEmptyFolderOfItsOwn) {
     close(fd);
   // Once the other copy has ended, nothing holds it.
   EXPECT_TRUE(RemoveFolderWhenOnlyOwnLeft(CdnFromFsPath(held), {}));
+}
+
+// With TMPDIR naming a file, the folder the notice names is the one the
+// run's temporary names go to once TMPDIR is pointed at it (as main does):
+// it is not nested once more. A usable TMPDIR still holds "dn-<uid>".
+TEST(CdnTempNames, TheTmpdirReplacementIsTheFolderUsed) {
+  runtime_test::ScratchDir base;
+  const std::string file = base / "not-a-folder";
+  runtime_test::WriteFile(file, "");
+  const QByteArray saved = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(file));
+  const std::string notice = CdnFsPath(GetUnusableTempFolderNotice());
+  const CdnString fallback = GetTempDirectory(false);
+  const std::string used = CdnFsPath(fallback);
+  ASSERT_FALSE(used.empty());
+  const std::string named = used.substr(0, used.size() - 1);
+  EXPECT_NE(notice.find("; the temporary files go to " + named + " instead."), std::string::npos) << notice;
+  SetTmpdirReplacement(fallback);
+  qputenv("TMPDIR", QByteArray::fromStdString(named));
+  EXPECT_EQ(CdnFsPath(GetTempDirectory(false)), used);
+  const std::string made = CdnFsPath(MakeTempFileName(fallback, false));
+  EXPECT_EQ(fs::path(made).parent_path().string(), named);
+  if (!made.empty()) unlink(made.c_str());
+  SetTmpdirReplacement(CdnString());
+
+  qputenv("TMPDIR", QByteArray::fromStdString(base.path()));
+  EXPECT_EQ(CdnFsPath(GetTempDirectory(false)), base / ("dn-" + std::to_string(geteuid())) + "/");
+  if (saved.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", saved);
 }
 
 }  // namespace framework_cdn_temp_names_test
