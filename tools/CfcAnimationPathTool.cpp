@@ -121,10 +121,10 @@ CdnKeyFrame* CfcAnimationPathTool::KeyFrameFromCamera(CsgCamera* camera, double 
   if (!source) return nullptr;
   const CsgFreeCamEditor editor(source);
   double focal = editor.GetFocalLength(kPathFilmWidth);
-  // The view's window runs on under its thumbnail strip: the key frame
-  // keeps what the user sees above it.
-  if (active && source == active->GetCamera() && active->GetWindowInset() < 1.0)
-    focal /= 1.0 - active->GetWindowInset();
+  // The strip covers the bottom of the view's window, whether the window was
+  // run on under it or not: the key frame keeps what the user sees above it.
+  if (active && source == active->GetCamera() && active->GetViewportHeight() > 0 && active->GetVisibleHeight() > 0)
+    focal *= double(active->GetViewportHeight()) / active->GetVisibleHeight();
   const Quat rotation = PathQuatFromEuler(source->GetTransform().GetRotation());
   const Vec position = source->PointToWorld({0, 0, 0});
   std::int32_t shot = -1;
@@ -311,12 +311,16 @@ void CfcAnimationPathTool::OnTimer(std::int32_t id) {
 void CfcAnimationPathTool::ApplyPathCamera(CsgCamera* camera, double t, Cfc3DView* shownIn) const {
   CdnAnimationKernel* animation = GetAnimationKernel();
   if (!camera || !animation) return;
-  camera->GetTransform().SetTranslation(animation->GetPositionAt(t));
-  const CdnVect3<double> current = camera->GetTransform().GetRotation();
+  CsgTransformParams& transform = camera->GetTransform();
+  const CdnVect3<double> current = transform.GetRotation();
   CdnVect3<double> angles = PathEulerFromQuat(animation->GetOrientationAt(t));
   angles = {PathNearestAngle(angles.x, current.x), PathNearestAngle(angles.y, current.y),
             PathNearestAngle(angles.z, current.z)};
-  camera->GetTransform().SetRotation(angles);
+  transform.SetRotation(angles);
+  // A key frame holds where the camera is; an orbit leaves a rotation pivot
+  // on the camera, which moves its origin away from its translation.
+  const CdnVect3<double> offset = transform.TransformPoint({0, 0, 0}) - transform.GetTranslation();
+  transform.SetTranslation(animation->GetPositionAt(t) - offset);
   if (!shownIn)
     if (Cfc3DView* active = GetActive3DView(); active && camera == active->GetCamera()) shownIn = active;
   // In a view, the key frame shows above the thumbnail strip.

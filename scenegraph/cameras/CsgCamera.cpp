@@ -146,12 +146,13 @@ void CsgCamera::SetProjectionWindow(double l, double r, double b, double t, doub
 }
 
 void CsgCamera::SetFieldOfView(double degrees) {
-  const double c = (bottom + top) / 2;
+  const double c = (bottom + top) / 2, cx = (left + right) / 2;
   const double h = nearDistance * std::tan(std::atan(12.0 / (16.0 / std::tan(degrees * 0.5 * kRadians))));
   top = c + h;
   bottom = c - h;
-  left = bottom * aspectRatio;
-  right = top * aspectRatio;
+  // Both centres are kept: the vertical one does not move the window across.
+  left = cx - h * aspectRatio;
+  right = cx + h * aspectRatio;
   fieldOfView = degrees;
 }
 

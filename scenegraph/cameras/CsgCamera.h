@@ -80,7 +80,7 @@ public:
   // Stores the window and sets the field of view to its horizontal angle.
   void SetProjectionWindow(double l, double r, double b, double t, double n, double f);
   // Takes the angle as the horizontal one of a 16 by 12 frame; keeps the
-  // vertical centre.
+  // window's vertical and horizontal centres.
   void SetFieldOfView(double degrees);
   void SetNearFar(double n, double f);
   void SetImagePlaneDistance(double d);

@@ -67,7 +67,11 @@ void CsgFreeCamEditor::SetAspectRatio(double aspect) {
   camera->SetAspectRatio(aspect);
   double l, r, b, t, n, f;
   camera->GetProjectionWindow(l, r, b, t, n, f);
-  camera->SetProjectionWindow(aspect * b, aspect * t, b, t, n, f);
+  // The width follows the height about the window's own centres: a window
+  // off centre vertically (run on under the thumbnail strip) stays centred
+  // across.
+  const double cx = (l + r) / 2, cy = (b + t) / 2;
+  camera->SetProjectionWindow(cx + aspect * (b - cy), cx + aspect * (t - cy), b, t, n, f);
 }
 
 void CsgFreeCamEditor::Pan(double dx, double dy) {

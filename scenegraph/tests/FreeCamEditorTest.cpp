@@ -147,6 +147,32 @@ TEST_F(FreeCamEditorTest, FieldOfViewAspectPanAndRoll) {
   ExpectNear(Position(camera), {1, -10, 2}, 1e-9);
 }
 
+// A window off centre (run on under a strip, or moved across) keeps both of
+// its centres when the aspect or the field of view is set; a centred one
+// stays centred.
+TEST(FreeCamWindow, AspectAndFieldOfViewKeepTheWindowsCentres) {
+  struct Case {
+    double l, r, b, t;
+  };
+  for (const Case& w : {Case{-1, 1, -1, 1}, Case{-1, 1, -1.4, 1}, Case{-0.7, 1.3, -1, 1}, Case{-0.7, 1.3, -1.4, 0.6}}) {
+    SCOPED_TRACE(testing::Message() << w.l << " " << w.r << " " << w.b << " " << w.t);
+    CsgCamera camera;
+    camera.SetProjectionWindow(w.l, w.r, w.b, w.t, 1, 100);
+    CsgFreeCamEditor(&camera).SetAspectRatio(0.5);
+    double l, r, b, t, n, f;
+    camera.GetProjectionWindow(l, r, b, t, n, f);
+    EXPECT_NEAR((l + r) / 2, (w.l + w.r) / 2, 1e-12);
+    EXPECT_NEAR(r - l, 0.5 * (w.t - w.b), 1e-12);
+    EXPECT_NEAR(b, w.b, 1e-12);
+    EXPECT_NEAR(t, w.t, 1e-12);
+    camera.SetFieldOfView(60);
+    camera.GetProjectionWindow(l, r, b, t, n, f);
+    EXPECT_NEAR((l + r) / 2, (w.l + w.r) / 2, 1e-12);
+    EXPECT_NEAR((b + t) / 2, (w.b + w.t) / 2, 1e-12);
+    EXPECT_NEAR(r - l, 0.5 * (t - b), 1e-12);
+  }
+}
+
 TEST(EulerFromQuaternion, PrefersTheSmallerSolution) {
   ExpectNear(EulerXYZFromQuaternion(CdnQuaternion()), {0, 0, 0}, 0);
   const Vec z = EulerXYZFromQuaternion(QuaternionFromAxisAngle({0, 0, 1}, kPi));

@@ -1,0 +1,291 @@
+// The video frames its keyframes as the view showed them: keyframes made from
+// the editor's own views of a computed capture (the bird's eye view, Fit to
+// View, an orbit with the mouse, a photo locked from the strip), then the
+// video at 1280 x 720. The first frame's camera puts the model where the view
+// put it at the first key, and the frame's picture shows it there.
+#include "commands/tests/ComputedCaptureFixture.h"
+#include "commands/tests/EditorWindowFixture.h"
+#include "commands/tests/KnownCamerasCapture.h"
+#include "commands/tests/NullCommandWizard.h"
+
+#include "commands/CfcCommandHandler.h"
+#include "commands/CfcMovieRenderer.h"
+#include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
+#include "editor/CfcViewMenu.h"
+#include "framework/qt/CdnImageServices.h"
+#include "imaging/view/CdnImagingServices.h"
+#include "kernel/animation/CdnAnimationKernel.h"
+#include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/drawing/CsgDrawContext.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
+#include "toolcore/CfcViewTransition.h"
+#include "tools/CfcAnimationPathTool.h"
+#include "tools/CfcToolController.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QRect>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zp;
+
+namespace movie_framing_test {
+
+using Vec = CdnVect3<double>;
+
+// The renderer keeps the camera of the first frame it draws.
+class FirstFrameRenderer : public CfcMovieRenderer {
+public:
+  using CfcMovieRenderer::CfcMovieRenderer;
+  std::unique_ptr<CsgCamera> first;
+
+protected:
+  void DrawFrame(CsgDrawContext* ctx) override {
+    if (!first && ctx->GetCamera()) first = std::make_unique<CsgCamera>(*ctx->GetCamera());
+    CfcMovieRenderer::DrawFrame(ctx);
+  }
+};
+
+// A box in units of the picture's height, about the picture's centre (y down).
+struct Framing {
+  double left = 0, right = 0, top = 0, bottom = 0;
+  int points = 0;
+};
+
+class MovieFraming : public editor_window_fixture::EditorWindowTest {
+protected:
+  void SetUp() override {
+    TestApp();
+    const QString missing = computed_capture::MissingTools();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    m_handler = std::make_unique<CfcCommandHandler>();
+    CdnImageServices::Install(&m_images);
+    IfcCommandWizard::Register(&m_wizard);
+    EditorWindowTest::SetUp();
+    if (::testing::Test::IsSkipped() || HasFatalFailure()) return;
+    m_folder = QDir::currentPath() + QStringLiteral("/movie-framing");
+    QDir(m_folder).removeRecursively();
+    QString why;
+    m_project = computed_capture::MakeComputedCapture(m_folder, QStringLiteral("Orbit"), 4, &why);
+    ASSERT_FALSE(m_project.isEmpty()) << why.toStdString();
+    ASSERT_NO_FATAL_FAILURE(known_cameras::PlaceKnownCameras(m_project));
+    m_view = window->GetView();
+    ASSERT_NE(m_view, nullptr);
+    m_modals.Start();
+  }
+  void TearDown() override {
+    m_modals.Stop();
+    CfcViewMenu::SetExecHook({});
+    if (m_handler) m_handler->NewProject(false);
+    EditorWindowTest::TearDown();
+    if (IfcCommandWizard::Get() == &m_wizard) IfcCommandWizard::Register(nullptr);
+    m_handler.reset();
+    CdnImageServices::Install(nullptr);
+  }
+
+  CsgCompactMesh* Mesh() const { return window->GetKernel()->Scene().GetCompactMesh(); }
+  CfcAnimationPathTool* PathTool() const {
+    auto* controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
+    return controller ? controller->GetAnimationPathTool() : nullptr;
+  }
+
+  bool Open() {
+    window->resize(1024, 768);
+    m_handler->OpenProject(CdnString(m_project), false, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
+    Settle();
+    return Mesh() && Mesh()->GetTriangleCount() > 0;
+  }
+  void Settle() {
+    m_view->Refresh();
+    for (int i = 0; i < 10; ++i)
+      QTest::qWait(30);
+  }
+
+  // The model's points through the camera into a picture width x height,
+  // of which the upper `visible` rows are seen.
+  Framing Frame(const CsgCamera& camera, double width, double height, double visible) const {
+    Framing box{1e300, -1e300, 1e300, -1e300, 0};
+    const std::vector<float>& vertices = Mesh()->model.vertices;
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+      const Vec w = Mesh()->PointToWorld(Vec(vertices[i], vertices[i + 1], vertices[i + 2]));
+      double p[4] = {w.x, w.y, w.z, 1.0};
+      camera.WorldToNdc(p);
+      const double x = (p[0] + 1) / 2 * width, y = (1 - p[1]) / 2 * height;
+      const double u = (x - width / 2) / visible, v = (y - visible / 2) / visible;
+      box.left = std::min(box.left, u);
+      box.right = std::max(box.right, u);
+      box.top = std::min(box.top, v);
+      box.bottom = std::max(box.bottom, v);
+      ++box.points;
+    }
+    return box;
+  }
+  Framing ViewFraming() const {
+    return Frame(*m_view->GetDrawContext()->GetCamera(), m_view->GetViewportWidth(), m_view->GetViewportHeight(),
+                 m_view->GetVisibleHeight());
+  }
+
+  // Shift and the middle button drag: the orbit.
+  void Orbit(QPoint from, QPoint to) {
+    MouseMove(m_view, from);
+    QTest::mousePress(m_view, Qt::MiddleButton, Qt::ShiftModifier, from);
+    for (int i = 1; i <= 8; ++i) {
+      const QPoint at = from + (to - from) * i / 8;
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_view->mapToGlobal(at)), Qt::NoButton, Qt::MiddleButton,
+                       Qt::ShiftModifier);
+      QApplication::sendEvent(m_view, &move);
+      QTest::qWait(5);
+    }
+    QTest::mouseRelease(m_view, Qt::MiddleButton, Qt::ShiftModifier, to);
+    Settle();
+  }
+
+  // A right click on the photo's thumbnail and "Select and Lock Photo".
+  void SelectAndLock(std::int32_t photo) {
+    QPoint at(-1, -1);
+    std::vector<int> hits;
+    for (int y = m_view->height() - 2; y > m_view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
+      for (int x = 2; x < m_view->width() - 1 && at.x() < 0; x += 3)
+        if (m_view->PickThumbnails(x, y, hits) == photo) at = QPoint(x, y);
+    ASSERT_GE(at.x(), 0) << "the photo's thumbnail is in the strip";
+    for (int aside : {2, 1, 0}) {
+      MouseMove(m_view, at + QPoint(aside, 0));
+      QTest::qWait(20);
+    }
+    bool triggered = false;
+    CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
+      for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Select and Lock Photo") && action->isEnabled()) {
+          action->trigger();
+          triggered = true;
+        }
+    });
+    QTest::mousePress(m_view, Qt::RightButton, {}, at);
+    QTest::mouseRelease(m_view, Qt::RightButton, {}, at);
+    QTest::qWait(20);
+    CfcViewMenu::SetExecHook({});
+    ASSERT_TRUE(triggered) << "the thumbnail's menu has the entry";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
+    Settle();
+  }
+
+  // Three keyframes from the view, the first from its present state and the
+  // next two after orbits; the video's first frame against the first.
+  void ExpectFirstFrameAsTheView(const char* what) {
+    SCOPED_TRACE(what);
+    CfcAnimationPathTool* path = PathTool();
+    ASSERT_NE(path, nullptr);
+    CdnAnimationKernel* animation = path->GetAnimationKernel();
+    ASSERT_NE(animation, nullptr);
+    path->DeleteAllKeyFrames();
+    const Framing seen = ViewFraming();
+    ASSERT_TRUE(path->AppendKeyFrame(nullptr));
+    m_view->grabFramebuffer().save(m_folder + QStringLiteral("/view-") + QString::fromLatin1(what) +
+                                   QStringLiteral(".png"));
+    const QPoint c(m_view->width() / 2, m_view->GetVisibleHeight() / 2);
+    Orbit(c, c + QPoint(40, 0));
+    ASSERT_TRUE(path->AppendKeyFrame(nullptr));
+    Orbit(c, c + QPoint(40, 10));
+    ASSERT_TRUE(path->AppendKeyFrame(nullptr));
+    ASSERT_EQ(animation->GetKeyFrameCount(), 3);
+
+    animation->keepAspect = false;
+    animation->width = 1280;
+    animation->height = 720;
+    animation->frameRate = 10;
+    animation->format = CdnAnimationKernel::kAviFormat;
+    const QString movie = m_folder + QStringLiteral("/movie-") + QString::fromLatin1(what) + QStringLiteral(".avi");
+    FirstFrameRenderer renderer(window->GetEditorContext());
+    ASSERT_TRUE(renderer.RenderVideo(CdnString(movie)));
+    ASSERT_NE(renderer.first, nullptr);
+    const Framing shown = Frame(*renderer.first, 1280, 720, 720);
+    ASSERT_EQ(shown.points, seen.points);
+    // Within two pixels of a 720-row picture.
+    const double tolerance = 2.0 / 720;
+    EXPECT_NEAR(shown.left, seen.left, tolerance) << "left";
+    EXPECT_NEAR(shown.right, seen.right, tolerance) << "right";
+    EXPECT_NEAR(shown.top, seen.top, tolerance) << "top";
+    EXPECT_NEAR(shown.bottom, seen.bottom, tolerance) << "bottom";
+
+    // The picture: the model's pixels (those that change when it is moved away)
+    // where the view's camera puts it, within 3 pixels (the codec's blur).
+    if (!editor_window_fixture::HaveProgram("ffmpeg")) return;
+    auto firstFrame = [&](const QString& avi) {
+      const QString png = avi + QStringLiteral(".png");
+      editor_window_fixture::ProgramOutput("ffmpeg -v error -y -i '" + avi.toStdString() + "' -frames:v 1 '" +
+                                           png.toStdString() + "'");
+      return QImage(png).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage frame = firstFrame(movie);
+    const Vec kept = Mesh()->GetTransform().GetTranslation();
+    Mesh()->GetTransform().SetTranslation(kept + Vec(0, 0, 1e4));
+    const QString empty = m_folder + QStringLiteral("/empty-") + QString::fromLatin1(what) + QStringLiteral(".avi");
+    FirstFrameRenderer without(window->GetEditorContext());
+    const bool rendered = without.RenderVideo(CdnString(empty));
+    Mesh()->GetTransform().SetTranslation(kept);
+    ASSERT_TRUE(rendered);
+    const QImage background = firstFrame(empty);
+    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    ASSERT_EQ(background.size(), QSize(1280, 720));
+    QRect drawn;
+    for (int y = 0; y < frame.height(); ++y)
+      for (int x = 0; x < frame.width(); ++x) {
+        const QRgb p = frame.pixel(x, y), q = background.pixel(x, y);
+        if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) >
+            24)
+          drawn |= QRect(x, y, 1, 1);
+      }
+    ASSERT_FALSE(drawn.isEmpty()) << "the model is in the frame";
+    const double edges[4][2] = {{double(drawn.left()), 640 + seen.left * 720},
+                                {double(drawn.right() + 1), 640 + seen.right * 720},
+                                {double(drawn.top()), 360 + seen.top * 720},
+                                {double(drawn.bottom() + 1), 360 + seen.bottom * 720}};
+    for (const auto& [got, want] : edges)
+      EXPECT_NEAR(got, want, 3.0) << "the frame's model edge";
+  }
+
+  std::unique_ptr<CfcCommandHandler> m_handler;
+  editor_window_fixture::ModalWatch m_modals;
+  NullCommandWizard m_wizard;
+  CdnImagingServices m_images;
+  QString m_folder, m_project;
+  Cfc3DView* m_view = nullptr;
+};
+
+TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewAtTheFirstKey) {
+  ASSERT_TRUE(Open());
+  ExpectFirstFrameAsTheView("opened");
+  ASSERT_TRUE(MenuEntryEnabled(window->GetViewMenuBar(), QStringLiteral("Fit to View"), true));
+  Settle();
+  ExpectFirstFrameAsTheView("fitted");
+  const QPoint c(m_view->width() / 2, m_view->GetVisibleHeight() / 2);
+  Orbit(c, c + QPoint(-60, 20));
+  ExpectFirstFrameAsTheView("orbited");
+  // Locked on a photo from the strip: the whole photo above the strip.
+  CdnDatabase* db = window->GetKernel()->Database();
+  auto shots = db->GetShotIterator();
+  shots.Next();
+  ASSERT_FALSE(shots.IsDone());
+  ASSERT_NO_FATAL_FAILURE(SelectAndLock(shots.CurrentId()));
+  ASSERT_TRUE(m_view->IsOnShot());
+  ExpectFirstFrameAsTheView("locked");
+}
+
+}  // namespace movie_framing_test
