@@ -429,11 +429,11 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
   }
   KeepJobAsset();
   if (CfcEditorKernel* opened = LocalKernel()) opened->Main().SetDocumentName(CdnString(path));
-  // The regenerated capture is its downloaded file: open, it has no unsaved
-  // change, unless that file lies in a folder the program removes (beside a
-  // capture opened from My corner): the user is asked before it is lost.
+  // The regenerated capture is not yet saved by the user: it stays marked
+  // changed, so that closing or quitting asks to save it (its downloaded
+  // file may lie in a folder the program removes).
   if (CdnDatabase* database = LocalDatabase()) {
-    database->NotifyChanged(IsInProgramTemporaryFolder(path));
+    database->NotifyChanged(true);
     if (window) window->UpdateTitle(database->IsModified());
   }
   if (window) window->ShowEditorForResult();

@@ -773,6 +773,37 @@ TEST_F(WizardNewMesh, TheNewProjectLandsBesideTheOldOneAndOpens) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A new mesh beside its capture is not saved by the user yet: it opens
+// marked changed, and closing the editor asks to save it; Yes keeps it at
+// its own name.
+TEST_F(WizardNewMesh, TheNewMeshOpensChangedAndClosingAsksToSaveIt) {
+  OpenVase();
+  const QString expected = CdnKVWizard::FreeResultPath(vase);
+  {
+    ModalRecorder boxes;
+    ASSERT_TRUE(RequestNewMesh());
+    ASSERT_TRUE(WaitForEditor());
+  }
+  CfcApp* window = GetMainWindow();
+  ASSERT_EQ(window->GetKernel()->GetDocumentName().ToQString(), expected);
+  EXPECT_TRUE(window->GetKernel()->Database()->IsModified());
+  EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*'))) << window->windowTitle().toStdString();
+  QFile::remove(expected);
+  QString question;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box || !box->button(QMessageBox::Yes)) return false;
+    question = box->text();
+    box->button(QMessageBox::Yes)->click();
+    return true;
+  });
+  EXPECT_FALSE(GetCommandHandler()->AskSaveChanges());
+  EXPECT_EQ(*answered, 1);
+  EXPECT_EQ(question, QStringLiteral("Do you want to save the changes to %1?").arg(QFileInfo(expected).fileName()));
+  EXPECT_TRUE(QFileInfo(expected).isFile()) << "not saved at its name";
+  EXPECT_FALSE(window->GetKernel()->Database()->IsModified());
+}
+
 // Mesh Quality from the editor's command after a capture was computed and
 // opened: while the service computes the new mesh, the processing page shows
 // the creation step alone, "In Progress" with the service's percentage; the
