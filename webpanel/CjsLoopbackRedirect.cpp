@@ -32,17 +32,23 @@ long PortOf(const QByteArray& address) {
 }  // namespace
 
 long CjsLoopbackConnectionUid(quint16 localPort, quint16 remotePort) {
-  QFile table(QStringLiteral("/proc/net/tcp"));
-  if (!table.open(QIODevice::ReadOnly)) return -1;
-  table.readLine();  // the heading
-  while (!table.atEnd()) {
-    // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
-    const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-    if (fields.size() < 8) continue;
-    if (PortOf(fields[1]) != localPort || PortOf(fields[2]) != remotePort) continue;
-    bool ok = false;
-    const long uid = fields[7].toLong(&ok);
-    return ok ? uid : -1;
+  // The kernel lists the table a page at a time; connections that open and
+  // close meanwhile can shift a row past the page boundary, so a row missed
+  // in one pass is looked for in another before the connection counts as
+  // nobody's.
+  for (int pass = 0; pass < 4; ++pass) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> rows = table.readAll().split('\n');
+    for (qsizetype i = 1; i < rows.size(); ++i) {  // row 0 is the heading
+      // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
+      const QList<QByteArray> fields = rows[i].simplified().split(' ');
+      if (fields.size() < 8) continue;
+      if (PortOf(fields[1]) != localPort || PortOf(fields[2]) != remotePort) continue;
+      bool ok = false;
+      const long uid = fields[7].toLong(&ok);
+      return ok ? uid : -1;
+    }
   }
   return -1;
 }
