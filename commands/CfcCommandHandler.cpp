@@ -100,7 +100,8 @@ CfcCommandHandler* g_commandHandler = nullptr;
 
 void RefreshEditorAfterLoad(CfcApp* window) {
   if (!window) return;
-  window->UpdateTitle(false);
+  CdnDatabase* db = window->GetKernel() ? window->GetKernel()->Database() : nullptr;
+  window->UpdateTitle(db && db->IsModified());
   if (Cfc3DView* view = GetActive3DView()) view->update();
 }
 }  // namespace
@@ -252,6 +253,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
       if (editor && editor->isVisible()) QMetaObject::invokeMethod(editor.data(), "close", Qt::QueuedConnection);
     }
   } loading{*this, window, std::exchange(m_loadingProject, true)};
+  if (!loading.outer) m_changedWhileOpening = false;
   BeginWaitCursor();
   // The capture closed now leaves its temporary files, but not the one
   // being opened (a capture downloaded again lies where it lay).
@@ -340,7 +342,9 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   if (addToRecent) window->AddRecentFile(file, false);
   if (IfcCommandWizard* wizard = IfcCommandWizard::Get()) wizard->SetAncestorId(AncestorOf(*db));
-  db->NotifyChanged(false);
+  // Opened unchanged, unless the user changed it meanwhile (a command run
+  // while the open let events through).
+  db->NotifyChanged(m_changedWhileOpening);
   QCoreApplication::processEvents();
   UpdateMeshDisplay();
   RebuildKeyFrames(*kernel);
@@ -558,7 +562,18 @@ bool CfcCommandHandler::ExecuteCommand(std::int32_t commandId, std::int32_t sub)
   // Resetting the view camera's rotation without a 3D view skips the tail.
   if (commandId == kCmdResetStitchRotation && !state.view) return false;
   m_skipCommonTail = false;
+  // During an open the loader's own marks are set aside: only what the
+  // command changes counts.
+  CdnDatabase* opening = m_loadingProject && state.kernel ? state.kernel->Database() : nullptr;
+  const bool markedBefore = opening && opening->IsModified();
+  if (markedBefore) opening->NotifyChanged(false);
   if (const CfcCommandRow* row = FindCommandRow(commandId, sub); row && row->action) row->action(*this, state, sub);
+  if (opening && opening == (state.kernel ? state.kernel->Database() : nullptr)) {
+    if (opening->IsModified())
+      m_changedWhileOpening = true;
+    else if (markedBefore)
+      opening->NotifyChanged(true);
+  }
   if (std::exchange(m_skipCommonTail, false)) return false;
   // The common tail.
   if (state.window) {
@@ -1204,6 +1219,18 @@ void CfcCommandHandler::RequestNewMesh() {
   if (AskSilenceable(window, {QString(), question, QCoreApplication::translate("FCUI", "OK"),
                               QCoreApplication::translate("FCUI", "Cancel"), QStringLiteral("MeshSelection"), 3}) == 0)
     return;
+  // The scene closes for the new mesh: an unsaved change (an animation path
+  // too) is asked about first, as closing asks. Don't save goes on with the
+  // scene as it is; its computed copy still holds the change.
+  if (CdnDatabase* db = kernel->Database(); db && db->IsModified()) {
+    const QString current = kernel->GetDocumentName().ToQString();
+    const QString name = current.isEmpty() ? HandlerText("Untitled.3dp") : QFileInfo(current).fileName();
+    const QString text = HandlerText("Do you want to save the changes to ") + name + QStringLiteral("?");
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        window, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    if (answer == QMessageBox::Cancel) return;
+    if (answer == QMessageBox::Yes && !SaveProject(false, QString(), 0)) return;
+  }
   // The region: the selected faces, else the whole mesh, else the locators.
   CdnBox3D region;
   region.Clear();

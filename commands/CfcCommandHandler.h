@@ -430,6 +430,9 @@ private:
   // close of the editor asked meanwhile waits for the open's end instead of
   // asking about a half-loaded project (or being lost).
   bool m_loadingProject = false;
+  // A command changed the project while it was being opened: the open ends
+  // with the project marked changed instead of unchanged.
+  bool m_changedWhileOpening = false;
   bool m_closeAfterLoad = false;
   std::array<std::int32_t, 4> m_viewShotOverride{-1, -1, -1, -1};
   CfcCloudAccess m_cloud;

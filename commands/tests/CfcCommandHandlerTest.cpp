@@ -19,6 +19,7 @@
 #include "cloud/standin/CloudStandIn.h"
 #include "cloud/storage/CkvCloudConnection.h"
 #include "commands/CkvNoElementPopup.h"
+#include "database/elements/CdnKeyFrame.h"
 #include "database/elements/CdnShot.h"
 #include "database/elements/CdnStitch.h"
 #include "database/elements/CdnDatabase.h"
@@ -61,7 +62,6 @@
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -440,6 +440,38 @@ TEST_F(CfcCommandHandlerWindow, SavePurgesOnlyKeyFilesAndTheViewStateComesBack) 
   }
 }
 
+// A command run while a project opens (the open lets events through once
+// the project is read) is the user's change: the open does not clear its
+// mark, and the title keeps showing it once the open's later work has run.
+TEST_F(CfcCommandHandlerWindow, AChangeMadeWhileTheProjectOpensKeepsItsMark) {
+  QTemporaryDir dir;
+  const QString project = SaveGrayProject(dir, QStringLiteral("Early.3dp"));
+  ASSERT_FALSE(project.isEmpty());
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  EXPECT_FALSE(window->GetKernel()->Database()->IsModified()) << "an open without a change";
+
+  int removed = -1;
+  QTimer early;
+  early.setInterval(0);
+  QObject::connect(&early, &QTimer::timeout, [&] {
+    CdnDatabase* open = window->GetKernel()->Database();
+    if (!open || window->GetKernel()->GetDocumentName().ToQString() != project || open->GetShotIterator().Count() != 2) return;
+    early.stop();
+    open->SelectOnly(open->GetShotIterator().Current()->GetId());
+    open->SetCurrentSelectionKind(1);
+    handler->ExecuteCommand(kCmdDelete, -1);
+    removed = 2 - open->GetShotIterator().Count();
+  });
+  // The document is left first, so that the open reads it again.
+  handler->NewProject(false);
+  early.start();
+  ASSERT_TRUE(handler->OpenProject(CdnString(project), false, false));
+  ASSERT_EQ(removed, 1) << "the photo was not deleted during the open";
+  QTest::qWait(50);
+  EXPECT_TRUE(window->GetKernel()->Database()->IsModified());
+  EXPECT_TRUE(window->windowTitle().endsWith(QLatin1Char('*'))) << window->windowTitle().toStdString();
+}
+
 TEST_F(CfcCommandHandlerWindow, ForbiddenNamesAreRefusedWithTheirMessage) {
   QTemporaryDir dir;
   QString shown;
@@ -764,6 +796,51 @@ TEST_F(CfcNewMeshWindow, CloudRouteHandsTheWizardNameQualityAndBox) {
   handler->RequestNewMesh();
   // No mesh and no locators: the whole scene, an empty box.
   EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("regenerate scene 9 0 []")});
+}
+
+// The scene closes for the new mesh: an unsaved animation path is asked
+// about first. Cancel requests nothing, Don't save goes on, Save writes the
+// project first.
+TEST_F(CfcNewMeshWindow, AnUnsavedAnimationPathIsAskedAboutBeforeTheSceneCloses) {
+  handler->GetCloudAccess().Adopt(std::make_unique<cloud::CkvCloudConnection>(
+      0, std::string("id"), std::string("secret"), CdnString(QStringLiteral("bucket")), CdnString(), CdnString()));
+  CdnDatabase* db = window->GetKernel()->Database();
+  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
+  struct Row {
+    QMessageBox::StandardButton answer;
+    int requests;
+    bool savedAfter;
+  };
+  const auto contents = [&] {
+    QFile file(project);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  double time = 0;
+  for (const Row& row : {Row{QMessageBox::Cancel, 0, false}, Row{QMessageBox::No, 1, false},
+                         Row{QMessageBox::Yes, 1, true}}) {
+    SCOPED_TRACE(int(row.answer));
+    wizard.calls.clear();
+    time += 100;
+    window->GetKernel()->Kernel().Animation().AddKeyFrame(new CdnKeyFrame(time, {time, 0, 10}, 35, {0, 0, 0, 1}));
+    ASSERT_TRUE(db->IsModified()) << "a new key frame is a change";
+    const QByteArray written = contents();
+    ASSERT_FALSE(written.isEmpty());
+    QString question;
+    auto answered = AnswerModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box || !box->button(row.answer)) return false;
+      question = box->text();
+      box->button(row.answer)->click();
+      return true;
+    });
+    ChooseMeshQuality(2);
+    handler->RequestNewMesh();
+    EXPECT_EQ(*answered, 1);
+    EXPECT_EQ(question, QStringLiteral("Do you want to save the changes to scene.3dp?"));
+    EXPECT_EQ(wizard.calls.size(), row.requests) << wizard.calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(db->IsModified(), !row.savedAfter);
+    EXPECT_EQ(contents() != written, row.savedAfter) << "the project file";
+  }
 }
 
 TEST_F(CfcNewMeshWindow, LocalJobOpensTheTildeProjectAndTheNextSaveMovesIt) {
@@ -1411,6 +1488,15 @@ TEST_F(CfcNewMeshWindow, EditedMeshWarnsAndSelectedFacesBoxTheRequest) {
       0, std::string("id"), std::string("secret"), CdnString(QStringLiteral("bucket")), CdnString(), CdnString()));
   g_meshQuestions.clear();
   SetQuestionRunner(RecordMeshQuestion);
+  // The loaded mesh is an unsaved change: the save question is answered
+  // Don't save.
+  QTimer dontSave;
+  dontSave.setInterval(5);
+  QObject::connect(&dontSave, &QTimer::timeout, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->isVisible() && box->button(QMessageBox::No)) box->button(QMessageBox::No)->click();
+  });
+  dontSave.start();
 
   // Unedited, nothing selected: the whole mesh.
   ChooseMeshQuality(2);
