@@ -841,6 +841,36 @@ TEST_F(WizardNewMesh, TheProgressPageShowsTheCreationStepWithItsOwnPercentage) {
   EXPECT_NE(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), vase) << "the new mesh did not open";
 }
 
+// The name typed in the new mesh's dialog names its result, beside the
+// capture; a "~" is added only when a file has that name.
+TEST_F(WizardNewMesh, TheNameTypedForTheNewMeshNamesItsResult) {
+  OpenVase();
+  const QString folder = QFileInfo(vase).absolutePath();
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    const QString typed = taken ? QStringLiteral("Taken vase") : QStringLiteral("Fine vase");
+    if (taken) {
+      QFile file(folder + QLatin1Char('/') + typed + QStringLiteral(".3dp"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString expected = folder + QLatin1Char('/') + typed + (taken ? QStringLiteral("~") : QString()) + ".3dp";
+    auto answered = AnswerModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+      if (!dialog || !dialog->isVisible()) return false;
+      dialog->SetCaptureName(typed);
+      dialog->Form().m_pPBWait->click();
+      return true;
+    });
+    ModalRecorder boxes;
+    const QString before = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
+    ASSERT_TRUE(wizard->SubmitMeshRegeneration(QFileInfo(before).completeBaseName(), 8, false, QString()));
+    EXPECT_EQ(*answered, 1);
+    ASSERT_TRUE(WaitForEditor());
+    EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isFile());
+  }
+}
+
 TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {
   OpenVase();
   const QString expected = CdnKVWizard::FreeResultPath(vase);
