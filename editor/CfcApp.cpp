@@ -451,6 +451,16 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Nor does it go over the window in use, once it is on the screen.
+    if (event->type() == QEvent::Expose && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+      for (const QPointer<QWidget>& window : m_quieted)
+        if (window && window->windowHandle() == watched && static_cast<QWindow*>(watched)->isExposed() &&
+            std::find(m_lowered.begin(), m_lowered.end(), watched) == m_lowered.end()) {
+          m_lowered.emplace_back(watched);
+          window->lower();
+        }
+      return false;
+    }
     // The show event comes before the window is mapped.
     if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
@@ -466,6 +476,7 @@ protected:
 
 private:
   std::vector<QPointer<QWidget>> m_quieted;
+  std::vector<QPointer<QObject>> m_lowered;
 };
 
 }  // namespace
@@ -481,12 +492,19 @@ void CfcApp::ShowEditorForResult() {
   m_quietShows = new QuietShows(this);
   ShowEditor(true);
   m_raiseOnReturn = true;
-  // A window manager takes the request only for a window it manages: asked
-  // now when the window is on the screen already, else once it is.
+  // Nor is the window put over the one in use: it goes under it and asks
+  // for attention. A window manager takes both only for a window it
+  // manages: now when the window is on the screen already, else once it is.
   if (QWindow* handle = windowHandle(); handle && handle->isExposed())
-    QApplication::alert(this);
+    StayUnderAndAlert();
   else
     m_alertWhenExposed = true;
+}
+
+void CfcApp::StayUnderAndAlert() {
+  lower();
+  if (m_menuBarStrip && m_menuBarStrip->isVisible()) m_menuBarStrip->lower();
+  QApplication::alert(this);
 }
 
 void CfcApp::setVisible(bool visible) {
@@ -646,7 +664,7 @@ bool CfcApp::eventFilter(QObject* watched, QEvent* event) {
     TrySettle();
     if (m_alertWhenExposed && windowHandle()->isExposed()) {
       m_alertWhenExposed = false;
-      if (QGuiApplication::applicationState() != Qt::ApplicationActive) QApplication::alert(this);
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive) StayUnderAndAlert();
     }
   }
   if (event->type() == QEvent::Resize && m_webPanel && watched == m_webPanel->GetWidget()) FitWebView();

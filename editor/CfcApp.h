@@ -246,6 +246,8 @@ private:
   // pixels below the window's top.
   void CentreMenuBarStrip();
   void FitWebView();
+  // Under the other windows (the one in use above it), asking for attention.
+  void StayUnderAndAlert();
   // The strip's centred place relative to the window's frame: over the 3D
   // view beside a dock that is not hidden (the dock's width while the window
   // is not laid out), 60 pixels below the frame's top.
@@ -300,7 +302,8 @@ private:
   // Shown without the focus (ShowEditorForResult): raised and activated
   // when the program becomes the active one again.
   bool m_raiseOnReturn = false;
-  // The attention asked for once the window is on the screen.
+  // Put under the window in use and the attention asked for, once the
+  // window is on the screen.
   bool m_alertWhenExposed = false;
   // Until then, the program's windows show without taking the focus.
   QObject* m_quietShows = nullptr;

@@ -504,7 +504,8 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
 // window in front (here the editor), as the framework's rule gives them.
 // A capture that ends while the user types in another program's window:
 // the editor comes up without taking the keyboard and asks for attention
-// instead; when the user comes back to it, it is in front with the focus.
+// instead, under that window; when the user comes back to it, it is in
+// front with the focus.
 TEST_F(DesktopWindows, AFinishedCaptureAsksForAttentionAndLeavesTheKeyboardWhereTheUserTypes) {
   DialogAnswerer answerer;
   StartCapture();
@@ -524,6 +525,9 @@ TEST_F(DesktopWindows, AFinishedCaptureAsksForAttentionAndLeavesTheKeyboardWhere
       << "the editor did not ask for attention";
   Settle();
   EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
+  // Nor is it put over the window in use.
+  EXPECT_TRUE(desktop::IsAbove(other, WindowId(editor))) << "the editor was raised over the window in use";
+  EXPECT_TRUE(desktop::IsAbove(other, WindowId(editor->GetMenuBar()))) << "the menu bar was raised over the window in use";
   EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
   // A key typed now goes to the other program, not to the editor.
   EventCounter keys(editor, QEvent::KeyPress);
