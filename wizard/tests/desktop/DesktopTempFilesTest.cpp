@@ -900,6 +900,9 @@ TEST_F(DesktopTempFiles, ATmpdirNamingAFileIsSaidAndNothingIsLeftInTheFolderUsed
   EXPECT_TRUE(said.contains(QStringLiteral("TMPDIR names ") + file + QStringLiteral(", which cannot be used: it is not a folder; the temporary files go to ") + used))
       << said.toStdString();
   EXPECT_TRUE(QFileInfo(runtime).isDir()) << "the toolkit's runtime folder is not in the folder used";
+  // The folder said is the program's own temporary folder, not nested once more.
+  EXPECT_TRUE(QFileInfo(used + QLatin1Char('/') + QLatin1String(TempFolderLockName())).isFile());
+  EXPECT_FALSE(QFileInfo::exists(used + QStringLiteral("/dn-") + uid));
   ASSERT_TRUE(CloseWhenOpened(process)) << "the program did not end";
   EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("tmpdir")).toStdString();
   QStringList left;
