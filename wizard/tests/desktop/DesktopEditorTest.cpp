@@ -332,7 +332,8 @@ TEST_F(DesktopEditor, AFinishedCloudJobLeavesTheKeyboardWhereTheUserTypes) {
   WaitFor([] { return false; }, 3000);
   EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
   EXPECT_TRUE(desktop::IsAbove(other, editor->winId())) << "the editor was raised over the window in use";
-  EXPECT_TRUE(desktop::IsAbove(other, editor->GetMenuBar()->winId())) << "the menu bar was raised over the window in use";
+  EXPECT_TRUE(desktop::IsAbove(other, editor->GetMenuBar()->winId()))
+      << "the menu bar was raised over the window in use";
   EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
   EXPECT_TRUE(notices->texts.isEmpty()) << notices->texts.join(QLatin1Char('|')).toStdString();
   for (const ModalRecorder::Box& box : boxes.boxes)

@@ -527,7 +527,8 @@ TEST_F(DesktopWindows, AFinishedCaptureAsksForAttentionAndLeavesTheKeyboardWhere
   EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
   // Nor is it put over the window in use.
   EXPECT_TRUE(desktop::IsAbove(other, WindowId(editor))) << "the editor was raised over the window in use";
-  EXPECT_TRUE(desktop::IsAbove(other, WindowId(editor->GetMenuBar()))) << "the menu bar was raised over the window in use";
+  EXPECT_TRUE(desktop::IsAbove(other, WindowId(editor->GetMenuBar())))
+      << "the menu bar was raised over the window in use";
   EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
   // A key typed now goes to the other program, not to the editor.
   EventCounter keys(editor, QEvent::KeyPress);
