@@ -612,7 +612,9 @@ void CfcApp::PlaceMenuBarStrip() {
     // of the panel.
     if (m_dock && m_dock->isVisible() && size.width() > view->width() && m_dock->width() > kNarrowestDock) {
       const int narrowed = std::max(kNarrowestDock, m_dock->width() - (size.width() - view->width()));
-      m_dock->setMinimumWidth(narrowed);
+      // Only lowered: a larger minimum would keep the user from narrowing
+      // the panel further.
+      m_dock->setMinimumWidth(std::min(m_dock->minimumWidth(), narrowed));
       resizeDocks({m_dock}, {narrowed}, Qt::Horizontal);
       if (layout()) layout()->activate();
       if (!m_stripPlacedByUser) {
