@@ -35,6 +35,10 @@ long WindowPid(Display* display, Window window) {
   return pid;
 }
 
+// Other programs' windows on the shared display come and go while the tree
+// is read: a request about one already gone fails, and is passed over.
+int IgnoreGoneWindow(Display*, XErrorEvent*) { return 0; }
+
 // The process's mapped top-level window, in root coordinates.
 ShownWindow FindShownWindow(Display* display, long pid) {
   ShownWindow shown;
@@ -58,6 +62,7 @@ ShownWindow FindShownWindow(Display* display, long pid) {
 TEST(SignInWindow, OpensCentredOnTheScreen) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) GTEST_SKIP() << "needs an X display (run under scripts/with-display.sh)";
+  XSetErrorHandler(IgnoreGoneWindow);
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -689,9 +689,12 @@ TEST_F(ServiceLimits, AMemberHoldingItsWholeShareOfTheBodiesBeingReceivedLeavesA
     EXPECT_EQ(bob.upload(photo).first, 200) << sender.what;
   }
   // The first member's share comes back as the service sees its bodies' connections closed.
+  // Until then an upload is refused before its body is read, and the refusal
+  // may reach the sender as the connection closed under its body (status 0).
   annsBodies.closeAll();
   int status = 0;
-  for (QDeadlineTimer deadline(20000); !deadline.hasExpired() && (status = ann.upload(photo).first) == 429;)
+  for (QDeadlineTimer deadline(20000);
+       !deadline.hasExpired() && ((status = ann.upload(photo).first) == 429 || status == 0);)
     QThread::msleep(20);
   EXPECT_EQ(status, 200);
   EXPECT_EQ(service.stop(), 0);
