@@ -103,9 +103,10 @@ static void cdn_jpeg_source_attach(CdnJpegDecoder* d, FILE* file) {
   d->cinfo.src = &d->source.mgr;
 }
 
-CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
+/* A decoder with its error handler and memory bound, before a source is
+ * given; NULL without memory, not created when the library refused. */
+static CdnJpegDecoder* cdn_jpeg_decoder_create(void) {
   CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
-  *ok = 0;
   if (!d) return NULL;
   cdn_jpeg_errors_init(&d->errors);
   d->cinfo.err = &d->errors.mgr;
@@ -116,6 +117,14 @@ CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
    * grow past what a raster may hold; there is no backing store, so a
    * larger request fails instead of allocating. */
   d->cinfo.mem->max_memory_to_use = CDN_JPEG_MAX_MEMORY;
+  return d;
+}
+
+CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
+  CdnJpegDecoder* d = cdn_jpeg_decoder_create();
+  *ok = 0;
+  if (!d || !d->created) return d;
+  if (setjmp(d->errors.jump)) return d;
   cdn_jpeg_source_attach(d, file);
   jpeg_read_header(&d->cinfo, TRUE);
   *ok = !d->errors.prematureEnd;
@@ -123,15 +132,10 @@ CdnJpegDecoder* cdn_jpeg_decoder_open(FILE* file, int* ok) {
 }
 
 CdnJpegDecoder* cdn_jpeg_decoder_open_memory(const unsigned char* data, size_t bytes, int* ok) {
-  CdnJpegDecoder* d = (CdnJpegDecoder*)calloc(1, sizeof(CdnJpegDecoder));
+  CdnJpegDecoder* d = cdn_jpeg_decoder_create();
   *ok = 0;
-  if (!d) return NULL;
-  cdn_jpeg_errors_init(&d->errors);
-  d->cinfo.err = &d->errors.mgr;
+  if (!d || !d->created) return d;
   if (setjmp(d->errors.jump)) return d;
-  jpeg_create_decompress(&d->cinfo);
-  d->created = 1;
-  d->cinfo.mem->max_memory_to_use = CDN_JPEG_MAX_MEMORY;
   /* Empty data is an error; data that ends early is warned and ended with
    * an end-of-image marker, as from a file. */
   jpeg_mem_src(&d->cinfo, data, (unsigned long)bytes);
