@@ -2,16 +2,21 @@
 
 #include "localbatch/CvbError.h"
 #include "localbatch/CvbParallel.h"
+#include "localbatch/CvbTwoViewVerifier.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <queue>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -245,6 +250,180 @@ bool CvbJoinFeatureShares(const std::vector<std::string>& shares, const std::vec
     }
     if (!Detach(db.handle, error)) return false;
   }
+  return true;
+}
+
+bool CvbWriteVerifiedMatches(const std::string& database, const std::vector<std::string>& names,
+                             const std::vector<CvbPairMatches>& matches, const CvbTwoViewOptions& options,
+                             int threads, const std::atomic<bool>* cancel,
+                             const std::function<void(double fraction)>& progress, std::string* error) {
+  SqlFile db;
+  if (!Open(database, db, error)) return false;
+  std::map<sqlite3_int64, CvbTwoViewCamera> cameras;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT camera_id, model, params, prior_focal_length FROM cameras"))
+      return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      CvbTwoViewCamera camera;
+      camera.model = sqlite3_column_int(*query, 1);
+      camera.params.resize(static_cast<std::size_t>(sqlite3_column_bytes(*query, 2)) / sizeof(double));
+      if (!camera.params.empty())
+        std::memcpy(camera.params.data(), sqlite3_column_blob(*query, 2), camera.params.size() * sizeof(double));
+      camera.priorFocal = sqlite3_column_int64(*query, 3) != 0;
+      cameras[sqlite3_column_int64(*query, 0)] = std::move(camera);
+    }
+  }
+  // Each image by name: its id and camera.
+  std::map<std::string, std::pair<sqlite3_int64, sqlite3_int64>> images;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT image_id, name, camera_id FROM images"))
+      return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      images[reinterpret_cast<const char*>(sqlite3_column_text(*query, 1))] = {sqlite3_column_int64(*query, 0),
+                                                                               sqlite3_column_int64(*query, 2)};
+    }
+  }
+  // The pairs as the engine keys them: the lower image id first.
+  struct Pair {
+    sqlite3_int64 first, second;
+    bool turned;
+  };
+  std::vector<Pair> pairs;
+  std::map<sqlite3_int64, std::vector<float>> points;  // x, y of the keypoints of the images in pairs
+  for (const CvbPairMatches& pair : matches) {
+    const auto name = [&](int index) -> const std::string* {
+      return index >= 0 && static_cast<std::size_t>(index) < names.size() ? &names[static_cast<std::size_t>(index)]
+                                                                           : nullptr;
+    };
+    const std::string *a = name(pair.first), *b = name(pair.second);
+    const auto first = a ? images.find(*a) : images.end(), second = b ? images.find(*b) : images.end();
+    if (first == images.end() || second == images.end() || first == second)
+      return CvbFail(error, "matches between photos the engine's features do not have");
+    const bool turned = first->second.first > second->second.first;
+    pairs.push_back({turned ? second->second.first : first->second.first,
+                     turned ? first->second.first : second->second.first, turned});
+    points[first->second.first], points[second->second.first];
+  }
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT rows, cols, data FROM keypoints WHERE image_id = ?"))
+      return Failed(db.handle, "read", error);
+    for (auto& [image, place] : points) {
+      sqlite3_bind_int64(*query, 1, image);
+      const int step = sqlite3_step(*query);
+      if (step == SQLITE_ROW) {
+        const sqlite3_int64 rows = sqlite3_column_int64(*query, 0), cols = sqlite3_column_int64(*query, 1);
+        const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*query, 2));
+        if (rows < 0 || (rows > 0 && cols < 2) ||
+            bytes != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(float))
+          return CvbFail(error, "the engine's keypoints of image " + std::to_string(image) + " are damaged");
+        const auto* values = static_cast<const unsigned char*>(sqlite3_column_blob(*query, 2));
+        place.resize(static_cast<std::size_t>(rows) * 2);
+        for (std::size_t k = 0; k < place.size() / 2; ++k)
+          std::memcpy(&place[2 * k], values + k * static_cast<std::size_t>(cols) * sizeof(float), 2 * sizeof(float));
+      } else if (step != SQLITE_DONE) {
+        return Failed(db.handle, "read", error);
+      }
+      sqlite3_reset(*query);
+    }
+  }
+  const auto cameraOf = [&](sqlite3_int64 image) {
+    for (const auto& [name, found] : images)
+      if (found.first == image) {
+        const auto camera = cameras.find(found.second);
+        return camera == cameras.end() ? CvbTwoViewCamera{} : camera->second;
+      }
+    return CvbTwoViewCamera{};
+  };
+  std::map<sqlite3_int64, CvbTwoViewCamera> cameraOfImage;
+  for (const auto& [image, place] : points)
+    cameraOfImage[image] = cameraOf(image);
+
+  // Every pair verified on the worker threads, its seed its pair id; this
+  // thread reports and watches for a cancellation (a flag a signal handler
+  // may set: looked at every 100 ms).
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> raw(pairs.size());
+  std::vector<CvbTwoViewGeometry> verified(pairs.size());
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> stop{false};
+  std::mutex finishing;
+  std::condition_variable finished;
+  std::thread workers([&] {
+    CvbForEachIndex(pairs.size(), 1, threads, [&](std::size_t p) {
+      if (stop.load()) return;
+      const Pair& pair = pairs[p];
+      raw[p] = matches[p].matches;
+      if (pair.turned)
+        for (auto& [i, j] : raw[p])
+          std::swap(i, j);
+      verified[p] = CvbVerifyTwoView(points.at(pair.first), points.at(pair.second), raw[p],
+                                     cameraOfImage.at(pair.first), cameraOfImage.at(pair.second), options,
+                                     static_cast<std::uint64_t>(pair.first * kPairBase + pair.second));
+      if (done.fetch_add(1) + 1 == pairs.size()) {
+        const std::lock_guard<std::mutex> lock(finishing);
+        finished.notify_all();
+      }
+    });
+  });
+  while (done.load() < pairs.size()) {
+    if (cancel && cancel->load()) {
+      stop.store(true);
+      break;
+    }
+    if (progress) progress(static_cast<double>(done.load()) / static_cast<double>(pairs.size()));
+    std::unique_lock<std::mutex> lock(finishing);
+    finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done.load() >= pairs.size(); });
+  }
+  workers.join();
+  if (stop.load()) return CvbFail(error, "the computation was cancelled");
+
+  // The rows as the engine writes them: the raw matches, and each pair's
+  // geometry, without inliers nor matrices when degenerate, with no
+  // relative pose.
+  if (!pairs.empty()) {
+    SqlStatement match, geometry;
+    if (!match.Prepare(db.handle, "INSERT INTO matches (pair_id, rows, cols, data) VALUES (?, ?, 2, ?)") ||
+        !geometry.Prepare(db.handle, "INSERT INTO two_view_geometries (pair_id, rows, cols, data, config, F, E, H, "
+                                     "qvec, tvec) VALUES (?, ?, 2, ?, ?, ?, ?, ?, ?, ?)") ||
+        !Exec(db.handle, "BEGIN", error))
+      return Failed(db.handle, "write", error);
+    const double qvec[4] = {0, -0.0, -0.0, -0.0}, tvec[3] = {-0.0, -0.0, -0.0};
+    const auto bindMatches = [](sqlite3_stmt* statement, int column,
+                                const std::vector<std::pair<std::int32_t, std::int32_t>>& list) {
+      static_assert(sizeof(std::pair<std::int32_t, std::int32_t>) == 2 * sizeof(std::uint32_t));
+      if (list.empty())
+        sqlite3_bind_null(statement, column);
+      else
+        sqlite3_bind_blob(statement, column, list.data(), static_cast<int>(list.size() * 2 * sizeof(std::uint32_t)),
+                          SQLITE_STATIC);
+    };
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+      const sqlite3_int64 id = pairs[p].first * kPairBase + pairs[p].second;
+      sqlite3_bind_int64(*match, 1, id);
+      sqlite3_bind_int64(*match, 2, static_cast<sqlite3_int64>(raw[p].size()));
+      bindMatches(*match, 3, raw[p]);
+      if (!Run(db.handle, match, error)) return false;
+      const CvbTwoViewGeometry& g = verified[p];
+      sqlite3_bind_int64(*geometry, 1, id);
+      sqlite3_bind_int64(*geometry, 2, static_cast<sqlite3_int64>(g.inliers.size()));
+      bindMatches(*geometry, 3, g.inliers);
+      sqlite3_bind_int(*geometry, 4, static_cast<int>(g.config));
+      if (g.config != CvbTwoViewConfig::Degenerate) {
+        sqlite3_bind_blob(*geometry, 5, g.F.data(), sizeof(g.F), SQLITE_STATIC);
+        sqlite3_bind_blob(*geometry, 6, g.E.data(), sizeof(g.E), SQLITE_STATIC);
+        sqlite3_bind_blob(*geometry, 7, g.H.data(), sizeof(g.H), SQLITE_STATIC);
+        sqlite3_bind_blob(*geometry, 8, qvec, sizeof(qvec), SQLITE_STATIC);
+        sqlite3_bind_blob(*geometry, 9, tvec, sizeof(tvec), SQLITE_STATIC);
+      }
+      if (!Run(db.handle, geometry, error)) return false;
+    }
+    if (!Exec(db.handle, "COMMIT", error)) return false;
+  }
+  if (progress) progress(1.0);
   return true;
 }
 

@@ -12,11 +12,10 @@
 // its share found them. The shares' tables (cameras, images, keypoints,
 // descriptors) are the engine's; the schema is copied from the first share.
 //
-// Geometric verification: CvbMakeVerificationDatabase makes a database of
-// the cameras, the images and the keypoints of some images for one process;
-// CvbJoinVerifications copies the matches and two-view geometries of such
-// databases into the full one (rows keyed by the pair, so their order in the
-// joined database does not depend on the order of the copies).
+// Geometric verification: CvbWriteVerifiedMatches verifies each matched
+// pair (CvbTwoViewVerifier.h) with the cameras and keypoints of the database
+// and writes the matches and the result into it as the engine's own
+// verification would.
 //
 // Mapping: CvbMakeMappingDatabase makes the database the mapper places the
 // cameras from: every camera, image and keypoint, and of each pair's
@@ -43,8 +42,13 @@
 // share of its others and those that keep the photos joined.
 #pragma once
 
+#include "localbatch/CvbFeatureMatcher.h"
+#include "localbatch/CvbTwoViewVerifier.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +62,20 @@ inline namespace localbatch {
 // left out. target must not exist.
 bool CvbJoinFeatureShares(const std::vector<std::string>& shares, const std::vector<std::string>& names,
                           const std::string& target, std::string* error);
+
+// Verifies the matches (indices into names, the image names) on `threads`
+// threads (0: every processor) and writes them into database: each pair's
+// matches into the table of matches and its verified matches, configuration
+// and matrices into that of two-view geometries, under the engine's id of
+// the pair of its two images, the lower image id first (the matches of a
+// pair given the other way round turned), without inliers nor matrices
+// when degenerate. A pair's random samples are seeded by its id, so the
+// result is the same on any number of threads. fraction reports the pairs
+// done; the run stops with false when *cancel becomes true.
+bool CvbWriteVerifiedMatches(const std::string& database, const std::vector<std::string>& names,
+                             const std::vector<CvbPairMatches>& matches, const CvbTwoViewOptions& options,
+                             int threads, const std::atomic<bool>* cancel,
+                             const std::function<void(double fraction)>& progress, std::string* error);
 
 // The schema and the cameras and images of source, with the keypoints of
 // the images named (images of other names keep none; no descriptors).
