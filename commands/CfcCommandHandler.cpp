@@ -250,7 +250,15 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     ~LoadingScope() {
       handler.m_loadingProject = outer;
       if (outer || !std::exchange(handler.m_closeAfterLoad, false)) return;
-      if (editor && editor->isVisible()) QMetaObject::invokeMethod(editor.data(), "close", Qt::QueuedConnection);
+      // Only while the editor is still shown: one closed meanwhile (the end
+      // of a stop by signal closes it) gets no second close.
+      if (editor && editor->isVisible())
+        QMetaObject::invokeMethod(
+            editor.data(),
+            [editor = editor] {
+              if (editor && editor->isVisible()) editor->close();
+            },
+            Qt::QueuedConnection);
     }
   } loading{*this, window, std::exchange(m_loadingProject, true)};
   if (!loading.outer) m_changedWhileOpening = false;

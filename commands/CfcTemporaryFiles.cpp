@@ -175,6 +175,9 @@ void RecordWorkingFolders(const QStringList& folders) {
 }  // namespace
 
 void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder) {
+  // The strip's decoders go on writing thumbnails from their threads until
+  // the application object is gone: ended first, so that none comes after.
+  CdnThumbnailStore::EndWriting();
   RemoveProcessTempNames();
   RemoveDownloadedCaptures(QString());
   // Only a folder of the program's own, below its private folder, is

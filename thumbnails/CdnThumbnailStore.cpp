@@ -24,6 +24,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 
 namespace zp {
 inline namespace thumbnails {
@@ -46,6 +47,14 @@ std::mutex& RecordMutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+// Held shared by each write of a thumbnail file, exclusively by EndWriting;
+// g_writingEnded is set under the exclusive hold.
+std::shared_mutex& WriteGate() {
+  static std::shared_mutex gate;
+  return gate;
+}
+bool g_writingEnded = false;
 
 // The paths this process added to their folder's record.
 std::set<QString>& RecordedPaths() {
@@ -300,6 +309,8 @@ bool CdnThumbnailStore::Store(CdnImage* image, const CdnShot& shot) {
 }
 
 bool CdnThumbnailStore::WriteFile(const CdnImage& image, const CdnString& path) {
+  std::shared_lock writing(WriteGate());
+  if (g_writingEnded) return false;
   const QString final = path.ToQString();
   const QString partial = MakePartialFile(final);
   if (partial.isEmpty()) return false;
@@ -309,6 +320,11 @@ bool CdnThumbnailStore::WriteFile(const CdnImage& image, const CdnString& path) 
   }
   QFile::remove(partial);
   return false;
+}
+
+void CdnThumbnailStore::EndWriting() {
+  std::unique_lock ending(WriteGate());
+  g_writingEnded = true;
 }
 
 bool CdnThumbnailStore::ReleaseAll() {

@@ -70,7 +70,13 @@ public:
   // program wrote (this process or the folder's record names it), is
   // written: a file of the user's at the name stays and the write fails.
   // The name written is added to the record of its folder (RecordName).
+  // Fails without writing anything once EndWriting was called.
   static bool WriteFile(const CdnImage& image, const CdnString& path);
+  // Ends the writing of thumbnail files for the rest of the process, for
+  // its end: waits for the writes in progress (the decoders' threads write
+  // too), after which WriteFile makes nothing, so that no thumbnail lands
+  // in a folder the clean-up that follows empties or removes.
+  static void EndWriting();
   // Drops every cached thumbnail; the result of the last removal (true when
   // there was none).
   bool ReleaseAll();

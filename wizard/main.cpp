@@ -236,6 +236,11 @@ int RunClient(int argc, char** argv) {
 
   int code = 0;
   if (!g_stopped && wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
+  // A stop asked while the command line's capture opened found its close
+  // held back by the open, and no loop ran since to carry it out: the editor
+  // closes here, as File > Quit closes it, before the clean-up below.
+  if (CfcApp* editor = g_stopped ? GetMainWindow() : nullptr; editor && editor->isVisible())
+    editor->CloseWithoutAsking();
   // A local computation still running ends with the loop (a stop by signal).
   CkvThreadSystem::StopAll(10000);
   // Problem 14 leaves the loop with status 0; nothing more is saved then.

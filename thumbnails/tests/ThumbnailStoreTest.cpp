@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace zp;
 
@@ -348,4 +350,38 @@ TEST_F(ThumbnailStore, AUsersFileAtTheRecordsNameStays) {
   EXPECT_TRUE(QFileInfo(store.GetPath(*shot).ToQString()).isFile());
   EXPECT_FALSE(store.DeleteFiles());
   EXPECT_EQ(bytes(), users);
+}
+
+// The program's end: EndWriting waits for a write in progress on another
+// thread (the strip's decoders write from theirs) and no write comes after
+// it. Run in a child process, since the end is for the rest of a process.
+TEST_F(ThumbnailStore, NoThumbnailIsWrittenOnceWritingHasEnded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const QString photo = Photo(QStringLiteral("IMG_0007.JPG"));
+  ASSERT_TRUE(MakeStorePhoto(photo, 400, 300));
+  const QString folder = dir.path() + QStringLiteral("/thumbnails");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto entries = [&] {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+  };
+  const auto endWhileWriting = [&] {
+    const std::unique_ptr<CdnImage> image(Decode(photo));
+    if (!image) std::exit(2);
+    std::atomic<int> written{0}, refused{0};
+    std::thread writer([&] {
+      for (int n = 0; refused < 20 && n < 2000; ++n) {
+        const QString path = folder + QStringLiteral("/w%1_01_02_2020_03_04_05_99.png").arg(n);
+        (CdnThumbnailStore::WriteFile(*image, CdnString(path)) ? written : refused)++;
+      }
+    });
+    while (written < 3)
+      std::this_thread::yield();
+    CdnThumbnailStore::EndWriting();
+    const QStringList atTheEnd = entries();
+    writer.join();
+    // Whole thumbnails and their record only, none partial, and none added since.
+    const bool whole = atTheEnd.filter(QStringLiteral(".part")).isEmpty();
+    std::exit(whole && entries() == atTheEnd && atTheEnd.size() >= written + 1 ? 0 : 1);
+  };
+  EXPECT_EXIT(endWhileWriting(), ::testing::ExitedWithCode(0), "");
 }

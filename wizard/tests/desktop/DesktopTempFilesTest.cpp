@@ -297,14 +297,16 @@ protected:
     return TempFilesUnder(temporary).filter(QRegularExpression(QStringLiteral("/tex\\.obj$")));
   }
 
-  // The user's capture: three photos in a folder of the home, made a
-  // project by a script run of the program, computed by the local batch
-  // program beside it. The files beside the photos in captureFiles.
-  void MakeComputedCapture(QString* capture, QStringList* captureFiles) {
+  // The user's capture: three photos (or count photos of that size) in a
+  // folder of the home, made a project by a script run of the program,
+  // computed by the local batch program beside it. The files beside the
+  // photos in captureFiles.
+  void MakeComputedCapture(QString* capture, QStringList* captureFiles, int count = 3, int width = 64,
+                           int height = 48) {
     const QString photos = home + QStringLiteral("/photos");
     ASSERT_TRUE(QDir().mkpath(photos));
-    const QStringList made = MakeTestPhotos(photos, QStringLiteral("Pot"), 3, 64, 48);
-    ASSERT_EQ(made.size(), 3);
+    const QStringList made = MakeTestPhotos(photos, QStringLiteral("Pot"), count, width, height);
+    ASSERT_EQ(made.size(), count);
     const QString input = photos + QStringLiteral("/input.3dp");
     const QString script = home + QStringLiteral("/make.scp");
     {
@@ -444,6 +446,47 @@ TEST_F(DesktopTempFiles, AStopBySignalWhileANoticeIsUpEndsTheProgramAndLeavesNot
   EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("notice")).toStdString();
   for (const QString& file : TempFilesUnder(temporary))
     EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+  EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+}
+
+// SIGTERM at moments spread over the writing of the strip's thumbnails (a
+// capture of 16 photos opened in the editor; the signal sent once its window
+// shows, then once 1, 2, 3, 4 and 6 thumbnail files are in the working
+// folder, partial ones too): every run ends (exit 0) and leaves none of the
+// program's folders in TMPDIR, and the user's own file there stays.
+TEST_F(DesktopTempFiles, ASignalWhileThumbnailsAreWrittenLeavesNoneOfTheProgramsFolders) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles, 16, 1600, 1200));
+  const QString users = temporary + QStringLiteral("/notes.txt");
+  {
+    QFile note(users);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("the user's");
+  }
+  ASSERT_TRUE(GiveTempFilesTo(temporary, user));
+  // The thumbnails' files being written or written: "<name>.png" and
+  // "<name>.png.<pid>.<n>.part".
+  const auto thumbnailFiles = [&] {
+    static const QRegularExpression thumbnail(QStringLiteral("(^|/)thumbnails/[^/]+\\.png(\\.|$)"));
+    return TempFilesUnder(temporary).filter(thumbnail).size();
+  };
+  for (const int written : {0, 1, 2, 3, 4, 6}) {
+    SCOPED_TRACE(written);
+    const QString log = QStringLiteral("thumbnails-") + QString::number(written);
+    StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, log);
+    ASSERT_TRUE(TempFilesEventually([&] { return Editor() != 0 && thumbnailFiles() >= written; }, 120000))
+        << "not " << written << " thumbnails: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end on SIGTERM";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << Log(log).toStdString();
+    ExpectNoFolderOfTheProgramsLeft();
+    EXPECT_EQ(TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString(), "notes.txt");
+  }
+  QFile note(users);
+  ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+  EXPECT_EQ(note.readAll(), QByteArray("the user's"));
   EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
 }
 
