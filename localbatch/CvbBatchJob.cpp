@@ -587,7 +587,8 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   CvbTriangleMesh mesh;
   if (!engine.Mesh(reconstruction, mesh, error)) return false;
   const double engineSeconds = engine.EngineSeconds();
-  const qint64 computed = clock.elapsed();
+  QElapsedTimer stepClock;
+  stepClock.start();
   for (const auto& step : engine.StepSeconds())
     done.stepSeconds.push_back(step);
   done.registered = reconstruction.Registered();
@@ -619,6 +620,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   std::vector<int> textureCameras;
   std::unique_ptr<CsgCompactMesh> model(MakeCompactMesh(mesh, textures, photos, name, work.path(), &textureCameras));
   if (!WriteModelTextures(*model, textureCameras, photos, error)) return false;
+  done.stepSeconds.emplace_back("texturing", stepClock.restart() / 1000.0);
   const QString packageFolder = work.filePath(QStringLiteral("package"));
   QString packageWhy;
   if (!QDir().mkpath(packageFolder)) return CvbFail(error, "cannot make the folder " + packageFolder.toStdString());
@@ -626,6 +628,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (package.isEmpty()) return CvbFail(error, "cannot write the mesh package: " + packageWhy.toStdString());
   const QString key = CsgContentKey(package);
   if (key.isEmpty()) return CvbFail(error, "cannot read the mesh package " + package.toStdString());
+  done.stepSeconds.emplace_back("mesh package", stepClock.restart() / 1000.0);
   done.triangles = model->GetTriangleCount();
   model->SetQuality(m_meshQuality);
   model->SetFlag(FlagSaved, true);
@@ -714,7 +717,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   Report(CvbJobStage::Writing, 1);
   done.engineSeconds = engineSeconds;
   done.totalSeconds = clock.elapsed() / 1000.0;
-  done.stepSeconds.emplace_back("writing", (clock.elapsed() - computed) / 1000.0);
+  done.stepSeconds.emplace_back("writing", stepClock.elapsed() / 1000.0);
   if (result) *result = done;
   return true;
 }

@@ -40,7 +40,8 @@ struct CvbJobResult {
   double engineSeconds = 0;
   double totalSeconds = 0;
   // The wall time of each step in order: "reading", the engine's steps
-  // (CvbColmapEngine::StepSeconds), "writing".
+  // (CvbColmapEngine::StepSeconds), "texturing" (choosing each triangle's
+  // photo, copying the photos), "mesh package" and "writing" (the project).
   std::vector<std::pair<std::string, double>> stepSeconds;
 };
 
