@@ -74,6 +74,37 @@ double PathNearestAngle(double a, double reference) {
   return a + turn * std::round((reference - a) / turn);
 }
 
+// A key frame holds a centred window (a focal length and the camera's
+// rotation). A window off the camera's axis (a photo zoomed about a point or
+// panned, a principal point off centre) is folded into the key's camera: the
+// camera turned about the eye onto the window's centre (about its y axis,
+// then about its new x axis), with the window's height as the turned camera
+// sees it there. The picture about the centre shows as the window showed it;
+// farther out a turned picture differs from an off-centre one by its
+// perspective, the more so the wider the view and the farther off the axis.
+// Windows are in units of the distance along the camera's axis.
+struct PathKeyView {
+  Quat turn{0, 0, 0, 1};
+  double height = 1;  // of the key's centred window
+};
+
+PathKeyView PathKeyViewOfWindow(double l, double r, double b, double t) {
+  PathKeyView view;
+  const double cx = (l + r) / 2, cy = (b + t) / 2;
+  view.height = std::fabs(t - b);
+  if (cx == 0 && cy == 0) return view;
+  const double yaw = std::atan2(-cx, 1.0), pitch = std::atan2(cy, std::hypot(cx, 1.0));
+  view.turn = PathQuatMultiply(Quat{0, std::sin(yaw / 2), 0, std::cos(yaw / 2)},
+                               Quat{std::sin(pitch / 2), 0, 0, std::cos(pitch / 2)});
+  // The middles of the window's top and bottom edges in the turned frame
+  // (turned back about x, then about y), on its image plane.
+  const double z = std::sin(yaw) * cx - std::cos(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+  auto turned = [&](double y) { return (cp * y + sp * z) / (sp * y - cp * z); };
+  const double height = std::fabs(turned(t) - turned(b));
+  if (height > 0) view.height = height;
+  return view;
+}
+
 }  // namespace
 
 CfcAnimationPathTool::CfcAnimationPathTool() {
@@ -119,13 +150,15 @@ CdnKeyFrame* CfcAnimationPathTool::KeyFrameFromCamera(CsgCamera* camera, double 
   Cfc3DView* active = GetActive3DView();
   CsgCamera* source = camera ? camera : (active ? active->GetCamera() : nullptr);
   if (!source) return nullptr;
-  const CsgFreeCamEditor editor(source);
-  double focal = editor.GetFocalLength(kPathFilmWidth);
+  double l, r, b, t, n, f;
+  source->GetProjectionWindow(l, r, b, t, n, f);
   // The strip covers the bottom of the view's window, whether the window was
   // run on under it or not: the key frame keeps what the user sees above it.
   if (active && source == active->GetCamera() && active->GetViewportHeight() > 0 && active->GetVisibleHeight() > 0)
-    focal *= double(active->GetViewportHeight()) / active->GetVisibleHeight();
-  const Quat rotation = PathQuatFromEuler(source->GetTransform().GetRotation());
+    b = t - (t - b) * double(active->GetVisibleHeight()) / active->GetViewportHeight();
+  const PathKeyView seen = PathKeyViewOfWindow(l / n, r / n, b / n, t / n);
+  const Quat rotation = PathQuatMultiply(PathQuatFromEuler(source->GetTransform().GetRotation()), seen.turn);
+  const double focal = kPathFilmWidth / seen.height;
   const Vec position = source->PointToWorld({0, 0, 0});
   std::int32_t shot = -1;
   if (!camera && active && active->IsOnShot())

@@ -1,6 +1,7 @@
 // The video frames its keyframes as the view showed them: keyframes made from
 // the editor's own views of a computed capture (the bird's eye view, Fit to
-// View, an orbit with the mouse, a photo locked from the strip), then the
+// View, an orbit with the mouse, a photo locked from the strip, zoomed with
+// the wheel about a point off its middle and panned), then the
 // video at 1280 x 720. The first frame's camera puts the model where the view
 // put it at the first key, and the frame's picture shows it there.
 #include "commands/tests/ComputedCaptureFixture.h"
@@ -29,6 +30,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QRect>
 #include <QtGui/QImage>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -157,6 +159,36 @@ protected:
     Settle();
   }
 
+  // The wheel at a point of the view: a photo view zooms about it.
+  void Wheel(QPoint at, int delta) {
+    MouseMove(m_view, at);
+    QWheelEvent wheel(QPointF(at), QPointF(m_view->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_view, &wheel);
+    Settle();
+  }
+  // The middle button dragged without a modifier: a photo view pans its photo.
+  void Pan(QPoint from, QPoint to) {
+    MouseMove(m_view, from);
+    QTest::mousePress(m_view, Qt::MiddleButton, {}, from);
+    for (int i = 1; i <= 8; ++i) {
+      const QPoint at = from + (to - from) * i / 8;
+      QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_view->mapToGlobal(at)), Qt::NoButton, Qt::MiddleButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(m_view, &move);
+      QTest::qWait(5);
+    }
+    QTest::mouseRelease(m_view, Qt::MiddleButton, {}, to);
+    Settle();
+  }
+  // The centre of the view camera's window in units of its height: the
+  // window's offset from the camera's axis.
+  QPointF WindowOffset() const {
+    double l, r, b, t, n, f;
+    m_view->GetCamera()->GetProjectionWindow(l, r, b, t, n, f);
+    return {(l + r) / 2 / (t - b), (b + t) / 2 / (t - b)};
+  }
+
   // A right click on the photo's thumbnail and "Select and Lock Photo".
   void SelectAndLock(std::int32_t photo) {
     QPoint at(-1, -1);
@@ -187,8 +219,10 @@ protected:
   }
 
   // Three keyframes from the view, the first from its present state and the
-  // next two after orbits; the video's first frame against the first.
-  void ExpectFirstFrameAsTheView(const char* what) {
+  // next two after orbits; the video's first frame against the first, within
+  // `pixels` of a 720-row picture (the camera's framing; the picture's, with
+  // the codec's blur, one more).
+  void ExpectFirstFrameAsTheView(const char* what, double pixels = 2.0) {
     SCOPED_TRACE(what);
     CfcAnimationPathTool* path = PathTool();
     ASSERT_NE(path, nullptr);
@@ -217,8 +251,7 @@ protected:
     ASSERT_NE(renderer.first, nullptr);
     const Framing shown = Frame(*renderer.first, 1280, 720, 720);
     ASSERT_EQ(shown.points, seen.points);
-    // Within two pixels of a 720-row picture.
-    const double tolerance = 2.0 / 720;
+    const double tolerance = pixels / 720;
     EXPECT_NEAR(shown.left, seen.left, tolerance) << "left";
     EXPECT_NEAR(shown.right, seen.right, tolerance) << "right";
     EXPECT_NEAR(shown.top, seen.top, tolerance) << "top";
@@ -258,7 +291,7 @@ protected:
                                 {double(drawn.top()), 360 + seen.top * 720},
                                 {double(drawn.bottom() + 1), 360 + seen.bottom * 720}};
     for (const auto& [got, want] : edges)
-      EXPECT_NEAR(got, want, 3.0) << "the frame's model edge";
+      EXPECT_NEAR(got, want, pixels + 1) << "the frame's model edge";
   }
 
   std::unique_ptr<CfcCommandHandler> m_handler;
@@ -283,9 +316,31 @@ TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewAtTheFirstKey) {
   auto shots = db->GetShotIterator();
   shots.Next();
   ASSERT_FALSE(shots.IsDone());
-  ASSERT_NO_FATAL_FAILURE(SelectAndLock(shots.CurrentId()));
+  const std::int32_t photo = shots.CurrentId();
+  ASSERT_NO_FATAL_FAILURE(SelectAndLock(photo));
   ASSERT_TRUE(m_view->IsOnShot());
   ExpectFirstFrameAsTheView("locked");
+  // The photo zoomed with the wheel about a point off the view's middle, and
+  // panned with the middle button: the view's window lies off the camera's
+  // axis by about 0.05 of its height, where a key without it would put the
+  // model some 35 pixels off. The key turns the camera onto the window's
+  // centre; at this view's wide field (some 70 degrees tall) the turned
+  // picture's perspective moves the model's far edges by some 3 pixels.
+  const struct {
+    const char* what;
+    QPoint wheelAt, panBy;
+  } cases[] = {{"zoomed", QPoint(m_view->width() / 5, -m_view->GetVisibleHeight() / 8), QPoint()},
+               {"panned", QPoint(), QPoint(-m_view->width() / 18, m_view->GetVisibleHeight() / 28)}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(SelectAndLock(photo));
+    if (!k.wheelAt.isNull()) Wheel(c + k.wheelAt, 120);
+    if (!k.panBy.isNull()) Pan(c, c + k.panBy);
+    ASSERT_TRUE(m_view->IsOnShot());
+    const QPointF offset = WindowOffset();
+    EXPECT_GT(std::hypot(offset.x(), offset.y()), 0.035) << "the window is off the axis";
+    ExpectFirstFrameAsTheView(k.what, 4.0);
+  }
 }
 
 }  // namespace movie_framing_test
