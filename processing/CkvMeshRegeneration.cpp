@@ -159,17 +159,40 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
 
   jsinterop* bridge = GetProcessingBridge();
   CdnDatabase* database = GetProcessingDatabase();
+  const bool signedIn = bridge && bridge->IsSignedIn();
+  // The service's reason when it refused a request for a member's limit.
+  QString refusal;
+  const auto refused = [&] {
+    if (refusal.isEmpty() && bridge) refusal = bridge->LimitRefusal();
+    return !refusal.isEmpty();
+  };
   auto fail = [&]() {
+    refused();
     const QString reference = database ? database->GetProjectId().ToQString() : QString();
     TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "MeshRegeneration_Failure",
                          QStringLiteral("RefPID=") + reference);
-    // A service that does not answer is said to be out of reach: the other
-    // problem tells the user to make a new project, which is the service's
-    // answer that it holds nothing for this one.
+    // The service refused for a limit, or had ended the session since it was
+    // confirmed: its own reason is said. A service that does not answer is
+    // said to be out of reach: the other problem tells the user to make a
+    // new project, which is the service's answer that it holds nothing for
+    // this one.
+    if (!refusal.isEmpty()) {
+      m_problemFolder.clear();
+      m_problemReason = refusal;
+      emit signalProblem(kProblemServiceRefused);
+      return -1;
+    }
+    if (signedIn && !bridge->IsSignedIn()) {
+      emit signalProblem(kProblemRegenerationSignedOut);
+      return -1;
+    }
     const bool unreachable = bridge && !CjsHostAnswers(QUrl(bridge->GetWebSettings().taveloreApiBase));
     emit signalProblem(unreachable ? kProblemServerUnreachable : kProblemReferenceLost);
     return -1;
   };
+  // A refusal or an ended session ends the regeneration: the photo-based
+  // fallbacks would send the photos again only to be refused as well.
+  const auto mustStop = [&] { return refused() || (signedIn && !bridge->IsSignedIn()); };
   if (!bridge || !database) return fail();
   if (const auto& save = GetProcessingPorts().saveProject)
     save();
@@ -177,6 +200,8 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     CdnReportMissingHook(kProcessingSaveHook, "installed by the program's main through InstallProcessingPorts");
 
   QString taveloreId, assetId;
+  const QString referenceId = database->GetProjectId().ToQString();
+  const QString followedTavelore = m_currentTaveloreId, followedAsset = m_currentAssetId;
   if (bridge->IsSignedIn()) {
     // The photos of the fallback are prepared in the user's own working
     // folder: one that cannot be it ends the regeneration before anything
@@ -196,11 +221,12 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
                                 : captureName;
       assetId = bridge->CreateAsset(bridge->BuildSceneDescription(
           title, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("pindle"), QString(), QStringLiteral("1")));
+      if (assetId.isEmpty() && mustStop()) return fail();
     }
-    const QString referenceId = database->GetProjectId().ToQString();
     TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "MeshRegeneration", QStringLiteral("AssetID=") + assetId);
     taveloreId = bridge->CreateTaveloreWithCallback(assetId, captureName, notifyByEmail, meshQuality, referenceId,
                                                     useBox != 0, meshBox);
+    if (taveloreId.isEmpty() && mustStop()) return fail();
     if (taveloreId.isEmpty()) AddImages(taveloreId, captureName, meshQuality, maxPixels, QString(), useBox, meshBox);
   }
   if (taveloreId.isEmpty()) return fail();
@@ -211,6 +237,14 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
   if (!m_storage && !OpenStorageConnection(*bridge)) return fail();
 
   if (!bridge->ProcessTavelore(taveloreId)) {
+    // The project keeps the computed tavelore it refers to, and the client
+    // the job it followed, not the one that was not started.
+    if (mustStop()) {
+      database->SetProjectId(CdnString(referenceId));
+      m_currentTaveloreId = followedTavelore;
+      m_currentAssetId = followedAsset;
+      return fail();
+    }
     if (!UploadImages(taveloreId, captureName, assetId, notifyByEmail, meshQuality, maxPixels, QString(), useBox,
                       meshBox))
       return fail();

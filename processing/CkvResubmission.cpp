@@ -71,13 +71,30 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   const bool notifyByEmail = OwnerWantsEmail();
   jsinterop* bridge = GetProcessingBridge();
   CdnDatabase* database = GetProcessingDatabase();
+  const bool signedIn = bridge && bridge->IsSignedIn();
+  // The service's reason when it refused a request for a member's limit.
+  QString refusal;
+  const auto refused = [&] {
+    if (refusal.isEmpty() && bridge) refusal = bridge->LimitRefusal();
+    return !refusal.isEmpty();
+  };
   auto fail = [&]() {
+    refused();
     const QString asset = database ? database->GetAssetId().ToQString() : QString();
     TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "ManualStitching_Failed",
                          QStringLiteral("AssetID=") + asset);
-    emit signalProblem(2);
+    if (!refusal.isEmpty()) {
+      m_problemFolder.clear();
+      m_problemReason = refusal;
+    }
+    emit signalProblem(!refusal.isEmpty()                  ? kProblemServiceRefused
+                       : signedIn && !bridge->IsSignedIn() ? kProblemRegenerationSignedOut
+                                                           : 2);
     return -1;
   };
+  // A refusal or an ended session ends the resubmission: the photo-based
+  // fallbacks would send the photos again only to be refused as well.
+  const auto mustStop = [&] { return refused() || (signedIn && !bridge->IsSignedIn()); };
   if (!database) return fail();
 
   std::int32_t count = 0;
@@ -129,6 +146,7 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
     const QString referenceId = database->GetProjectId().ToQString();
     TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "ManualStitching", QStringLiteral("AssetID=") + assetId);
     taveloreId = bridge->CreateRefinedTavelore(assetId, sceneName, notifyByEmail, referenceId);
+    if (taveloreId.isEmpty() && mustStop()) return fail();
     if (taveloreId.isEmpty()) {
       fallback = true;
       AddImages(taveloreId, sceneName, kRefinedMeshQuality, maxPixels, QString(), 0, QString());
@@ -216,6 +234,7 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   bridge->AddFiles(taveloreId, sourceKey, 0, QFileInfo(projectFile).fileName(), QStringLiteral("source"));
 
   if (!bridge->ProcessTavelore(taveloreId)) {
+    if (mustStop()) return fail();
     if (!UploadImages(taveloreId, sceneName, assetId, notifyByEmail, kRefinedMeshQuality, maxPixels, QString(), 0,
                       QString()))
       return fail();

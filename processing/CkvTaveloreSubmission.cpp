@@ -51,10 +51,20 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
 
   jsinterop* bridge = GetProcessingBridge();
   const bool signedIn = bridge && bridge->IsSignedIn();
+  // The service's reason when it refused a request for a member's limit.
+  QString refusal;
   auto fail = [&]() {
+    if (refusal.isEmpty() && bridge) refusal = bridge->LimitRefusal();
     // The bridge forgets a session the service no longer knows: the user
-    // must sign in again, the service itself answered.
-    emit signalProblem(signedIn && !bridge->IsSignedIn() ? kProblemSessionEnded : 2);
+    // must sign in again, the service itself answered. A limit's refusal
+    // says the service's reason.
+    if (!refusal.isEmpty()) {
+      m_problemFolder.clear();
+      m_problemReason = refusal;
+    }
+    emit signalProblem(!refusal.isEmpty()                  ? kProblemServiceRefused
+                       : signedIn && !bridge->IsSignedIn() ? kProblemSessionEnded
+                                                           : 2);
     TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "CreateTavelore_Failure",
                          QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
     return -1;
@@ -137,6 +147,13 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
                 path);
     const bool registered =
         bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, width, height, QFileInfo(path).fileName());
+    // A photo the service refuses for a limit ends the submission: the
+    // photos left are not sent.
+    if (!registered && !(refusal = bridge->LimitRefusal()).isEmpty()) {
+      bridge->Log(QStringLiteral("Image refused by the service: ") + refusal);
+      uploadFolder->remove();
+      return fail();
+    }
     bridge->Log((registered ? QStringLiteral("Image added to Tavelore Successfully. Hashed Shot name : ")
                             : QStringLiteral("Image added to Tavelore Failed. Hashed Shot name : ")) +
                 key);

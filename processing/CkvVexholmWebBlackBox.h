@@ -22,7 +22,10 @@
 // knew the user's session (the bridge has forgotten it: the user must sign in
 // again); 18 (kProblemLocalFolder) the working folder on this computer of a
 // submission, regeneration or resubmission cannot be made or written
-// (GetProblemFolder, GetProblemReason).
+// (GetProblemFolder, GetProblemReason); 21 (kProblemServiceRefused) the
+// service refused it for a member's limit (GetProblemReason); 22
+// (kProblemRegenerationSignedOut) a regeneration or resubmission found the
+// session ended by the service.
 // The upload threads add 6 (a JPEG could not be written) and 8 (an
 // upload failed).
 #pragma once
@@ -68,6 +71,14 @@ inline constexpr int kProblemSessionEnded = 17;
 // Problem of a submission whose photos cannot be prepared on this computer:
 // its working folder cannot be made or written. Nothing was sent.
 inline constexpr int kProblemLocalFolder = 18;
+// Problem of a submission, regeneration or resubmission the service refused
+// for a limit of the member's (429): GetProblemReason gives its reason.
+// Nothing more was sent once it refused.
+inline constexpr int kProblemServiceRefused = 21;
+// Problem of a regeneration or resubmission the service refused because it
+// had ended the user's session since it was confirmed: the bridge has
+// forgotten the session and keeps the service's reason (SessionEndReason).
+inline constexpr int kProblemRegenerationSignedOut = 22;
 
 // A reply's fields by name, as the web bridge hands them over.
 using RequestReturnedMap = QMap<QString, QString>;
@@ -268,7 +279,8 @@ public:
   int GetPollInterval() const { return m_pollIntervalMs; }
   const QString& GetConfigSuffix() const { return m_configSuffix; }
   // With kProblemLocalFolder: the folder that cannot be used and why (the
-  // system's error text, or what is wrong with the folder).
+  // system's error text, or what is wrong with the folder); with
+  // kProblemServiceRefused: the service's reason (no folder).
   const QString& GetProblemFolder() const { return m_problemFolder; }
   const QString& GetProblemReason() const { return m_problemReason; }
 

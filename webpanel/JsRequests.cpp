@@ -43,6 +43,17 @@ QString jsinterop::ReplyText(const QByteArray& body) {
   return QString::fromLatin1(body.constData(), static_cast<qsizetype>(qstrnlen(body.constData(), body.size())));
 }
 
+// The reason a limit's refusal gives: its XML error's message, its JSON
+// error, else its text.
+static QString LimitReason(const QByteArray& body) {
+  const QString text = QString::fromUtf8(body);
+  QString reason = jsinterop::GetXmlValue(text, QStringLiteral("Message"), 0);
+  if (reason.isEmpty()) reason = jsinterop::JsonValue(text, QStringLiteral("ERROR"));
+  if (reason.isEmpty() && !text.trimmed().startsWith(QLatin1Char('<')) && !text.trimmed().startsWith(QLatin1Char('{')))
+    reason = text.trimmed().left(300);
+  return reason.isEmpty() ? QStringLiteral("Too Many Requests") : reason;
+}
+
 // The status line came, but the connection or the transfer failed before the
 // body ended (closed early, a broken chunk): what was read is not the reply.
 static bool JsReplyCut(const QNetworkReply& reply) {
@@ -59,6 +70,7 @@ static bool JsReplyCut(const QNetworkReply& reply) {
 jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& verb, const QByteArray& body,
                                      bool toDownload) {
   Reply result;
+  m_limitRefusal.clear();
   // Re-checked here: a caller-prepared request passes the same transport rule.
   const QUrl url = CjsSecureUrl(request.url(), m_settings.allowPlainLoopback);
   if (!url.isValid()) return result;
@@ -124,6 +136,7 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     result.status = code.isValid() ? code.toInt() : 0;
     result.body = reply->readAll();
+    if (result.status == 429) m_limitRefusal = LimitReason(result.body);
     // No status: the request did not get through (the proxy among the causes).
     if (!code.isValid()) m_lastTransportError = reply->errorString();
     if (toDownload)

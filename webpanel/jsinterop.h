@@ -223,6 +223,10 @@ public:
   // a session (the member query was not answered, or refused); "" after a
   // sign-in that went through.
   QString SignInFailure() const { return m_signInFailure; }
+  // Why the service refused the last request with 429 Too Many Requests (a
+  // limit of the member's reached), as its answer said; "" when the last
+  // request was not so refused.
+  QString LimitRefusal() const { return m_limitRefusal; }
 
   // ---- request layer ----
   // Methods: 0 GET, 2 POST (1 PUT names only the log line).
@@ -433,6 +437,7 @@ private:
   QString m_signInFailure;
   // The error of the last request that got no HTTP answer.
   QString m_lastTransportError;
+  QString m_limitRefusal;
   // The session (and its secure one) of a sign-out the service did not hear.
   QString m_unendedSession;
   QString m_unendedSecureSession;

@@ -24,6 +24,8 @@
 #include <QtCore/QTime>
 #include <QtWidgets/QDialog>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -290,6 +292,9 @@ public:
   // taken) and gives the result path inside it; resultPath when it cannot
   // be made.
   QString MakeOwnCaptureFolder(const QString& resultPath);
+  // After a launch that was refused or failed: the folder MakeOwnCaptureFolder
+  // made for it is removed when it is still that folder and empty.
+  void RemoveUnusedOwnCaptureFolder();
   // The statistics line of a received result; true.
   bool ReportJobStatistics(int seconds);
 
@@ -447,6 +452,19 @@ private:
   // The folder made for the capture being created inside the folder chosen
   // for its photos ("": none); GetPhotoFolder gives it while it is there.
   QString m_ownCaptureFolder;
+  // The folder above was made by this launch (its device and inode when
+  // made): a launch that fails removes it while it is still that empty folder.
+  bool m_ownCaptureFolderMade = false;
+  dev_t m_ownCaptureFolderDevice = 0;
+  ino_t m_ownCaptureFolderInode = 0;
+  // The name the followed job's result takes (the capture name typed for it
+  // or the new mesh's), kept apart from the capture-name field, which the
+  // photo page sets to a default name whenever it is shown.
+  QString m_resultName;
+  // Where a new capture's result goes, fixed at its launch: beside its own
+  // photos under the name typed for it, whatever project the editor opened
+  // while the job was computed.
+  QString m_resultPath;
   // The draft mesh's notice waits for the user to come back to the program.
   bool m_draftNoticeWaits = false;
   // The last Mesh Quality request sent to the service: the capture's name,
@@ -462,6 +480,9 @@ private:
   bool m_regenerationToRepeat = false;
   // During the processing client's submission of a new capture.
   bool m_launchingCapture = false;
+  // True while a new mesh or a resubmission of the open project is asked
+  // for: a refusal leaves the scene open in the editor.
+  bool m_requestingOnScene = false;
   // The last submission ended because the service no longer knew the session.
   bool m_signInAgain = false;
   bool m_emailMe = false;

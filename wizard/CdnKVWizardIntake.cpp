@@ -140,6 +140,7 @@ bool CdnKVWizard::AddPhotos(const QStringList& paths) {
     if (CaptureShotCount() == 0 && !CaptureHasDocument()) {
       // A new capture: the folder made for the one before is not its.
       m_ownCaptureFolder.clear();
+      m_ownCaptureFolderMade = false;
       ChooseCaptureFolder(QFileInfo(paths[0]).absolutePath());
     }
     m_board->ImportPhotos(paths, true);

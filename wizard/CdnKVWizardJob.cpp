@@ -25,6 +25,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -256,9 +257,15 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   // The result is downloaded beside the photos (a new capture into its open
   // project's folder): a folder that cannot take it is refused before any
   // photo goes up.
+  // The name typed for the capture names its result, and the folder made
+  // for it when its photos' folder cannot take it.
+  if (!captureName.isEmpty()) m_ui.m_pLESceneName->setText(captureName);
+  QString resultPath;
   if (resubmit ? RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))
-               : WritableNewCaptureResult(GetProjectFilePath()).isEmpty())
+               : (resultPath = WritableNewCaptureResult(GetProjectFilePath())).isEmpty())
     return false;
+  // A launch that does not reach the service leaves no folder made for it.
+  auto dropFolder = qScopeGuard([this] { RemoveUnusedOwnCaptureFolder(); });
   if (!ConfirmDevelopmentLaunch()) return false;
   jsinterop* bridge = JobBridge();
   if (!bridge || !bridge->IsSignedIn()) {
@@ -287,6 +294,9 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
             SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)));
 
   const QString sceneName = m_ui.m_pLESceneName->text();
+  const QString earlierResultName = m_resultName, earlierResultPath = m_resultPath;
+  m_resultName = resubmit ? QString() : sceneName;
+  m_resultPath = resultPath;
   int result = -1;
   if (resubmit) {
     // The client counts the added photos; each is named by its shot when the
@@ -302,7 +312,9 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
       }
     }
     QStringList savedFiles;
+    m_requestingOnScene = true;
     result = m_cloudClient->ResubmitCapture(sceneName, m_maxPhotoSize, &savedFiles, addedPhotos ? &added : nullptr);
+    m_requestingOnScene = false;
   } else {
     CdnDatabase* database = JobDatabase();
     if (!database) return false;
@@ -312,9 +324,12 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
     m_launchingCapture = false;
   }
   if (result == -1) {
+    m_resultName = earlierResultName;
+    m_resultPath = earlierResultPath;
     EndFollowingJob();
     return false;
   }
+  dropFolder.dismiss();
   // The service has the capture and answers; its details are kept until the
   // computed capture arrives, for a retry after a failed job.
   m_serverReachable = true;
@@ -559,6 +574,10 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
       bridge && (end == QLatin1String(kJobEndSessionEnded) || end == QLatin1String(kJobEndUnknown)))
     bridge->TellJobEnded(end);
   ReportProblem(6, JobEndText(reply));
+  m_resultName.clear();
+  m_resultPath.clear();
+  // A new capture's folder made for it holds nothing of a job that failed.
+  RemoveUnusedOwnCaptureFolder();
   RebuildBoardWithWaitCursor();
   // The problem's reset ends the client's upload, which announces the
   // capture file as sent: that starts no following of the job that ended.
@@ -759,7 +778,14 @@ QString CdnKVWizard::BeginReceivingResult(const RequestReturnedMap& reply, const
     if (CdnDatabase* database = JobDatabase()) database->NotifyChanged(false);
   }
 
-  const QString projectPath = GetProjectFilePath();
+  // The name given for this job, whatever the photo page set the field to
+  // meanwhile.
+  if (!m_resultName.isEmpty()) m_ui.m_pLESceneName->setText(m_resultName);
+  m_resultName.clear();
+  // A new capture's result goes where its launch fixed it; a new mesh's
+  // beside the photos of the project it was asked for.
+  const QString projectPath = !clearDocument && !m_resultPath.isEmpty() ? m_resultPath : GetProjectFilePath();
+  m_resultPath.clear();
   // An older result keeps its file: the new one takes the first free tilde name.
   const QString path = FreeResultPath(projectPath);
   if (path != projectPath) m_ui.m_pLESceneName->setText(QFileInfo(path).completeBaseName());

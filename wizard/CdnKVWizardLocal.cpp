@@ -179,6 +179,8 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
     resultPath = WritableNewCaptureResult(GetProjectFilePath());
     if (resultPath.isEmpty()) return false;
   }
+  // A run that does not start leaves no folder made for it.
+  auto dropFolder = qScopeGuard([this] { RemoveUnusedOwnCaptureFolder(); });
   // The result is written beside its folder's other files only at the end:
   // a folder that cannot take it is refused before anything is computed.
   if (RefuseUnwritableResultFolder(resultPath)) return false;
@@ -232,6 +234,7 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
     if (self && self->m_localRun == run) self->m_localProgramExited = true;
   });
   runner->start(QThread::InheritPriority);
+  dropFolder.dismiss();
   m_localResultPath = resultPath;
   QTimer::singleShot(g_localPollMs, this, SLOT(slotStartCallbackOnCalibJob()));
   return true;
@@ -309,6 +312,8 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   // end).
   const auto dropRunFiles = qScopeGuard([status = m_localStatusPath] { RemoveTempName(CdnString(status)); });
   if (!failure.isEmpty()) {
+    // The folder made for a new capture holds nothing of a failed run.
+    if (!m_resubmit) RemoveUnusedOwnCaptureFolder();
     QMessageBox::warning(this, QStringLiteral(" "), LocalText("The capture could not be computed: %1").arg(failure),
                          QMessageBox::Ok);
     on_m_pBViewScene_clicked();
@@ -347,6 +352,11 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     OnSignalProblem(15);
     return false;
   }
+  // What a request that fails gives back to a job still followed.
+  const QString earlierName = m_ui.m_pLESceneName->text();
+  const QString earlierResultName = m_resultName;
+  const Regeneration earlierRegeneration = m_regeneration;
+  const bool earlierRegenerationFollowed = m_regenerationFollowed;
   if (!name.isEmpty()) m_ui.m_pLESceneName->setText(name);
   ShowCreationStepOnly();
   // The new mesh's project is downloaded beside the photos.
@@ -365,12 +375,29 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
                     kernel ? kernel->GetDocumentName().ToQString() : QString(), meshQuality, useBox};
   m_regenerationFollowed = true;
   m_regenerationToRepeat = false;
-  if (m_cloudClient && m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) == 1) {
+  m_resultName = m_ui.m_pLESceneName->text();
+  const QString earlierResultPath = m_resultPath;
+  m_resultPath.clear();
+  // A job followed already (its window closed back to the editor) is still
+  // followed when this request fails.
+  const bool followedBefore = m_followingJob;
+  m_requestingOnScene = true;
+  const int requested =
+      m_cloudClient ? m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) : -1;
+  m_requestingOnScene = false;
+  if (requested == 1) {
     // A job whose end came during the request (its first poll answered) is
     // not followed again.
     if (!m_followingJob && m_regenerationFollowed) BeginFollowingJob();
-  } else {
+  } else if (!followedBefore) {
+    m_resultName.clear();
     EndFollowingJob();
+  } else {
+    m_ui.m_pLESceneName->setText(earlierName);
+    m_resultName = earlierResultName;
+    m_resultPath = earlierResultPath;
+    m_regeneration = earlierRegeneration;
+    m_regenerationFollowed = earlierRegenerationFollowed;
   }
   return true;
 }

@@ -44,7 +44,19 @@ void ShowWizardBox(QWidget* parent, QMessageBox::Icon icon, const QString& title
   box.exec();
 }
 
-enum class ProblemEffect { none, reset, failed, proxyDialog, creationOff, quit, signIn, signInAgain, showState };
+enum class ProblemEffect {
+  none,
+  reset,
+  failed,
+  proxyDialog,
+  creationOff,
+  quit,
+  signIn,
+  signInAgain,
+  showState,
+  refused,
+  signedOut
+};
 
 struct ProblemRow {
   int problem;
@@ -96,6 +108,10 @@ const ProblemRow kProblemRows[] = {
      "Your sign-in has ended: the service no longer knows it, so the capture was not submitted.\n\nPlease sign in "
      "again, then press Create. Nothing is lost: the capture's photos, name, tags and description are kept.",
      ProblemEffect::signInAgain},
+    {kProblemServiceRefused, QMessageBox::Warning, nullptr, "The service refused the request: %1",
+     ProblemEffect::refused},
+    {kProblemRegenerationSignedOut, QMessageBox::Warning, "Sign In",
+     "The service ended your sign-in: %1.\n\nSign in again to go on; the scene stays open.", ProblemEffect::signedOut},
     {kProblemSignInNotKept, QMessageBox::Critical, "Sign In",
      "Signing in cannot be kept on this computer, so the sign-in window is not opened.", ProblemEffect::showState},
 };
@@ -163,6 +179,31 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   if (problem == kProblemLocalFolder && m_cloudClient && !m_cloudClient->GetProblemFolder().isEmpty())
     text += QStringLiteral("\n\n") + WizardProblemText("The folder %1 cannot be used: %2.")
                                          .arg(m_cloudClient->GetProblemFolder(), m_cloudClient->GetProblemReason());
+  // The service's own reason, said as a sentence of the box.
+  const auto sentence = [](QString reason) {
+    reason = reason.trimmed();
+    if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.'))) reason += QLatin1Char('.');
+    return reason;
+  };
+  if (problem == kProblemServiceRefused) {
+    const QString reason = sentence(m_cloudClient ? m_cloudClient->GetProblemReason() : QString());
+    text = m_launchingCapture ? WizardProblemText("The service refused the capture: %1").arg(reason)
+           : m_requestingOnScene
+               ? WizardProblemText(
+                     "The service refused the new computation of this capture: %1\n\nNothing was sent "
+                     "and the scene stays open.")
+                     .arg(reason)
+               : WizardProblemText(row->text).arg(reason);
+  }
+  jsinterop* signedOutBridge = nullptr;
+  if (problem == kProblemRegenerationSignedOut) {
+    CfcApp* window = GetMainWindow();
+    signedOutBridge = window ? window->GetJsInterop() : nullptr;
+    QString reason = signedOutBridge ? signedOutBridge->SessionEndReason().trimmed() : QString();
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+    if (reason.isEmpty()) reason = WizardProblemText("it no longer knows it");
+    text = WizardProblemText(row->text).arg(reason);
+  }
   if (problem == kProblemSignInNotKept) {
     CfcApp* window = GetMainWindow();
     QString folder, reason;
@@ -171,7 +212,7 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
       text += QStringLiteral("\n\n") + WizardProblemText("The folder %1 cannot be used: %2.").arg(folder, reason);
   }
   // A new capture that did not reach the service stays as it was.
-  if (m_launchingCapture && row->effect == ProblemEffect::reset)
+  if (m_launchingCapture && (row->effect == ProblemEffect::reset || row->effect == ProblemEffect::refused))
     text +=
         QStringLiteral("\n\n") + WizardProblemText(
                                      "The capture was not submitted, and nothing is lost: its photos, name, tags and "
@@ -186,6 +227,22 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
     case ProblemEffect::failed: RecordJobStatus(QStringLiteral("FAILED")); break;
     case ProblemEffect::creationOff: m_creationAllowed = false; break;
     case ProblemEffect::showState: ShowCreationState(); break;
+    case ProblemEffect::refused:
+      // A new capture goes back to its photos; a request on the open scene
+      // back to the scene.
+      if (!m_requestingOnScene) {
+        ResetAfterProblem();
+        break;
+      }
+      [[fallthrough]];
+    case ProblemEffect::signedOut:
+      emit signalUploadFinished(true);
+      m_uploading = false;
+      RecordJobStatus(QStringLiteral("ERROR"));
+      if (CfcApp* window = GetMainWindow()) window->ShowEditor(true);
+      hide();
+      if (signedOutBridge) signedOutBridge->openLoginWindow();
+      break;
     case ProblemEffect::quit: RequestQuit(); break;
     case ProblemEffect::signIn:
       m_ui.m_pMainStackedWidget->setCurrentIndex(1);

@@ -10,6 +10,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CkvMsDNSA.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "framework/qt/CdnMessageBox.h"
@@ -35,7 +36,12 @@
 #include <QtWidgets/QSizePolicy>
 #include <QtWidgets/QStackedWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 namespace zp {
 inline namespace wizard {
@@ -56,6 +62,7 @@ QObject* CdnKVWizard::GetProcessingClient() { return GetCloudClient(); }
 bool CdnKVWizard::StartNewCapture() {
   m_signInPending = false;
   m_ownCaptureFolder.clear();
+  m_ownCaptureFolderMade = false;
   m_detailsKept = false;
   m_regenerationToRepeat = false;
   m_board->ReleaseTextures();
@@ -215,13 +222,43 @@ QString CdnKVWizard::MakeOwnCaptureFolder(const QString& resultPath) {
   const QString chosen = result.absolutePath();
   const QString title = result.completeBaseName();
   if (title.isEmpty()) return resultPath;
-  // The capture's name, numbered when another file or folder holds it.
+  // The capture's name, numbered when another file, folder or link holds it.
+  const auto taken = [](const QString& name) {
+    const QFileInfo info(name);
+    return info.exists() || info.isSymLink();
+  };
   QString own = chosen + QLatin1Char('/') + title;
-  for (int n = 2; QFileInfo::exists(own) && n < 1000; ++n)
+  for (int n = 2; taken(own) && n < 1000; ++n)
     own = chosen + QLatin1Char('/') + title + QLatin1Char(' ') + QString::number(n);
-  if (QFileInfo::exists(own) || !QDir().mkdir(own)) return resultPath;
+  if (taken(own)) return resultPath;
+  bool made = false;
+  std::string failure;
+  const int folder = CdnMakeFolder(QFile::encodeName(own).toStdString(), 0777, CdnFolderUse::Shared, &made, &failure);
+  if (folder < 0) return resultPath;
+  struct stat info {};
+  const bool known = ::fstat(folder, &info) == 0;
+  ::close(folder);
+  if (!made) return resultPath;
   m_ownCaptureFolder = own;
+  m_ownCaptureFolderMade = known;
+  m_ownCaptureFolderDevice = info.st_dev;
+  m_ownCaptureFolderInode = info.st_ino;
   return own + QLatin1Char('/') + result.fileName();
+}
+
+void CdnKVWizard::RemoveUnusedOwnCaptureFolder() {
+  if (m_ownCaptureFolder.isEmpty() || !m_ownCaptureFolderMade) return;
+  CdnNameWalk walk;
+  struct stat info {};
+  // Only the folder made, still there and still the user's, and only while
+  // nothing is in it (a folder that holds anything is not removed).
+  if (!walk.Walk(QFile::encodeName(m_ownCaptureFolder).toStdString()) || walk.Name().empty() || !walk.Stat(info) ||
+      !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || info.st_dev != m_ownCaptureFolderDevice ||
+      info.st_ino != m_ownCaptureFolderInode)
+    return;
+  if (::unlinkat(walk.Folder(), walk.Name().c_str(), AT_REMOVEDIR) != 0) return;
+  m_ownCaptureFolder.clear();
+  m_ownCaptureFolderMade = false;
 }
 
 QString CdnKVWizard::GetProjectFilePath() {

@@ -1,0 +1,558 @@
+// The road of a capture to the service and back, through the wizard against
+// the service program zp-service on 127.0.0.1 (its jobs run by the stand-in
+// batch program). A member past one of the service's limits: the box says
+// the service's own reason where the refused action is reported, nothing
+// more is sent once the service refused, and a new mesh refused on the open
+// scene leaves the scene open in the editor. A session the service ends
+// between the command's check and the new mesh's start is said with the
+// service's reason, the scene staying open. A capture's result opens under
+// the name typed for it, beside its own photos, whatever the editor opened
+// meanwhile; two captures of photos of the same names from folders that
+// cannot be written each go into a folder of their own in the folder
+// chosen, and one refused leaves no folder behind.
+#include "WizardTestSupport.h"
+
+#if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS) && defined(DN_FAKE_BATCH_PROGRAM)
+
+#include "QtTestSupport.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "preferences/CdnProductionFlag.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardServiceSupport.h"
+#include "processing/service/tests/ServiceTestSupport.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVCommandWizard.h"
+#include "wizard/CdnKVSceneManager.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+using namespace zp;
+
+namespace {
+
+constexpr const char* kLimitsEmail = "ann@example.org";
+constexpr const char* kLimitsPassword = "service-limits-29";
+
+jsinterop* LimitsBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
+
+QByteArray LimitsFileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A folder nobody may write in while this lives, the superuser included: a
+// plain user loses the write permission, the superuser meets the file
+// system's immutable flag. Unlocked() when neither can be had here.
+class LimitsLockedFolder {
+public:
+  explicit LimitsLockedFolder(const QString& path) : m_path(path) {
+    m_locked = ::geteuid() != 0 ? QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner)
+                                : SetImmutable(true);
+    // Only a write that really fails counts.
+    if (m_locked && QFile(QDir(path).filePath(QStringLiteral(".probe"))).open(QIODevice::WriteOnly)) {
+      QFile::remove(QDir(path).filePath(QStringLiteral(".probe")));
+      Unlock();
+    }
+  }
+  ~LimitsLockedFolder() { Unlock(); }
+  LimitsLockedFolder(const LimitsLockedFolder&) = delete;
+  LimitsLockedFolder& operator=(const LimitsLockedFolder&) = delete;
+  bool Unlocked() const { return !m_locked; }
+
+private:
+  bool SetImmutable(bool on) {
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  void Unlock() {
+    if (!m_locked) return;
+    m_locked = false;
+    if (::geteuid() != 0)
+      QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    else
+      SetImmutable(false);
+  }
+
+  QString m_path;
+  bool m_locked = false;
+};
+
+// The entries of a folder, hidden ones too.
+QStringList LimitsEntries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+}  // namespace
+
+class WizardServiceLimits : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    m_root = TestRoot().path() + QStringLiteral("/service-limits");
+    QDir(m_root).removeRecursively();
+    const QString temporary = m_root + QStringLiteral("/tmp");
+    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
+    m_savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toLocal8Bit());
+  }
+  void TearDown() override {
+    m_commands.reset();
+    CdnKVWizard::SetCloudClientSetup(nullptr);
+    if (m_started) m_service.stop();
+    if (m_savedTemp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", m_savedTemp);
+  }
+
+  // zp-service with the limits given, its jobs run by the stand-in batch
+  // program, which waits for the file <root>/batch.pid.go (made here: the
+  // jobs end at once until it is removed); the client signed in, the wizard
+  // in cloud mode on the photo page of three photos.
+  void StartServiceAndWizard(const QStringList& limits) {
+    const QString password = m_root + QStringLiteral("/password");
+    {
+      QFile file(password);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(kLimitsPassword) + "\n");
+    }
+    m_go = m_root + QStringLiteral("/batch.pid.go");
+    {
+      QFile go(m_go);
+      ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    QStringList arguments{QStringLiteral("--port"),          QStringLiteral("0"),
+                          QStringLiteral("--data"),          m_root + QStringLiteral("/data"),
+                          QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                          QStringLiteral("--member-email"),  QString::fromLatin1(kLimitsEmail),
+                          QStringLiteral("--password-file"), password};
+    arguments << limits;
+    ASSERT_TRUE(m_service.start(arguments, {QStringLiteral("FAKE_BATCH_MODE=wait"),
+                                            QStringLiteral("FAKE_BATCH_PID=") + m_root + QStringLiteral("/batch.pid")}))
+        << m_service.output.toStdString() << m_service.errors.toStdString();
+    m_started = true;
+
+    PointClientAtService(m_service);
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
+                     QString::fromLatin1(kLimitsEmail));
+    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
+    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
+    SetTestWizardOnline(true);
+    SetProductionVersion(true);
+    {
+      ModalRecorder constructionBoxes;
+      m_wizard = TestWizard();
+    }
+    ASSERT_NE(m_wizard, nullptr);
+    // The wizard as the command handler reaches it, as main installs it.
+    m_commands = std::make_unique<CdnKVCommandWizard>(*m_wizard);
+    jsinterop* bridge = LimitsBridge();
+    ASSERT_NE(bridge, nullptr);
+    const auto [session, secure] = service_test::SignIn(m_service.webBase(), QString::fromLatin1(kLimitsEmail),
+                                                        QString::fromLatin1(kLimitsPassword));
+    ASSERT_FALSE(session.isEmpty());
+    bridge->SetSessionID(session);
+    bridge->SetSecureSessionID(secure);
+    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    auto& form = m_wizard->Form();
+    form.m_pCbLocal->setChecked(false);
+    m_wizard->on_m_pCbLocal_clicked();
+    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    const QString photos = m_root + QStringLiteral("/photos");
+    QDir().mkpath(photos);
+    const QStringList files = MakeTestPhotos(photos, QStringLiteral("l"), 3, 64, 48);
+    ASSERT_EQ(files.size(), 3);
+    ASSERT_TRUE(m_wizard->AddPhotos(files));
+    form.m_pMainStackedWidget->setCurrentIndex(1);
+    m_wizard->show();
+  }
+
+  // Create Project, the submit dialog answered with the name and Create.
+  void PressCreateProject(const QString& name) {
+    auto answered = AnswerSubmitDialog(name);
+    m_wizard->on_m_pBLaunchStitch_clicked();
+    EXPECT_EQ(*answered, 1);
+  }
+
+  // The tavelores the service made for its members so far.
+  int TaveloreCount() const {
+    return static_cast<int>(LimitsFileBytes(m_root + QStringLiteral("/data/tavelore-owners")).count('\n'));
+  }
+
+  // The capture "Bowl" computed and opened in the editor.
+  void OpenBowl() {
+    ModalRecorder boxes;
+    PressCreateProject(QStringLiteral("Bowl"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return !m_wizard->isVisible() && GetMainWindow()->isVisible() &&
+                 GetMainWindow()->GetKernel()->GetDocumentName().ToQString().endsWith(QStringLiteral("Bowl.3dp"));
+        },
+        60000))
+        << "the capture did not open; service: " << (m_service.readOutput(), m_service.output).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  }
+
+  // What the editor's Mesh Quality does once its dialogs were answered: the
+  // new mesh's dialog answered with the name and Create.
+  bool RequestNewMesh(const QString& name) {
+    auto answered = AnswerModal([name](QWidget* modal) {
+      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+      if (!dialog || !dialog->isVisible()) return false;
+      dialog->SetCaptureName(name);
+      dialog->Form().m_pPBWait->click();
+      return true;
+    });
+    const bool requested = m_wizard->SubmitMeshRegeneration(name, 8, false, QString());
+    EXPECT_EQ(*answered, 1);
+    return requested;
+  }
+
+  // File > Create Capture in the editor, the photo dialog answered with the
+  // photos (made in folder, locked when asked) and, when the wizard asks
+  // where the capture goes, the folder chosen. False when the folder cannot
+  // be locked here.
+  bool CreateCaptureOf(const QString& folder, const QString& prefix, int size, const QString& chosen,
+                       std::unique_ptr<LimitsLockedFolder>* lock) {
+    QDir().mkpath(folder);
+    const QStringList photos = MakeTestPhotos(folder, prefix, 3, size, size * 3 / 4);
+    EXPECT_EQ(photos.size(), 3);
+    if (lock) {
+      *lock = std::make_unique<LimitsLockedFolder>(folder);
+      if ((*lock)->Unlocked()) return false;
+    }
+    {
+      // The save question of the open capture answered No; the photo dialog
+      // cancelled (the photos are added as it adds them, below).
+      ModalRecorder boxes;
+      auto cancelled = AnswerModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || !dialog->isVisible()) return false;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+      });
+      GetCommandHandler()->CreateNewCapture();
+      EXPECT_EQ(*cancelled, 1);
+    }
+    EXPECT_TRUE(m_wizard->isVisible());
+    EXPECT_TRUE(GetMainWindow()->GetKernel()->GetDocumentName().IsEmpty());
+    ModalRecorder boxes;  // the folder box answered Choose Folder...
+    QPointer<QFileDialog> answered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible() || dialog == answered) return;
+      answered = dialog;
+      dialog->setDirectory(chosen);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    answer.start(10);
+    EXPECT_TRUE(m_wizard->AddPhotos(photos));
+    answer.stop();
+    EXPECT_EQ(boxes.boxes.size(), lock ? 1u : 0u);
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+    return true;
+  }
+
+  // The photo files the open capture's shots name.
+  QStringList ShotFiles() const {
+    QStringList files;
+    for (auto it = TestDatabase()->GetShotIterator(); !it.IsDone(); it.Next())
+      files << QDir::cleanPath(it.Current()->GetImageFile().ToQString());
+    files.sort();
+    return files;
+  }
+
+  service_test::ServiceProcess m_service;
+  bool m_started = false;
+  QByteArray m_savedTemp;
+  QString m_root, m_go;
+  CdnKVWizard* m_wizard = nullptr;
+  std::unique_ptr<CdnKVCommandWizard> m_commands;
+};
+
+// More photos than the service takes for one job: the capture's box says the
+// service's reason, no photo after the refused one is sent, and the capture
+// stays on its photo page with its details kept.
+TEST_F(WizardServiceLimits, APhotoRefusedForTheJobsLimitSaysTheServicesReason) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--max-job-files"), QStringLiteral("1")}));
+  ModalRecorder boxes;
+  PressCreateProject(QStringLiteral("Bowl"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            QStringLiteral("The service refused the capture: the tavelore has 1 photos, the most one job may have at "
+                           "this service.\n\nThe capture was not submitted, and nothing is lost: its photos, name, "
+                           "tags and description are kept. Press Create Project to submit it again.")
+                .toStdString());
+  EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Warning));
+  EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_TRUE(m_wizard->AreCaptureDetailsKept());
+  EXPECT_FALSE(m_wizard->IsFollowingJob());
+  // No job was started.
+  m_service.readOutput();
+  EXPECT_FALSE(m_service.output.contains(QStringLiteral("processing started"))) << m_service.output.toStdString();
+}
+
+// A new mesh whose start the service refuses while another job of the
+// member is computed: the box says the service's reason, no photo goes up
+// again (no second tavelore is made from the photos), and the scene stays
+// open in the editor, the project still naming the tavelore it came from.
+TEST_F(WizardServiceLimits, ANewMeshRefusedAtItsStartSendsNothingMoreAndKeepsTheScene) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--max-running-jobs"), QStringLiteral("1")}));
+  ASSERT_NO_FATAL_FAILURE(OpenBowl());
+  CfcApp* window = GetMainWindow();
+  const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
+  const QString reference = TestDatabase()->GetProjectId().ToQString();
+  ASSERT_FALSE(reference.isEmpty());
+
+  // A first new mesh is computed (its batch program waits); its window is
+  // closed back to the editor, where the job is still followed.
+  ASSERT_TRUE(QFile::remove(m_go));
+  QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  {
+    ModalRecorder boxes;
+    ASSERT_TRUE(RequestNewMesh(QStringLiteral("Bowl fine")));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
+        << (m_service.readOutput(), m_service.output).toStdString();
+    ASSERT_TRUE(m_wizard->IsFollowingJob());
+    m_wizard->close();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible() && !m_wizard->isVisible(); }, 10000));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  }
+  ASSERT_EQ(window->GetKernel()->GetDocumentName().ToQString(), bowl);
+  const QString followed = TestDatabase()->GetProjectId().ToQString();
+  const int tavelores = TaveloreCount();
+
+  // A second one: refused at its start.
+  ModalRecorder boxes;
+  RequestNewMesh(QStringLiteral("Bowl finer"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            QStringLiteral("The service refused the new computation of this capture: you have 1 jobs being computed, "
+                           "the most a member may have at once at this service: start this one once one has ended."
+                           "\n\nNothing was sent and the scene stays open.")
+                .toStdString());
+  EXPECT_EQ(TaveloreCount(), tavelores + 1) << "the photos were sent again with a tavelore of their own";
+  EXPECT_TRUE(WaitFor([&] { return window->isVisible() && !m_wizard->isVisible(); }, 10000));
+  EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), bowl);
+  EXPECT_EQ(TestDatabase()->GetProjectId().ToQString(), followed);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  // The first new mesh is still followed, and opens when computed.
+  EXPECT_TRUE(m_wizard->IsFollowingJob());
+  {
+    QFile go(m_go);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+  }
+  EXPECT_TRUE(WaitFor(
+      [&] { return window->GetKernel()->GetDocumentName().ToQString().endsWith(QStringLiteral("Bowl fine.3dp")); },
+      60000))
+      << window->GetKernel()->GetDocumentName().ToQString().toStdString();
+}
+
+// The session ends at the service after the command checked it and before
+// the new mesh starts: the box says the service's reason, the scene stays
+// open in the editor, and the sign-in is asked for.
+TEST_F(WizardServiceLimits, ASessionEndedBeforeTheNewMeshStartsSaysWhyAndKeepsTheScene) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({}));
+  ASSERT_NO_FATAL_FAILURE(OpenBowl());
+  CfcApp* window = GetMainWindow();
+  const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
+  jsinterop* bridge = LimitsBridge();
+  ASSERT_TRUE(m_commands->IsSignedIn()) << "the command's check";
+  // Signed out elsewhere meanwhile.
+  const service_test::HttpReply out = service_test::Fetch(
+      "POST", QUrl(m_service.webBase() + QStringLiteral("/TokenAPI/logout.cfm")), {},
+      {{"X-AFC", bridge->GetWebSettings().applicationCode.toUtf8()}, {"X-Session", bridge->SessionID().toUtf8()}});
+  ASSERT_EQ(out.status, 200) << out.body.toStdString();
+  const int tavelores = TaveloreCount();
+
+  ModalRecorder boxes;
+  RequestNewMesh(QStringLiteral("Bowl fine"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Sign In"));
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            "The service ended your sign-in: signed out: sign in again.\n\nSign in "
+            "again to go on; the scene stays open.");
+  EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("Tavelore data")));
+  EXPECT_FALSE(bridge->IsSignedIn());
+  EXPECT_EQ(TaveloreCount(), tavelores);
+  EXPECT_TRUE(WaitFor([&] { return window->isVisible() && !m_wizard->isVisible(); }, 10000));
+  EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), bowl);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_FALSE(m_wizard->IsFollowingJob());
+}
+
+// A capture computed while the user works on another project in the
+// editor: its result opens under the name typed for it, beside its own
+// photos, not as a tilde copy of the project open then.
+TEST_F(WizardServiceLimits, ACaptureComputedWhileAnotherProjectIsOpenOpensUnderItsTypedName) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({}));
+  ASSERT_NO_FATAL_FAILURE(OpenBowl());
+  CfcApp* window = GetMainWindow();
+  const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
+
+  // File > Create Capture, Garden's photos; its job waits.
+  ASSERT_TRUE(QFile::remove(m_go));
+  QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  const QString garden = m_root + QStringLiteral("/garden");
+  ASSERT_TRUE(CreateCaptureOf(garden, QStringLiteral("g"), 72, QString(), nullptr));
+  {
+    ModalRecorder boxes;
+    PressCreateProject(QStringLiteral("Garden"));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
+        << (m_service.readOutput(), m_service.output).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  }
+  // Back to the editor while the job is computed, and Bowl opened there.
+  ASSERT_TRUE(m_wizard->IsFollowingJob());
+  m_wizard->close();
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible() && !m_wizard->isVisible(); }, 10000));
+  ASSERT_TRUE(m_wizard->IsFollowingJob());
+  {
+    ModalRecorder boxes;
+    GetSceneManager()->OpenProjectFile(CdnString(bowl));
+  }
+  ASSERT_EQ(window->GetKernel()->GetDocumentName().ToQString(), bowl);
+
+  // The job ends: Garden opens as Garden, beside its photos.
+  ModalRecorder boxes;
+  {
+    QFile go(m_go);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+  }
+  const QString expected = garden + QStringLiteral("/Garden.3dp");
+  EXPECT_TRUE(WaitFor([&] { return window->GetKernel()->GetDocumentName().ToQString() == expected; }, 60000))
+      << window->GetKernel()->GetDocumentName().ToQString().toStdString();
+  EXPECT_TRUE(QFileInfo(expected).isFile());
+  EXPECT_FALSE(QFileInfo::exists(CdnKVWizard::FreeResultPath(bowl)));
+  EXPECT_EQ(ShotFiles(), (QStringList{garden + QStringLiteral("/g0.jpg"), garden + QStringLiteral("/g1.jpg"),
+                                      garden + QStringLiteral("/g2.jpg")}));
+}
+
+// Two captures of other photos of the same names, each from a folder that
+// cannot be written, into one chosen folder through the service: each goes
+// into a folder of its own there, computed from and showing its own photos,
+// the first one's folder left as it was.
+TEST_F(WizardServiceLimits, TwoCapturesOfPhotosOfTheSameNamesIntoOneFolderEachKeepTheirOwn) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({}));
+  const QString chosen = m_root + QStringLiteral("/chosen");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  CfcApp* window = GetMainWindow();
+  struct Capture {
+    QString photos, folder;
+    int size;
+  };
+  const Capture captures[] = {{m_root + QStringLiteral("/first"), chosen + QStringLiteral("/Pot"), 64},
+                              {m_root + QStringLiteral("/second"), chosen + QStringLiteral("/Pot 2"), 80}};
+  std::vector<std::unique_ptr<LimitsLockedFolder>> locks;
+  QStringList firstFolder;
+  for (const Capture& capture : captures) {
+    SCOPED_TRACE(capture.folder.toStdString());
+    locks.emplace_back();
+    if (!CreateCaptureOf(capture.photos, QStringLiteral("p"), capture.size, chosen, &locks.back()))
+      GTEST_SKIP() << "no folder can be made unwritable here";
+    ModalRecorder boxes;
+    PressCreateProject(QStringLiteral("Pot"));
+    const QString expected = capture.folder + QStringLiteral("/Pot.3dp");
+    ASSERT_TRUE(WaitFor(
+        [&] { return !m_wizard->isVisible() && window->GetKernel()->GetDocumentName().ToQString() == expected; },
+        60000))
+        << window->GetKernel()->GetDocumentName().ToQString().toStdString()
+        << "; service: " << (m_service.readOutput(), m_service.output).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    // Its shots name its own photos, fetched into its folder with their bytes.
+    const QStringList shots = ShotFiles();
+    ASSERT_EQ(shots.size(), 3);
+    for (const QString& shot : shots) {
+      EXPECT_EQ(QFileInfo(shot).absolutePath(), capture.folder) << shot.toStdString();
+      EXPECT_EQ(LimitsFileBytes(shot), LimitsFileBytes(capture.photos + QLatin1Char('/') + QFileInfo(shot).fileName()))
+          << shot.toStdString();
+    }
+    if (firstFolder.isEmpty()) {
+      firstFolder = LimitsEntries(captures[0].folder);
+    } else {
+      EXPECT_EQ(LimitsEntries(captures[0].folder), firstFolder) << "the first capture's folder changed";
+      EXPECT_EQ(LimitsFileBytes(captures[0].folder + QStringLiteral("/p0.jpg")),
+                LimitsFileBytes(captures[0].photos + QStringLiteral("/p0.jpg")));
+    }
+  }
+  EXPECT_EQ(LimitsEntries(chosen), (QStringList{QStringLiteral("Pot"), QStringLiteral("Pot 2")}));
+}
+
+// A capture refused by the service whose photos' folder cannot be written:
+// the folder made for it in the chosen one goes again, the chosen folder
+// holding what it held; a file the user puts into such a folder keeps it.
+TEST_F(WizardServiceLimits, ARefusedCaptureLeavesNoFolderItMadeForItself) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--max-job-files"), QStringLiteral("1")}));
+  const QString chosen = m_root + QStringLiteral("/chosen");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  {
+    QFile mine(chosen + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+  }
+  std::unique_ptr<LimitsLockedFolder> lock;
+  if (!CreateCaptureOf(m_root + QStringLiteral("/locked"), QStringLiteral("p"), 64, chosen, &lock))
+    GTEST_SKIP() << "no folder can be made unwritable here";
+  for (const bool userFile : {false, true}) {
+    SCOPED_TRACE(userFile ? "a file of the user's in the folder" : "an empty folder");
+    ModalRecorder boxes;
+    if (userFile) {
+      // The user's file is put into the capture's folder while it is made.
+      boxes.onBox = [&] {
+        QFile theirs(chosen + QStringLiteral("/Pot/theirs.txt"));
+        if (!theirs.exists() && QFileInfo(chosen + QStringLiteral("/Pot")).isDir()) theirs.open(QIODevice::WriteOnly);
+      };
+    }
+    PressCreateProject(QStringLiteral("Pot"));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("The service refused the capture: ")))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+    if (userFile)
+      EXPECT_EQ(LimitsEntries(chosen + QStringLiteral("/Pot")), QStringList{QStringLiteral("theirs.txt")});
+    else
+      EXPECT_EQ(LimitsEntries(chosen), QStringList{QStringLiteral("notes.txt")});
+  }
+}
+
+#endif
