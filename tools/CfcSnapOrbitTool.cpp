@@ -20,7 +20,9 @@
 #include <QtCore/Qt>
 #include <QtGui/QCursor>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace zp {
@@ -60,10 +62,44 @@ bool SnapOrbitImagePlanePoint(const CsgCamera& camera, const Vec& world, Vec& ou
   return true;
 }
 
+// The centre a window of the given extent takes along one axis of the photo
+// [lo, hi] to show `wanted` in its middle while it stays on the photo: a
+// window wider than the photo keeps the photo's middle.
+double SnapOrbitCentreOnPhoto(double wanted, double lo, double hi, double extent) {
+  if (lo > hi) std::swap(lo, hi);
+  if (hi - lo <= extent) return (lo + hi) / 2;
+  return std::clamp(wanted, lo + extent / 2, hi - extent / 2);
+}
+
+// Aims the view at the point. A view on an ordinary photo stays on the
+// photo: its window is centred on the point's image as far as the window
+// keeps within the photo (a point placed on the photo alone lies at a depth
+// guessed, and its image in another photo may lie anywhere).
+void SnapOrbitAim(Cfc3DView* view, const Vec& point) {
+  CsgCamera* camera = view->GetCamera();
+  CfcScene* scene = NavigationScene();
+  CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
+  CdnShot* shot = db && camera ? db->GetShot(camera->GetShotId()) : nullptr;
+  const Vec local = camera ? camera->PointFromWorld(point) : Vec(0, 0, 0);
+  if (!view->IsOnShot() || !shot || shot->GetKind() != ShotPlane || !(local.z < 0)) {
+    LookAtPointInView(view, point);
+    return;
+  }
+  const double k = camera->GetImagePlaneDistance() / -local.z;
+  view->EditVisibleWindow([&](CsgShotCamEditor& editor) {
+    double l, r, b, t, n, f, pl, pr, pb, pt;
+    camera->GetProjectionWindow(l, r, b, t, n, f);
+    camera->NearToImagePlane(l, r, b, t);
+    camera->GetImageWindow(pl, pr, pb, pt);
+    editor.CentreOn({SnapOrbitCentreOnPhoto(local.x * k, pl, pr, std::fabs(r - l)),
+                     SnapOrbitCentreOnPhoto(local.y * k, pb, pt, std::fabs(t - b))});
+  });
+}
+
 // Aims the view at the point and moves the pointer onto it when it shows
 // strictly inside the viewport.
 void SnapOrbitAimAndPoint(Cfc3DView* view, const Vec& point) {
-  LookAtPointInView(view, point);
+  SnapOrbitAim(view, point);
   CsgDrawContext* ctx = view->GetDrawContext();
   if (!ctx) return;
   const double h[4] = {point.x, point.y, point.z, 1.0};
@@ -205,7 +241,16 @@ void CfcSnapOrbitTool::StepToNextShot(CdnToolEvent& event) {
     const double w = (r - l) * k, h = (t - b) * k;
     cubic->SetProjectionWindow(-w / 2, w / 2, -h / 2, h / 2, en, ef);
   }
-  CsgShotCamEditor(candidate).SetFocalWindow(zoom, 32);
+  CsgShotCamEditor editor(candidate);
+  if (dynamic_cast<CsgCubicCamera*>(candidate)) {
+    editor.SetFocalWindow(zoom, 32);
+  } else {
+    // At the zoom of the view's part above the thumbnail strip, made for
+    // that part and run on under the strip, as the view keeps its window.
+    editor.SetAspectRatio(view->GetVisibleAspectRatio());
+    editor.SetFocalWindow(zoom / (1.0 - view->GetWindowInset()), 32);
+    view->RunWindowUnderStrip(*candidate);
+  }
   view->BindShotCamera(candidate);
   Vec point;
   if (keepAnchor && SnapOrbitSnappedPoint(point))

@@ -2,7 +2,8 @@
 // stepping through the photos in project order both ways, skipping photos
 // that do not show the selection anchor, and the events it takes; the step
 // to the nearest photo in a direction and centring a photo on the
-// selection.
+// selection; Next Photo keeping a reference line's vertex in view within the
+// next photo.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -15,12 +16,15 @@
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "tools/CfcCameraNavigation.h"
+#include "tools/CfcPolylineTool.h"
 #include "tools/CfcSelectTool.h"
 #include "tools/CfcSnapOrbitTool.h"
 #include "tools/CfcTool.h"
 #include "tools/CfcToolController.h"
 
 #include <QtTest/QTest>
+
+#include <cmath>
 
 using namespace zp;
 
@@ -150,6 +154,93 @@ TEST_F(SnapOrbitScene, CentresAPhotoOnTheSelection) {
   const CdnVect3<double> local = cameras[1]->PointFromWorld(p);
   EXPECT_NEAR((l + r) / 2 / n, local.x / -local.z, 1e-9);
   EXPECT_NEAR((b + t) / 2 / n, local.y / -local.z, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Next Photo with a reference line's vertex as the point kept: the view goes
+// to the next photo at its zoom, its window centred on the vertex's image as
+// far as the window keeps within the photo; a window as large as the photo
+// keeps the photo whole.
+class NextPhotoWithVertex : public SnapOrbitScene {
+protected:
+  // The window of the view's part above the strip, in units of the distance
+  // along the camera's axis.
+  void VisibleWindow(double& l, double& r, double& b, double& t) const {
+    double n, f;
+    view->GetCamera()->GetProjectionWindow(l, r, b, t, n, f);
+    b = t - (t - b) * (1.0 - view->GetWindowInset());
+    l /= n, r /= n, b /= n, t /= n;
+  }
+};
+
+TEST_F(NextPhotoWithVertex, CentresOnTheVertexWithinTheNextPhoto) {
+  controller->SelectToolByType(typeid(CfcCreatePolylineTool));
+  auto* line = dynamic_cast<CfcCreatePolylineTool*>(controller->GetSelectedTool());
+  ASSERT_NE(line, nullptr);
+  auto* orbit = dynamic_cast<CfcSnapOrbitTool*>(controller->GetTool(typeid(CfcSnapOrbitTool)));
+  ASSERT_NE(orbit, nullptr);
+  CsgCamera* next = cameras[1];
+  // The photo in those units.
+  double pl, pr, pb, pt;
+  next->GetImageWindow(pl, pr, pb, pt);
+  const double ipd = next->GetImagePlaneDistance();
+  pl /= ipd, pr /= ipd, pb /= ipd, pt /= ipd;
+  // The vertex by its image in the next photo (a share of the photo's half
+  // sizes from its middle, at a depth of 4 along that photo's axis); the
+  // view's window as a share of the window fitting the photo.
+  const struct {
+    const char* what;
+    double u, v, zoom;
+    bool centred;  // on the vertex's image, else kept within the photo
+  } cases[] = {{"zoomed, inside", 0.1, 0.05, 0.25, true},
+               {"zoomed, by the right edge", 0.95, 0.0, 0.25, false},
+               {"zoomed, by the bottom-left corner", -0.95, -0.95, 0.25, false},
+               {"the whole photo", 0.5, 0.3, 1.2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowPhoto(0);
+    const double u = (pl + pr) / 2 + c.u * (pr - pl) / 2, v = (pb + pt) / 2 + c.v * (pt - pb) / 2;
+    const CdnVect3<double> vertex = next->PointToWorld({u * 4, v * 4, -4});
+    line->Deactivate();
+    line->Activate();
+    line->AppendPoint(CsgIntersectionElement(vertex));
+    // The view's part above the strip fitted to the photo, then zoomed.
+    view->EditVisibleWindow([&](CsgShotCamEditor& editor) {
+      editor.FitImage();
+      double l, r, b, t, n, f;
+      view->GetCamera()->GetProjectionWindow(l, r, b, t, n, f);
+      const double x = (l + r) / 2, y = (b + t) / 2, k = c.zoom / 2;
+      editor.SetWindow(x - (r - l) * k, x + (r - l) * k, y - (t - b) * k, y + (t - b) * k);
+    });
+    double l0, r0, b0, t0;
+    VisibleWindow(l0, r0, b0, t0);
+    orbit->StepNext();
+    ASSERT_EQ(view->GetShotCamera(), next);
+    ASSERT_TRUE(view->IsOnShot());
+    EXPECT_NEAR((view->GetCamera()->PointToWorld({0, 0, 0}) - next->PointToWorld({0, 0, 0})).Length(), 0, 1e-9);
+    double l, r, b, t;
+    VisibleWindow(l, r, b, t);
+    const double scale = pt - pb;
+    EXPECT_NEAR(r - l, r0 - l0, 1e-9 * scale) << "the zoom is kept";
+    EXPECT_NEAR(t - b, t0 - b0, 1e-9 * scale) << "and the picture's proportions";
+    const double x = (l + r) / 2, y = (b + t) / 2;
+    if (c.centred) {
+      EXPECT_NEAR(x, u, 1e-9 * scale);
+      EXPECT_NEAR(y, v, 1e-9 * scale);
+    } else if (r - l < pr - pl && t - b < pt - pb) {
+      EXPECT_GE(l, pl - 1e-9 * scale);
+      EXPECT_LE(r, pr + 1e-9 * scale);
+      EXPECT_GE(b, pb - 1e-9 * scale);
+      EXPECT_LE(t, pt + 1e-9 * scale);
+      EXPECT_TRUE(std::fabs(r - pr) < 1e-9 * scale || std::fabs(l - pl) < 1e-9 * scale) << "against a side";
+    } else {
+      EXPECT_NEAR(x, (pl + pr) / 2, 1e-9 * scale) << "the photo stays in the middle";
+      EXPECT_NEAR(y, (pb + pt) / 2, 1e-9 * scale);
+    }
+  }
 }
 
 }  // namespace

@@ -435,6 +435,8 @@ unsigned long UpKey() { return XK_Up; }
 
 unsigned long DownKey() { return XK_Down; }
 
+unsigned long RightKey() { return XK_Right; }
+
 unsigned long ReturnKey() { return XK_Return; }
 
 }  // namespace desktop

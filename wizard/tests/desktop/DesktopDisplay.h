@@ -97,6 +97,7 @@ void PressKey(unsigned long keysym, bool withControl = false);
 unsigned long KeyOf(char key);
 unsigned long UpKey();
 unsigned long DownKey();
+unsigned long RightKey();
 unsigned long ReturnKey();
 
 }  // namespace desktop

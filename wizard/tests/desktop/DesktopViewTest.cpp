@@ -3,11 +3,12 @@
 // from the X server: a computed capture locked on a photo shows the photo
 // whole in the part of the view above the thumbnail strip's bar, centred
 // there, with the model drawn over it, maximized, restored to its normal
-// frame and with the strip hidden; the tool bar keeps the place the user
-// dragged it to relative to the editor through Maximise, Restore and full
-// screen, inside the editor's frame and clear of the web panel, and a first
-// start's maximized editor restored keeps it there too. Each case runs in a
-// process of its own, on the settings of a first start.
+// frame and with the strip hidden, and again on the next photo after Right
+// typed while a reference line is being drawn; the tool bar keeps the place
+// the user dragged it to relative to the editor through Maximise, Restore and
+// full screen, inside the editor's frame and clear of the web panel, and a
+// first start's maximized editor restored keeps it there too. Each case runs
+// in a process of its own, on the settings of a first start.
 #include "DesktopDisplay.h"
 #include "QtTestSupport.h"
 #include "WizardTestSupport.h"
@@ -27,11 +28,14 @@
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcWebPanel.h"
 #include "editor/CkvMsDNSA.h"
+#include "editor/IfcEditorTools.h"
 #include "geometry/camera/CdnCamParam.h"
 #include "scenegraph/cameras/CsgCamera.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "toolcore/CfcViewTransition.h"
+#include "tools/CfcPolylineTool.h"
+#include "tools/CfcToolController.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QDir>
@@ -417,6 +421,68 @@ TEST_F(DesktopLockedPhoto, ThePhotoIsWholeAndCentredAboveTheStripAtEverySize) {
   ASSERT_NO_FATAL_FAILURE(ToggleStrip());
   ASSERT_EQ(view->GetThumbnailsView()->GetStripHeight(), strip);
   ExpectPhotoFitted(QStringLiteral("maximized-strip-shown"));
+}
+
+// Create Reference Line on the locked photo, a vertex placed with a click,
+// then Right (Next Photo) typed on the keyboard: the view is locked on the
+// next photo of the project, its camera at that photo's viewpoint with the
+// zoom it had, the photo whole and centred above the strip, and the line
+// being drawn is kept. (The step aims the view at the vertex: placed on the
+// photo alone it lies at a depth guessed, and the view used to centre its
+// image in the next photo, the photo half out of the view and stretched.)
+TEST_F(DesktopLockedPhoto, RightDuringReferenceLineLocksTheNextPhoto) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  CfcCommandHandler* handler = GetCommandHandler();
+  ASSERT_TRUE(handler->IsCommandEnabled(kCmdCreateReferenceLine, -1));
+  handler->ExecuteCommand(kCmdCreateReferenceLine, -1);
+  auto* tools = dynamic_cast<CfcToolController*>(editor->GetEditorTools()->GetController());
+  ASSERT_NE(tools, nullptr);
+  auto* line = dynamic_cast<CfcCreatePolylineTool*>(tools->GetSelectedTool());
+  ASSERT_NE(line, nullptr) << "Create Reference Line is the tool";
+  ASSERT_NO_FATAL_FAILURE(Settle([](const desktop::Rect&) { return true; }, "shown"));
+  // A click on a point of the model, through the server.
+  CsgDrawContext* ctx = view->GetDrawContext();
+  const std::vector<float>& vertices = Mesh()->model.vertices;
+  const std::size_t middle = vertices.size() / 6 * 3;
+  const Vec w = Mesh()->PointToWorld(Vec(vertices[middle], vertices[middle + 1], vertices[middle + 2]));
+  const double h[4] = {w.x, w.y, w.z, 1.0};
+  const CdnVect2<double> at = ctx->WorldToViewport(h);
+  const QPoint screen = view->mapToGlobal(QPoint(int(at.x), int(ctx->GetViewportHeight() - at.y)));
+  desktop::Click(screen.x(), screen.y());
+  ASSERT_TRUE(WaitFor([&] { return !line->GetPoints().empty(); }, 10000)) << "no vertex placed";
+
+  // The photo after the locked one in the project's order.
+  CdnDatabase* db = editor->GetKernel()->Database();
+  std::vector<std::int32_t> ids;
+  for (auto it = db->GetShotIterator(); !it.IsDone(); it.Next())
+    if (it.Current()->GetTfFlag()) ids.push_back(it.CurrentId());
+  const auto here = std::find(ids.begin(), ids.end(), view->GetShotCamera()->GetShotId());
+  ASSERT_NE(here, ids.end());
+  CsgCamera* next = editor->GetKernel()->Scene().FindCameraOfShot(here + 1 == ids.end() ? ids[0] : *(here + 1));
+  ASSERT_NE(next, nullptr);
+  ASSERT_NE(next, view->GetShotCamera());
+  double before[6];
+  view->GetCamera()->GetProjectionWindow(before[0], before[1], before[2], before[3], before[4], before[5]);
+
+  desktop::PressKey(desktop::RightKey());
+  ASSERT_TRUE(WaitFor([&] { return view->GetShotCamera() == next; }, 10000)) << "Right did not go to the next photo";
+  ASSERT_NO_FATAL_FAILURE(Settle([](const desktop::Rect&) { return true; }, "stepped"));
+  EXPECT_TRUE(view->IsOnShot());
+  EXPECT_FALSE(CfcViewTransition::Get().IsRunning());
+  EXPECT_EQ(view->GetShotCamera(), next);
+  // The view's camera is the photo's: its viewpoint and its axes.
+  const CsgCamera& camera = *view->GetCamera();
+  EXPECT_NEAR((camera.PointToWorld({0, 0, 0}) - next->PointToWorld({0, 0, 0})).Length(), 0.0, 1e-9);
+  for (const Vec& axis : {Vec(1, 0, 0), Vec(0, 1, 0), Vec(0, 0, 1)})
+    EXPECT_NEAR((camera.DirectionToWorld(axis) - next->DirectionToWorld(axis)).Length(), 0.0, 1e-9);
+  // With the window it had on the first photo: the same zoom, the photos
+  // being alike.
+  double after[6];
+  camera.GetProjectionWindow(after[0], after[1], after[2], after[3], after[4], after[5]);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(after[i] / after[4], before[i] / before[4], 1e-9 * std::fabs(before[3] - before[2]) / before[4]) << i;
+  EXPECT_FALSE(line->GetPoints().empty()) << "the line being drawn is kept";
+  ExpectPhotoFitted(QStringLiteral("next-photo"));
 }
 
 // ---- The tool bar.
