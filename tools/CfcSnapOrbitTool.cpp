@@ -16,6 +16,7 @@
 #include "tools/CfcCameraNavigation.h"
 #include "tools/CfcTool.h"
 #include "toolcore/CfcShotNavigation.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/Qt>
 #include <QtGui/QCursor>
@@ -109,6 +110,16 @@ void SnapOrbitAimAndPoint(Cfc3DView* view, const Vec& point) {
   QCursor::setPos(view->mapToGlobal(QPoint(int(at.x), int(hgt - at.y))));
 }
 
+// A step binds its photo at once: a flight of the view still under way (an
+// arrow of the photo navigator) ends first, or its next ticks would pose the
+// view again and its end bind the flight's photo.
+void SnapOrbitEndFlight(Cfc3DView* view) {
+  CfcViewTransition& flight = CfcViewTransition::Get();
+  if (!flight.IsRunning() || flight.GetView() != view) return;
+  view->StopTimer(99);
+  flight.Stop();
+}
+
 // The selected editing tool's snapped point when an anchor is kept.
 bool SnapOrbitSnappedPoint(Vec& out) {
   CfcTool* tool = NavigationSelectedTool();
@@ -188,6 +199,7 @@ void CfcSnapOrbitTool::OnKeyDown(CdnToolEvent& event) {
   int index = -1;
   CollectCalibratedShotCameras(*db, candidates, copy, index);
   if (CsgCamera* found = FindNeighbourShot(copy, direction, candidates)) {
+    SnapOrbitEndFlight(view);
     view->BindShotCamera(found);
     view->Refresh();
   }
@@ -241,6 +253,7 @@ void CfcSnapOrbitTool::StepToNextShot(CdnToolEvent& event) {
     const double w = (r - l) * k, h = (t - b) * k;
     cubic->SetProjectionWindow(-w / 2, w / 2, -h / 2, h / 2, en, ef);
   }
+  SnapOrbitEndFlight(view);
   CsgShotCamEditor editor(candidate);
   if (dynamic_cast<CsgCubicCamera*>(candidate)) {
     editor.SetFocalWindow(zoom, 32);
@@ -298,6 +311,7 @@ void CfcSnapOrbitTool::StepToShotInDirection(CdnToolEvent& event, int direction,
     }
   }
   if (!winner) return;
+  SnapOrbitEndFlight(view);
   double l, r, b, t, n, fa;
   camera.GetProjectionWindow(l, r, b, t, n, fa);
   winner->SetProjectionWindow(l, r, b, t, n, fa);

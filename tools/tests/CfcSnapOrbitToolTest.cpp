@@ -3,7 +3,7 @@
 // that do not show the selection anchor, and the events it takes; the step
 // to the nearest photo in a direction and centring a photo on the
 // selection; Next Photo keeping a reference line's vertex in view within the
-// next photo.
+// next photo, and ending a flight of the view.
 #include "ToolsBoxScene.h"
 
 #include "database/elements/CdnDatabase.h"
@@ -20,7 +20,9 @@
 #include "tools/CfcSelectTool.h"
 #include "tools/CfcSnapOrbitTool.h"
 #include "tools/CfcTool.h"
+#include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcToolController.h"
+#include "toolcore/CfcViewTransition.h"
 
 #include <QtTest/QTest>
 
@@ -241,6 +243,30 @@ TEST_F(NextPhotoWithVertex, CentresOnTheVertexWithinTheNextPhoto) {
       EXPECT_NEAR(y, (pb + pt) / 2, 1e-9 * scale);
     }
   }
+}
+
+// Next Photo during a flight of the view (an arrow of the photo navigator
+// clicked on the locked photo): the step ends the flight and its ticks, so
+// that the view stays on the photo stepped to.
+TEST_F(SnapOrbitScene, NextPhotoEndsAFlightOfTheView) {
+  auto* orbit = dynamic_cast<CfcSnapOrbitTool*>(controller->GetTool(typeid(CfcSnapOrbitTool)));
+  ASSERT_NE(orbit, nullptr);
+  ASSERT_EQ(view->GetShotCamera(), cameras[0]);
+  CfcViewTransition& flight = CfcViewTransition::Get();
+  flight.SetTarget(third);
+  StartFlightTo(*third);
+  ASSERT_TRUE(flight.IsRunning());
+  ASSERT_TRUE(view->IsOnShot());
+  orbit->StepNext();
+  EXPECT_EQ(view->GetShotCamera(), cameras[1]);
+  EXPECT_TRUE(view->IsOnShot());
+  EXPECT_FALSE(flight.IsRunning());
+  EXPECT_FALSE(view->IsTimerActive(99)) << "no tick of the flight is left to come";
+  // Whatever ticks there were have come and gone.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view->IsTimerActive(99); }, kHangGuardMs));
+  EXPECT_EQ(view->GetShotCamera(), cameras[1]);
+  EXPECT_TRUE(view->IsOnShot());
+  EXPECT_NEAR((view->GetCamera()->PointToWorld({0, 0, 0}) - cameras[1]->PointToWorld({0, 0, 0})).Length(), 0, 1e-9);
 }
 
 }  // namespace
