@@ -137,13 +137,14 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
 
   QString assetId, taveloreId;
   bool fallback = false;
+  const QString referenceId = database->GetProjectId().ToQString();
+  const QString followedTavelore = m_currentTaveloreId, followedAsset = m_currentAssetId;
   if (bridge->IsSignedIn()) {
     assetId = database->GetAssetId().ToQString();
     if (assetId.isEmpty())
       assetId = bridge->CreateAsset(bridge->BuildSceneDescription(
           QStringLiteral("Capture-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")),
           QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("pindle"), QString(), QStringLiteral("1")));
-    const QString referenceId = database->GetProjectId().ToQString();
     TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "ManualStitching", QStringLiteral("AssetID=") + assetId);
     taveloreId = bridge->CreateRefinedTavelore(assetId, sceneName, notifyByEmail, referenceId);
     if (taveloreId.isEmpty() && mustStop()) return fail();
@@ -234,7 +235,14 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   bridge->AddFiles(taveloreId, sourceKey, 0, QFileInfo(projectFile).fileName(), QStringLiteral("source"));
 
   if (!bridge->ProcessTavelore(taveloreId)) {
-    if (mustStop()) return fail();
+    // The project keeps the computed tavelore it refers to, not the one
+    // that was not started.
+    if (mustStop()) {
+      database->SetProjectId(CdnString(referenceId));
+      m_currentTaveloreId = followedTavelore;
+      m_currentAssetId = followedAsset;
+      return fail();
+    }
     if (!UploadImages(taveloreId, sceneName, assetId, notifyByEmail, kRefinedMeshQuality, maxPixels, QString(), 0,
                       QString()))
       return fail();

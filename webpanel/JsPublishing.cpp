@@ -159,9 +159,17 @@ QString jsinterop::FennicAPIPublish(QString name, QString, QString category, QSt
   PublishingEvent(m_allowAnalytics, "PublishPindle", "ButtonClicked");
   const bool signedIn = IsSignedIn();
   const bool ok = PublishSteps(name, category, description, tags, showInGallery);
+  const QString refusal = ok ? QString() : m_limitRefusal;
   UpdateUploadDialog(ok ? QStringLiteral("done") : QStringLiteral("failed"));
   if (!ok && signedIn) SaySignInEnded();
+  if (!refusal.isEmpty()) SayLimitRefusal(refusal);
   return QString();
+}
+
+void jsinterop::SayLimitRefusal(const QString& reason) {
+  const QString text = QCoreApplication::translate("jsinterop", "The service refused it: %1.").arg(reason);
+  RunScript(QStringLiteral("if (window.panelFailedBecause) panelFailedBecause(") + JsonString(text) +
+            QStringLiteral(");"));
 }
 
 void jsinterop::SaySignInEnded() {
@@ -213,8 +221,10 @@ QString jsinterop::FennicAPIUpdateExisting(QString name, QString, QString catego
   UpdateUploadDialog(QStringLiteral("started"));
   const bool signedIn = IsSignedIn();
   const bool ok = UpdateSteps(name, category, description, tags, showInGallery, attachModel, assetID);
+  const QString refusal = ok ? QString() : m_limitRefusal;
   UpdateUploadDialog(ok ? QStringLiteral("done") : QStringLiteral("failed"));
   if (!ok && signedIn) SaySignInEnded();
+  if (!refusal.isEmpty()) SayLimitRefusal(refusal);
   return QString();
 }
 

@@ -498,5 +498,23 @@ TEST_F(MyCornerPageTest, APublishRefusedForAnEndedSessionSaysTheServicesReason) 
   EXPECT_FALSE(bridge->IsSignedIn());
 }
 
+// A publish the service refuses for a limit of the member's says the
+// service's reason after "Publishing failed.".
+TEST_F(MyCornerPageTest, APublishRefusedForAMembersLimitSaysTheServicesReason) {
+  m_host.project = "JUG-3DP";
+  ASSERT_TRUE(showMyCorner());
+  standin::MemberLimits limits;
+  limits.assets = 0;
+  web.setMemberLimits(limits);
+  eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '12', 'Blue', 'pot', '0')"));
+  EXPECT_TRUE(waitFor([&] {
+    return text(QStringLiteral("#status")).startsWith(QStringLiteral("Publishing failed. "));
+  })) << text(QStringLiteral("#status")).toStdString();
+  EXPECT_EQ(text(QStringLiteral("#status")).toStdString(),
+            "Publishing failed. The service refused it: you hold 0 assets, the most a member may hold at this "
+            "service: delete some first.");
+  EXPECT_TRUE(bridge->IsSignedIn());
+}
+
 }  // namespace
 }  // namespace zp::webpanel::test
