@@ -464,9 +464,9 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
       EXPECT_EQ(failure, status[3]);
       EXPECT_TRUE(reportedEnd);
     } else {
-      // The program died at step 2: the status file never reports step 99.
+      // The program died at step 3: the status file never reports step 99.
       EXPECT_FALSE(reportedEnd);
-      EXPECT_EQ(step, 2);
+      EXPECT_EQ(step, 3);
     }
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QLatin1String(k.reason))) << boxes.boxes[0].text.toStdString();
@@ -777,6 +777,51 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
   SetDefaultFolder(QStringLiteral("Captures"), QString());
 }
 
+// A local run that fails for a capture whose photos' folder cannot be
+// written: the folder made for it in the chosen folder goes with the run,
+// the chosen folder keeping what the user had there.
+TEST_F(WizardLocal, AFailedRunLeavesNoFolderItMadeInTheChosenFolder) {
+  const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 3, 64, 48);
+  ASSERT_EQ(photos.size(), 3);
+  LockedFolder lock(folder);
+  if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
+  const QString chosen = TestRoot().path() + QStringLiteral("/chosen-failed");
+  QDir(chosen).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  ASSERT_TRUE(WriteText(chosen + QStringLiteral("/notes.txt"), "mine"));
+  ModalRecorder boxes;
+  QPointer<QFileDialog> answered;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || dialog == answered) return;
+    answered = dialog;
+    dialog->setDirectory(chosen);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  answer.start(10);
+  ASSERT_TRUE(wizard->AddPhotos(photos));
+  answer.stop();
+  wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+  qputenv("VEXHOLM_BATCH_MODE", "fail");
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  EXPECT_EQ(wizard->GetLocalResultPath(), chosen + QStringLiteral("/Bowl/Bowl.3dp"));
+  EXPECT_TRUE(QFileInfo(chosen + QStringLiteral("/Bowl")).isDir());
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  qunsetenv("VEXHOLM_BATCH_MODE");
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_TRUE(boxes.boxes[1].text.startsWith(QStringLiteral("The capture could not be computed: ")))
+      << boxes.boxes[1].text.toStdString();
+  EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("notes.txt")});
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+
+  auto settings = OpenClientSettings(QStringLiteral("ADT_UI"));
+  settings->beginGroup(QStringLiteral("KVWizard"));
+  settings->remove(QStringLiteral("captureFolders"));
+  SetDefaultFolder(QStringLiteral("Captures"), QString());
+}
+
 // Photos in a folder the user cannot write, offline and online alike: the
 // folder chooser starts in the folder where the user's captures go, not in
 // the photos' folder; Cancel leaves the photos page up with nothing computed
@@ -962,7 +1007,7 @@ TEST_F(WizardLocal, TheProgressWindowNamesTheProgramsStep) {
   QPointer<QProgressDialog> progress = LocalProgress();
   ASSERT_NE(progress, nullptr);
   const QString text = QStringLiteral("Tavelore Computation ... Please wait ...");
-  for (const char* stage : {"Finding features", "Matching photos"})
+  for (const char* stage : {"Finding features", "Placing cameras"})
     EXPECT_TRUE(WaitFor([&] { return progress && progress->labelText() == text + QLatin1Char('\n') + stage; }, 30000))
         << stage << "; the window reads: " << (progress ? progress->labelText().toStdString() : "(gone)");
   ASSERT_TRUE(WaitForTheEnd()) << EndState();
