@@ -34,6 +34,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -51,6 +52,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace zp;
@@ -290,6 +292,10 @@ protected:
     return true;
   }
 
+  // A new mesh asked for after the session ended at the service; the box
+  // must say reason.
+  void ExpectTheSessionsEndSaid(bool signOut, const char* reason);
+
   // The photo files the open capture's shots name.
   QStringList ShotFiles() const {
     QStringList files;
@@ -389,20 +395,32 @@ TEST_F(WizardServiceLimits, ANewMeshRefusedAtItsStartSendsNothingMoreAndKeepsThe
 }
 
 // The session ends at the service after the command checked it and before
-// the new mesh starts: the box says the service's reason, the scene stays
-// open in the editor, and the sign-in is asked for.
-TEST_F(WizardServiceLimits, ASessionEndedBeforeTheNewMeshStartsSaysWhyAndKeepsTheScene) {
-  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({}));
+// the new mesh starts (signed out elsewhere, or unused past the service's
+// idle time while the dialogs were open): the box says the service's
+// reason, the scene stays open in the editor, and the sign-in is asked for.
+void WizardServiceLimits::ExpectTheSessionsEndSaid(bool signOut, const char* reason) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard(
+      signOut ? QStringList() : QStringList{QStringLiteral("--session-idle"), QStringLiteral("3")}));
   ASSERT_NO_FATAL_FAILURE(OpenBowl());
   CfcApp* window = GetMainWindow();
   const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
   jsinterop* bridge = LimitsBridge();
+  // A sign-in of its own just before the command's check.
+  const auto [session, secure] = service_test::SignIn(m_service.webBase(), QString::fromLatin1(kLimitsEmail),
+                                                      QString::fromLatin1(kLimitsPassword));
+  ASSERT_FALSE(session.isEmpty());
+  bridge->SetSessionID(session);
+  bridge->SetSecureSessionID(secure);
   ASSERT_TRUE(m_commands->IsSignedIn()) << "the command's check";
-  // Signed out elsewhere meanwhile.
-  const service_test::HttpReply out = service_test::Fetch(
-      "POST", QUrl(m_service.webBase() + QStringLiteral("/TokenAPI/logout.cfm")), {},
-      {{"X-AFC", bridge->GetWebSettings().applicationCode.toUtf8()}, {"X-Session", bridge->SessionID().toUtf8()}});
-  ASSERT_EQ(out.status, 200) << out.body.toStdString();
+  if (signOut) {
+    const service_test::HttpReply out = service_test::Fetch(
+        "POST", QUrl(m_service.webBase() + QStringLiteral("/TokenAPI/logout.cfm")), {},
+        {{"X-AFC", bridge->GetWebSettings().applicationCode.toUtf8()}, {"X-Session", session.toUtf8()}});
+    ASSERT_EQ(out.status, 200) << out.body.toStdString();
+  } else {
+    // Past the idle time, which the service counts in whole seconds.
+    QThread::sleep(5);
+  }
   const int tavelores = TaveloreCount();
 
   ModalRecorder boxes;
@@ -410,16 +428,22 @@ TEST_F(WizardServiceLimits, ASessionEndedBeforeTheNewMeshStartsSaysWhyAndKeepsTh
   ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Sign In"));
-  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
-            "The service ended your sign-in: signed out: sign in again.\n\nSign in "
-            "again to go on; the scene stays open.");
-  EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("Tavelore data")));
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(), std::string("The service ended your sign-in: ") + reason +
+                                                   ".\n\nSign in again to go on; the scene stays open.");
   EXPECT_FALSE(bridge->IsSignedIn());
   EXPECT_EQ(TaveloreCount(), tavelores);
   EXPECT_TRUE(WaitFor([&] { return window->isVisible() && !m_wizard->isVisible(); }, 10000));
   EXPECT_EQ(window->GetKernel()->GetDocumentName().ToQString(), bowl);
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   EXPECT_FALSE(m_wizard->IsFollowingJob());
+}
+
+TEST_F(WizardServiceLimits, ASessionSignedOutBeforeTheNewMeshStartsIsSaidAndTheSceneKept) {
+  ExpectTheSessionsEndSaid(true, "signed out: sign in again");
+}
+
+TEST_F(WizardServiceLimits, ASessionExpiredBeforeTheNewMeshStartsIsSaidAndTheSceneKept) {
+  ExpectTheSessionsEndSaid(false, "the session expired after 3 seconds without use: sign in again");
 }
 
 // A capture computed while the user works on another project in the
