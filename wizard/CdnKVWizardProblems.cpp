@@ -21,6 +21,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -241,7 +242,8 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
       RecordJobStatus(QStringLiteral("ERROR"));
       if (CfcApp* window = GetMainWindow()) window->ShowEditor(true);
       hide();
-      if (signedOutBridge) signedOutBridge->openLoginWindow();
+      // The sign-in once the refused request has returned.
+      if (signedOutBridge) QTimer::singleShot(0, signedOutBridge, &jsinterop::openLoginWindow);
       break;
     case ProblemEffect::quit: RequestQuit(); break;
     case ProblemEffect::signIn:
