@@ -134,6 +134,10 @@ protected:
       ModalRecorder constructionBoxes;
       ASSERT_NE(TestWizard(), nullptr);
     }
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+  }
+  // The bridge signed in with a fresh session of the member's.
+  static void SignIn() {
     jsinterop* bridge = GetMainWindow()->GetJsInterop();
     ASSERT_NE(bridge, nullptr);
     const auto [session, secure] = service_test::SignIn(service->webBase(), QString::fromLatin1(kSignInEmail),
@@ -157,101 +161,118 @@ TEST_F(DesktopSignIn, TheSignInWindowOfMeshQualityComesAboveTheMaximisedEditorWi
   const unsigned long editorWindow = editor->winId();
   desktop::SetMaximized(editorWindow, true);
   ASSERT_TRUE(WaitFor([&] { return desktop::IsMaximized(editorWindow); }, 15000)) << "the editor is not maximised";
-  // The user works in the editor: a click in it.
-  const desktop::Rect area = desktop::FrameOf(editorWindow);
-  desktop::Click(area.x + area.width / 2, area.y + area.height / 2);
-  ASSERT_TRUE(WaitFor([&] { return desktop::FocusedWindow() == editorWindow; }, 15000)) << "the editor has no focus";
 
-  // The service ends the session meanwhile (it no longer knows it).
-  jsinterop* bridge = editor->GetJsInterop();
-  ASSERT_NE(bridge, nullptr);
-  bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
+  // Signed out, then signed in with a session the service ended meanwhile:
+  // each asks its box, then opens the sign-in window.
+  const struct {
+    const char* name;
+    bool signedOut;
+    const char* box;
+  } cases[] = {{"signed out", true, "Please sign in."},
+               {"a session the service ended", false, "The service ended your sign-in"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The user works in the editor: a click in it.
+    const desktop::Rect area = desktop::FrameOf(editorWindow);
+    desktop::Click(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(WaitFor([&] { return desktop::FocusedWindow() == editorWindow; }, 15000)) << "the editor has no focus";
+    jsinterop* bridge = editor->GetJsInterop();
+    ASSERT_NE(bridge, nullptr);
+    if (c.signedOut) {
+      bridge->DoLogout();
+      ASSERT_FALSE(bridge->IsSignedIn());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(SignIn());
+      // The service ends the session meanwhile (it no longer knows it).
+      bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
+    }
 
-  // The box saying so is answered by the user's click on its button; the X
-  // connection is the observer's from then on (the client's thread waits
-  // for the sign-in program meanwhile).
-  std::atomic<bool> answered{false};
-  QString boxText;
-  auto boxes = AnswerModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box || !box->isVisible() || !desktop::IsManaged(box->winId())) return false;
-    boxText = box->text();
-    QAbstractButton* button = box->button(QMessageBox::Yes);
-    if (!button) button = box->defaultButton();
-    if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
-    if (!button) return false;
-    const QPoint centre = button->mapToGlobal(button->rect().center());
-    desktop::Click(centre.x(), centre.y());
-    if (!box->button(QMessageBox::Yes)) answered = true;
-    return true;
-  });
-  SeenSignIn seen;
-  std::atomic<bool> done{false};
-  std::thread observer([&] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    const auto waiting = [&] { return !done && std::chrono::steady_clock::now() < end; };
-    while (waiting() && !answered)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    long program = 0;
-    while (waiting() && !(program = SignInProgramOfThisProcess()))
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    unsigned long window = 0;
-    while (waiting() && program && !window) {
-      for (const desktop::ClientWindow& shown : desktop::ProcessWindows(program))
-        if (shown.title == "Zelvo Pindle" && desktop::IsManaged(shown.id)) window = shown.id;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    seen.found = window != 0;
-    if (!window) {
-      seen.stacking = "program " + std::to_string(program) + ", its windows:";
-      for (const desktop::ClientWindow& shown : desktop::ProcessWindows(program))
-        seen.stacking += " \"" + shown.title + "\"";
-    }
-    // Read once the stacking and the focus read the same on five polls in a row.
-    std::string last;
-    for (int same = 0; window && waiting() && same < 5;) {
-      std::string now;
-      for (const unsigned long stacked : desktop::Stacking())
-        now += std::to_string(stacked) + ",";
-      now += "|" + std::to_string(desktop::FocusedWindow());
-      same = now == last ? same + 1 : 0;
-      last = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (window) {
-      seen.settled = waiting();
-      seen.stacking = last;
-      seen.aboveEditor = desktop::IsAbove(window, editorWindow);
-      const unsigned long focus = desktop::FocusedWindow();
-      for (const desktop::ClientWindow& shown : desktop::ProcessWindows(program))
-        seen.focused = seen.focused || shown.id == focus;
-    }
-    // The user closes the sign-in window: the client goes on (also after a
-    // wait that found nothing, should the program have come late).
-    if (!program) program = SignInProgramOfThisProcess();
-    if (program) ::kill(static_cast<pid_t>(program), SIGTERM);
-  });
+    // The box saying so is answered by the user's click on its button; the X
+    // connection is the observer's from then on (the client's thread waits
+    // for the sign-in program meanwhile).
+    std::atomic<bool> answered{false};
+    QString boxText;
+    auto boxes = AnswerModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box || !box->isVisible() || !desktop::IsManaged(box->winId())) return false;
+      boxText = box->text();
+      QAbstractButton* button = box->button(QMessageBox::Yes);
+      if (!button) button = box->defaultButton();
+      if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
+      if (!button) return false;
+      const QPoint centre = button->mapToGlobal(button->rect().center());
+      desktop::Click(centre.x(), centre.y());
+      if (!box->button(QMessageBox::Yes)) answered = true;
+      return true;
+    });
+    SeenSignIn seen;
+    std::atomic<bool> done{false};
+    std::thread observer([&] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      const auto waiting = [&] { return !done && std::chrono::steady_clock::now() < end; };
+      while (waiting() && !answered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      long program = 0;
+      while (waiting() && !(program = SignInProgramOfThisProcess()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      unsigned long window = 0;
+      while (waiting() && program && !window) {
+        for (const desktop::ClientWindow& shown : desktop::ProcessWindows(program))
+          if (shown.title == "Zelvo Pindle" && desktop::IsManaged(shown.id)) window = shown.id;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      seen.found = window != 0;
+      if (!window) {
+        seen.stacking = "program " + std::to_string(program) + ", its windows:";
+        for (const desktop::ClientWindow& shown : desktop::ProcessWindows(program))
+          seen.stacking += " \"" + shown.title + "\"";
+      }
+      // Read once the stacking and the focus read the same on five polls in a row.
+      std::string last;
+      for (int same = 0; window && waiting() && same < 5;) {
+        std::string now;
+        for (const unsigned long stacked : desktop::Stacking())
+          now += std::to_string(stacked) + ",";
+        now += "|" + std::to_string(desktop::FocusedWindow());
+        same = now == last ? same + 1 : 0;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (window) {
+        seen.settled = waiting();
+        seen.stacking = last;
+        seen.aboveEditor = desktop::IsAbove(window, editorWindow);
+        const unsigned long focus = desktop::FocusedWindow();
+        for (const desktop::ClientWindow& shown : desktop::ProcessWindows(program))
+          seen.focused = seen.focused || shown.id == focus;
+      }
+      // The user closes the sign-in window: the client goes on (also after a
+      // wait that found nothing, should the program have come late).
+      if (!program) program = SignInProgramOfThisProcess();
+      if (program) ::kill(static_cast<pid_t>(program), SIGTERM);
+    });
 
-  // The sign-in program reads the client's settings (the service's address)
-  // where this process keeps them.
-  const QString settings = QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                     QStringLiteral("Brinmark/Zelvo Pindle"), QStringLiteral("ADT_CONFIG"))
-                               .fileName();
-  const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir::cleanPath(QFileInfo(settings).absolutePath() + "/../..")));
-  GetCommandHandler()->RequestNewMesh();
-  if (configHome.isNull())
-    qunsetenv("XDG_CONFIG_HOME");
-  else
-    qputenv("XDG_CONFIG_HOME", configHome);
-  done = true;
-  observer.join();
-  EXPECT_TRUE(boxText.contains(QStringLiteral("The service ended your sign-in"))) << boxText.toStdString();
-  ASSERT_TRUE(seen.found) << "no sign-in window; " << seen.stacking;
-  EXPECT_TRUE(seen.settled) << "the windows kept changing: " << seen.stacking;
-  EXPECT_TRUE(seen.aboveEditor) << "the sign-in window is behind the editor: " << seen.stacking;
-  EXPECT_TRUE(seen.focused) << "the sign-in window has no focus: " << seen.stacking;
-  EXPECT_TRUE(editor->isVisible()) << "the scene stays open";
+    // The sign-in program reads the client's settings (the service's address)
+    // where this process keeps them.
+    const QString settings = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Brinmark/Zelvo Pindle"), QStringLiteral("ADT_CONFIG"))
+                                 .fileName();
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir::cleanPath(QFileInfo(settings).absolutePath() + "/../..")));
+    GetCommandHandler()->RequestNewMesh();
+    if (configHome.isNull())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", configHome);
+    done = true;
+    observer.join();
+    EXPECT_TRUE(boxText.contains(QLatin1String(c.box))) << boxText.toStdString();
+    ASSERT_TRUE(seen.found) << "no sign-in window; " << seen.stacking;
+    EXPECT_TRUE(seen.settled) << "the windows kept changing: " << seen.stacking;
+    EXPECT_TRUE(seen.aboveEditor) << "the sign-in window is behind the editor: " << seen.stacking;
+    EXPECT_TRUE(seen.focused) << "the sign-in window has no focus: " << seen.stacking;
+    EXPECT_TRUE(editor->isVisible()) << "the scene stays open";
+  }
 }
 
 }  // namespace
