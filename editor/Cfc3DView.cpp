@@ -303,9 +303,11 @@ void Cfc3DView::SetOnShot(bool on) {
 
 void Cfc3DView::EnterShot() {
   if (!m_shotCamera) return;
-  // Entering a photo ends a flight of the view, which would leave it again.
+  // Entering a photo ends a flight of the view and its ticks: the next tick
+  // of a flight ended elsewhere would unlock the view again.
   CfcViewTransition& flight = CfcViewTransition::Get();
   if (flight.IsRunning() && flight.GetView() == this) flight.Stop();
+  StopTimer(99);
   // A view that looked elsewhere (free, or just bound to the photo with the
   // window it carried) shows the whole photo; one already on its photo
   // keeps its zoom.

@@ -17,6 +17,7 @@
 #include "editor/CfcScene.h"
 #include "editor/CfcWorkingFolder.h"
 #include "editor/CfcThumbnailsView.h"
+#include "toolcore/CfcViewTransition.h"
 #include "editor/IfcDocumentCommands.h"
 #include "scenegraph/drawing/CsgMappingGroup.h"
 #include "framework/CdnTool.h"
@@ -1023,6 +1024,25 @@ TEST_F(ViewOnShot, EnteringThePhotoShowsItWholeAndAViewOnItKeepsItsZoom) {
   Window(w);
   for (int i = 0; i < 6; ++i)
     EXPECT_NEAR(w[i], whole[i], 1e-15) << "from a free view, " << i;
+}
+
+// Photo Lock during a flight of the view (the command ends the flight, then
+// enters the photo) leaves the view on its photo: the flight's ticks end
+// with it.
+TEST_F(ViewOnShot, EnteringThePhotoDuringAFlightEndsItsTicks) {
+  BindShot(ShotPlane);
+  view->LeaveShot();
+  CsgCamera elsewhere(*view->GetCamera());
+  elsewhere.GetTransform().SetTranslation({0.0, 0.0, 40.0});
+  CfcViewTransition& flight = CfcViewTransition::Get();
+  flight.StartTo(view, *view->GetCamera(), elsewhere);
+  view->StartTimer(99, 100000);
+  view->OnTimer(99);
+  ASSERT_TRUE(flight.IsRunning());
+  flight.Stop();
+  view->EnterShot();
+  EXPECT_FALSE(view->IsTimerRunning(99));
+  EXPECT_TRUE(view->IsOnShot());
 }
 
 // Look at Selected on a view locked on an ordinary photo keeps the photo's
