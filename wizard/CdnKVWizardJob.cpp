@@ -256,9 +256,8 @@ void CdnKVWizard::ConnectUploadSignals() {
 bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& captureName, const QStringList* addedPhotos) {
   // The result is downloaded beside the photos (a new capture into its open
   // project's folder): a folder that cannot take it is refused before any
-  // photo goes up.
-  // The name typed for the capture names its result, and the folder made
-  // for it when its photos' folder cannot take it.
+  // photo goes up. The name typed for a new capture names its result, and
+  // the folder made for it when its photos' folder cannot take it.
   if (!captureName.isEmpty()) m_ui.m_pLESceneName->setText(captureName);
   QString resultPath;
   if (resubmit ? RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))
