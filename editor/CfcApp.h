@@ -121,8 +121,9 @@ public:
   void AddRecentFile(const QString& path, bool removeOnly);
   // Copies the recent projects' thumbnails that lie elsewhere (in the
   // working folder, emptied at the end) to the user's cache folder, where
-  // they outlive the run, and names the copies in "recentFileIcons"; the
-  // copies of projects no longer listed go (only those written here, as
+  // they outlive the run, and names the copies in "recentFileIcons" (a
+  // thumbnail not written in this run leaves the project the copy made
+  // before, when there is one); the copies of projects no longer listed go (only those written here, as
   // recorded in "recentIconCopies"). Nothing when the settings are reset at
   // the end.
   void KeepRecentIcons();

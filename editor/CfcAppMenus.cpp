@@ -321,8 +321,17 @@ void CfcApp::KeepRecentIcons() {
       kept << QFileInfo(icons[i]).fileName();
       continue;
     }
-    if (!QFileInfo(icons[i]).isFile()) continue;
     const QString copy = RecentIconPath(folder, files[i], icons[i]);
+    if (!QFileInfo(icons[i]).isFile()) {
+      // Not written in this run (it ended before the strip drew it): the
+      // copy an earlier run kept of the project's picture stays its icon.
+      const QFileInfo earlier(copy);
+      if (made.contains(earlier.fileName()) && earlier.isFile() && !earlier.isSymLink()) {
+        icons[i] = copy;
+        kept << earlier.fileName();
+      }
+      continue;
+    }
     const QString name = QFileInfo(copy).fileName();
     // A file of that name that is not one of the copies stays untouched.
     if (QFileInfo(copy).exists() || QFileInfo(copy).isSymLink()) {

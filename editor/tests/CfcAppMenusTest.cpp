@@ -310,6 +310,40 @@ TEST_F(CfcAppMenus, RecentProjectPicturesOutliveTheThumbnails) {
     qputenv("XDG_CACHE_HOME", savedCache);
 }
 
+// A run that ends before its strip has written the thumbnail a recent
+// project's icon names (stopped as soon as it opened) keeps the copy an
+// earlier run made as that project's icon.
+TEST_F(CfcAppMenus, ARecentProjectKeepsItsPictureThroughARunThatWroteNone) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(root.path() + QStringLiteral("/cache")));
+  const QString thumbnails = root.path() + QStringLiteral("/dn-work/thumbnails");
+  ASSERT_TRUE(QDir().mkpath(thumbnails));
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(thumbnails + QStringLiteral("/shot1.png")));
+  const QStringList files{QStringLiteral("/projects/a.3dp")};
+  const QStringList icons{thumbnails + QStringLiteral("/shot1.png")};
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), files);
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), icons);
+  window->KeepRecentIcons();
+  const QString copy = StoredList("recentFileIcons").value(0);
+  ASSERT_TRUE(copy.startsWith(root.path() + QStringLiteral("/cache/"))) << copy.toStdString();
+  ASSERT_TRUE(QDir(root.path() + QStringLiteral("/dn-work")).removeRecursively());
+
+  // The next run opens the project again (its icon names the thumbnail to
+  // be written) and ends before it is written.
+  SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), icons);
+  window->KeepRecentIcons();
+  EXPECT_EQ(StoredList("recentFileIcons"), QStringList{copy});
+  EXPECT_EQ(QImage(copy).size(), QSize(8, 6)) << "the earlier copy went";
+  if (savedCache.isNull())
+    qunsetenv("XDG_CACHE_HOME");
+  else
+    qputenv("XDG_CACHE_HOME", savedCache);
+}
+
 // Two recent projects of one name are told apart by their folders; a name
 // of its own is shown alone.
 TEST_F(CfcAppMenus, RecentProjectsOfOneNameShowTheirFolders) {
