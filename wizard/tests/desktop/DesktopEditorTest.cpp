@@ -439,6 +439,48 @@ TEST_F(DesktopEditor, CtrlNOnAnUnsavedProjectAsksWhetherToSaveIt) {
   EXPECT_EQ(database->GetShotIterator().Count(), 3) << "Cancel dropped the project";
 }
 
+// A capture computed while the user opened another project in the editor
+// (File > Open Capture): its result opens under the name typed for it,
+// beside its own photos, not as a tilde copy of the project open when it
+// arrived.
+TEST_F(DesktopEditor, ACaptureComputedWhileAnotherProjectIsOpenOpensUnderItsTypedName) {
+  ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Vase")));
+  ASSERT_FALSE(Submit(QStringLiteral("Vase")).isEmpty());
+  ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Vase"))) << (service->readOutput(), service->output).toStdString();
+  const QString vase = editor->GetKernel()->GetDocumentName().ToQString();
+
+  // Urn's photos submitted from the editor (Vase's save question answered
+  // No), its window closed during the job.
+  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  {
+    ModalRecorder boxes;
+    ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Urn")));
+  }
+  ASSERT_FALSE(Submit(QStringLiteral("Urn")).isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
+  desktop::CloseFromFrame(wizard->winId());
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000));
+  ASSERT_TRUE(Managed(editor));
+  ASSERT_TRUE(wizard->IsFollowingJob());
+
+  // Vase opened in the editor meanwhile.
+  {
+    ModalRecorder boxes;
+    auto opened = AnswerFileDialog(vase);
+    GetCommandHandler()->ExecuteCommand(kCmdOpenCapture, -1);
+    ASSERT_EQ(opened->answered, 1) << opened->problem;
+  }
+  ASSERT_EQ(editor->GetKernel()->GetDocumentName().ToQString(), vase);
+
+  // The job ends: Urn opens as Urn beside its photos.
+  ModalRecorder boxes;
+  ASSERT_TRUE(QFile::remove(hold));
+  ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Urn")))
+      << editor->GetKernel()->GetDocumentName().ToQString().toStdString();
+  EXPECT_EQ(editor->GetKernel()->GetDocumentName().ToQString(), root + QStringLiteral("/photos-Urn/Urn.3dp"));
+  EXPECT_FALSE(QFileInfo::exists(CdnKVWizard::FreeResultPath(vase)));
+}
+
 }  // namespace
 
 #endif
