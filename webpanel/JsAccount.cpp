@@ -214,7 +214,9 @@ void jsinterop::DoSaveAccountInformation(QString memberName, QString password, Q
     done = !m_chosenAvatar.isEmpty() && QFileInfo(avatarImage) == QFileInfo(m_chosenAvatar) &&
            UploadAvatar(m_chosenAvatar);
   }
+  const QString refusal = done ? QString() : m_limitRefusal;
   RunScript(done ? QStringLiteral("UpdateUploadDialog('done');") : QStringLiteral("UpdateUploadDialog('failed');"));
+  if (!refusal.isEmpty()) SayLimitRefusal(refusal);
 }
 
 bool jsinterop::UploadAvatar(const QString& picturePath) {
@@ -237,6 +239,8 @@ bool jsinterop::UploadAvatar(const QString& picturePath) {
     text.replace(QStringLiteral("\nUploadServer="), QStringLiteral(":"));
     uploadId = text.section(QLatin1Char(':'), 0, 0);
   }
+  // A picture the service refused for a member's limit is attached to nothing.
+  if (uploadId.isEmpty() && !m_limitRefusal.isEmpty()) return false;
   QUrl form;
   form.setQuery(QStringLiteral("uploadid=") + PercentEncode(uploadId) + QStringLiteral("&uploadserver=") +
                     PercentEncode(GetUploadServer()),

@@ -211,8 +211,9 @@ public:
   // session during it: the page says so after its failure, with the
   // service's reason.
   void SaySignInEnded();
-  // After a publish or update that the service refused for a member's
-  // limit (429): the page says so after its failure, with the reason.
+  // After a publish, update or account save that the service refused for
+  // a member's limit (429): the page says so after its failure, with the
+  // reason.
   void SayLimitRefusal(const QString& reason);
   // Ends at the service the session of a sign-out it did not hear (the
   // service out of reach then): true when none is left to end.

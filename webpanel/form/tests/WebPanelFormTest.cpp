@@ -318,6 +318,46 @@ public slots:
   void open(const QUrl& url) { opened << url; }
 };
 
+// An account save whose avatar the service refuses for the bytes a
+// member's uploads may hold: the page says that the account could not be
+// saved and the service's reason, and no avatar is set.
+TEST_F(WebPanelFormTest, AnAccountSaveRefusedForTheUploadLimitSaysTheServicesReason) {
+  open();
+  signIn();
+  ASSERT_TRUE(load(localPage("mycorner.html")));
+  ASSERT_TRUE(bridgeReady());
+  const QString save = QStringLiteral("document.getElementById('account-save')");
+  ASSERT_TRUE(waitFor(save + QStringLiteral(".disabled === false")));
+  standin::MemberLimits limits;
+  limits.uploadBytesHeld = 3;
+  web.setMemberLimits(limits);
+  const QString picture = folder.path() + QStringLiteral("/face.jpg");
+  writeFile(picture, "PICTURE");
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) return;
+    name->setText(picture);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  answer.start(50);
+  eval(QStringLiteral("document.getElementById('account-avatar').click()"));
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('account-avatar-name').textContent === 'face.jpg'")));
+  answer.stop();
+  eval(QStringLiteral("document.getElementById('account-location').value = 'Paris';"));
+  eval(save + QStringLiteral(".click()"));
+  const QString said = QStringLiteral(
+      "Your account could not be saved. The service refused it: the upload holds 7 bytes, more than the 3 a "
+      "member's uploads may hold at this service.");
+  EXPECT_TRUE(waitFor(
+      QStringLiteral("document.getElementById('status').textContent === %1").arg(jsinterop::JsonString(said)), 60000))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  EXPECT_TRUE(web.requestsTo("/API/v1/Member/Avatar").empty());
+}
+
 // My corner's account section: greyed while signed out; signed in, Save
 // sends the filled fields as the member update (the empty ones left out),
 // then the chosen avatar, and the page says the account was saved. A paid
