@@ -449,15 +449,23 @@ TEST_F(DesktopTempFiles, AStopBySignalWhileANoticeIsUpEndsTheProgramAndLeavesNot
   EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
 }
 
-// SIGTERM at moments spread over the writing of the strip's thumbnails (a
-// capture of 16 photos opened in the editor; the signal sent once its window
-// shows, then once 1, 2, 3, 4 and 6 thumbnail files are in the working
-// folder, partial ones too): every run ends (exit 0) and leaves none of the
-// program's folders in TMPDIR, and the user's own file there stays.
+// SIGTERM at moments spread over the writing of the thumbnails, by the
+// editor's strip (a capture of 16 photos opened in the editor) and by the
+// capture window's photo board (the 16 photos on the command line): the
+// signal sent once the window shows, then once 1, 2, 3, 4 and 6 thumbnail
+// files are in the working folder, partial ones too. Every run ends (exit
+// 0) and leaves none of the program's folders in TMPDIR, and the user's own
+// file there stays.
 TEST_F(DesktopTempFiles, ASignalWhileThumbnailsAreWrittenLeavesNoneOfTheProgramsFolders) {
   QString capture;
   QStringList captureFiles;
   ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles, 16, 1600, 1200));
+  const QString photos = QFileInfo(capture).absolutePath();
+  QStringList photoFiles;
+  for (const QString& file : captureFiles)
+    if (file.endsWith(QStringLiteral(".jpg")) && !file.contains(QLatin1Char('/')))
+      photoFiles << photos + QLatin1Char('/') + file;
+  ASSERT_EQ(photoFiles.size(), 16);
   const QString users = temporary + QStringLiteral("/notes.txt");
   {
     QFile note(users);
@@ -471,23 +479,36 @@ TEST_F(DesktopTempFiles, ASignalWhileThumbnailsAreWrittenLeavesNoneOfThePrograms
     static const QRegularExpression thumbnail(QStringLiteral("(^|/)thumbnails/[^/]+\\.png(\\.|$)"));
     return TempFilesUnder(temporary).filter(thumbnail).size();
   };
-  for (const int written : {0, 1, 2, 3, 4, 6}) {
-    SCOPED_TRACE(written);
-    const QString log = QStringLiteral("thumbnails-") + QString::number(written);
-    StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), {capture}, log);
-    ASSERT_TRUE(TempFilesEventually([&] { return Editor() != 0 && thumbnailFiles() >= written; }, 120000))
-        << "not " << written << " thumbnails: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end on SIGTERM";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << Log(log).toStdString();
-    ExpectNoFolderOfTheProgramsLeft();
-    EXPECT_EQ(TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString(), "notes.txt");
+  // The capture window's or the editor's title.
+  const auto shown = [&] {
+    for (const desktop::ClientWindow& window : desktop::ProcessWindows(static_cast<long>(process.processId())))
+      if (window.title.rfind("Brinmark Zelvo Pindle", 0) == 0) return true;
+    return false;
+  };
+  const struct {
+    const char* name;
+    QStringList arguments;
+  } roads[] = {{"the capture in the editor", {capture}}, {"its photos on the command line", photoFiles}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    for (const int written : {0, 1, 2, 3, 4, 6}) {
+      SCOPED_TRACE(written);
+      const QString log = QStringLiteral("thumbnails-") + QString::number(written);
+      StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), road.arguments, log);
+      ASSERT_TRUE(TempFilesEventually([&] { return shown() && thumbnailFiles() >= written; }, 120000))
+          << "not " << written << " thumbnails: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+      process.terminate();
+      ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end on SIGTERM";
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(process.exitCode(), 0) << Log(log).toStdString();
+      ExpectNoFolderOfTheProgramsLeft();
+      EXPECT_EQ(TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString(), "notes.txt");
+    }
   }
   QFile note(users);
   ASSERT_TRUE(note.open(QIODevice::ReadOnly));
   EXPECT_EQ(note.readAll(), QByteArray("the user's"));
-  EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+  EXPECT_EQ(TempFilesUnder(photos), captureFiles);
 }
 
 // "<tmp>/dn-<uid>" made beforehand by another user (mode 0777, as after a
