@@ -38,7 +38,9 @@ void RemoveDownloadedCaptures(const QString& keepPath);
 // bridge's folder of the photos prepared for upload goes once nothing but
 // the program's names is left in it and no other running copy holds it
 // (CjsRemoveTempFolders). After a start with an unusable TMPDIR, the
-// folders the run made in /tmp in its place go too.
+// folders the run made in /tmp in its place go too. The writing of
+// thumbnails ends first, for the rest of the process
+// (CdnThumbnailStore::EndWriting).
 void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorkingFolder);
 
 // The program's start: what an earlier run of the user's left (one stopped
