@@ -6,6 +6,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMenuBar.h"
+#include "editor/CfcPrefPages.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcShortcutManager.h"
 #include "editor/CfcThumbnailsView.h"
@@ -233,7 +234,11 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   const QString programFolder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
   jsinterop::Options options;
   if (CdnPreferences* preferences = GetPreferences())
-    options.preferences = [preferences] { return CdnPreferences(*preferences); };
+    options.preferences = [preferences] {
+      // The Connection page's Test Connection tries the settings it shows.
+      const CdnPreferences* tested = CfcPrefProxyPage::GetSettingsUnderTest();
+      return CdnPreferences(tested ? *tested : *preferences);
+    };
   m_jsinterop = new jsinterop(this, programFolder, options);
   m_webPanel = IfcWebPanel::Create(this, programFolder);
   // (-1, -1): no stored position; the strip is centred once the dock is there.

@@ -35,6 +35,11 @@ CfcPrefProxyPage::ConnectionTest& PagesConnectionTest() {
   return test;
 }
 
+const CdnPreferences*& PagesSettingsUnderTest() {
+  static const CdnPreferences* settings = nullptr;
+  return settings;
+}
+
 QWidget* PagesHeader(const QString& html) {
   auto* frame = new QFrame;
   frame->setFrameShape(QFrame::StyledPanel);
@@ -495,12 +500,38 @@ CfcPrefProxyPage::CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server) : Q
   PagesBind(server, m_lePasswd, kPrefProxyPasswdItem);
 }
 
+const CdnPreferences* CfcPrefProxyPage::GetSettingsUnderTest() { return PagesSettingsUnderTest(); }
+
+CdnPreferences CfcPrefProxyPage::ShownSettings(const CdnPreferences& base) const {
+  CdnPreferences shown(base);
+  const auto text = [](const CdnQLineEdit* edit) { return CdnString(edit->text()); };
+  shown.SetProxyAutomaticDetection(p_cbAutomaticDetection->isChecked());
+  shown.SetProxyAutomaticScript(m_gbAutomaticScript->isChecked());
+  shown.SetProxyAutomaticScriptAddress(text(m_leScriptAddress));
+  shown.SetProxyServer(m_gbProxyServer->isChecked());
+  shown.SetProxyServerAddress(text(m_leProxyAddress));
+  bool isNumber = false;
+  const int port = m_leProxyPort->text().trimmed().toInt(&isNumber);
+  if (isNumber) shown.SetProxyServerPort(port);
+  shown.SetProxyAuthentication(m_gbAuthentication->isChecked());
+  shown.SetProxyLogin(text(m_leLogin));
+  shown.SetProxyPasswd(text(m_lePasswd));
+  return shown;
+}
+
 void CfcPrefProxyPage::on_m_pbConnectionTest_clicked() {
   const ConnectionTest& test = PagesConnectionTest();
   if (!test) return;
+  // The settings on the page are tried, applied or not: the test's requests
+  // take their proxy from them while it runs.
+  const CdnPreferences* live = CdnApplication::GetPreferences();
+  const CdnPreferences shown = ShownSettings(live ? *live : CdnPreferences());
+  const CdnPreferences* outer = PagesSettingsUnderTest();
+  PagesSettingsUnderTest() = &shown;
   BeginWaitCursor();
   const int result = test();
   EndWaitCursor();
+  PagesSettingsUnderTest() = outer;
   if (result < 0) return;
   if (result > 0)
     CdnMessageBox::Information(this, PagesText("Test Connection"),

@@ -7,6 +7,7 @@
 
 #include "framework/CdnMissingHook.h"
 #include "framework/qt/CdnQPanels.h"
+#include "preferences/CdnPreferences.h"
 
 #include <QtWidgets/QWidget>
 
@@ -149,6 +150,10 @@ public:
   static void SetConnectionTest(ConnectionTest test);
   // The test as a seam, for a program's start-up check.
   static const CdnSeam kConnectionTestSeam;
+  // While a page's test runs: the live set with the proxy settings that page
+  // shows, applied or not (the client's requests take their proxy from it);
+  // null otherwise.
+  static const CdnPreferences* GetSettingsUnderTest();
 
   // Its widgets are bound through the server (null: not bound).
   CfcPrefProxyPage(QWidget* parent, CdnWidgetServer* server);
@@ -160,6 +165,8 @@ public:
   CdnQLineEdit* GetPassword() const { return m_lePasswd; }
   QPushButton* GetConnectionTestButton() const { return m_pbConnectionTest; }
   void on_m_pbConnectionTest_clicked();
+  // base with the connection settings shown on the page.
+  CdnPreferences ShownSettings(const CdnPreferences& base) const;
 
 private:
   CdnQCheckBox* p_cbAutomaticDetection = nullptr;

@@ -15,10 +15,13 @@
 #include "framework/qt/CdnQValueWidgets.h"
 #include "preferences/CdnPreferences.h"
 #include "preferences/CdnShortcutWidget.h"
+#include "webpanel/CjsApplicationProxy.h"
+#include "webpanel/jsinterop.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtGui/QWheelEvent>
+#include <QtNetwork/QNetworkProxy>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -203,6 +206,50 @@ TEST_F(PrefDialogWindow, ConnectionTestShowsItsResult) {
     if (c.boxes) { EXPECT_EQ(boxes[0], QString::fromLatin1(c.text)); }
   }
   CfcPrefProxyPage::SetConnectionTest({});
+}
+
+// Test Connection tries the proxy settings the page shows, applied or not:
+// while it runs the client's requests take the proxy typed on the page (one
+// where nothing listens fails the test), afterwards the saved set's again;
+// the test applies nothing.
+TEST_F(PrefDialogWindow, ConnectionTestTriesTheProxyTypedOnThePage) {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  jsinterop* bridge = window->GetJsInterop();
+  ASSERT_NE(bridge, nullptr);
+  const CdnPreferences saved(*preferences);
+  preferences->SetProxyAutomaticDetection(true);
+  preferences->SetProxyServer(false);
+  QString triedProxy = QStringLiteral("none");
+  // The proxy a request of the client takes; nothing listens at port 9.
+  CfcPrefProxyPage::SetConnectionTest([&] {
+    QNetworkProxy proxy;
+    if (!CjsApplicationProxyFor(bridge->CurrentPreferences(), proxy) || proxy.type() == QNetworkProxy::NoProxy)
+      return 1;
+    triedProxy = proxy.hostName() + QLatin1Char(':') + QString::number(proxy.port());
+    return proxy.port() == 9 ? 0 : 1;
+  });
+  WhileModal([this] { CfcPrefDialog::ShowModal(window.get(), CfcPrefDialog::kConnectionPage); },
+             [&](QWidget* modal) {
+               auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
+               ASSERT_NE(dialog, nullptr);
+               CfcPrefProxyPage* page = dialog->GetProxyPage();
+               page->GetAutomaticDetection()->setChecked(false);
+               page->GetProxyServerGroup()->setChecked(true);
+               page->GetProxyAddress()->setText(QStringLiteral("127.0.0.1"));
+               page->GetProxyPort()->setText(QStringLiteral("9"));
+               page->GetConnectionTestButton()->click();
+               dialog->reject();
+             });
+  EXPECT_EQ(triedProxy.toStdString(), "127.0.0.1:9");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].toStdString(),
+            "The application is unable to connect. Check your connection settings and try again.");
+  EXPECT_FALSE(preferences->GetProxyServer()) << "nothing applied";
+  QNetworkProxy after;
+  EXPECT_FALSE(CjsApplicationProxyFor(bridge->CurrentPreferences(), after)) << "the saved set again after the test";
+  CfcPrefProxyPage::SetConnectionTest({});
+  *preferences = saved;
 }
 
 // A value typed on each page reaches the preference set on OK and is gone
