@@ -9,11 +9,12 @@
 #include "interchange/base/math/KFbxMat44.h"
 #include "interchange/base/memory/KFbxMemory.h"
 #include "interchange/base/objects/KFbxKitManager.h"
+#include "interchange/formats/obj/KFbxWriterSceneKeeper.h"
+#include "interchange/formats/obj/KFbxWriterSurfaceMeshes.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
 #include "interchange/io/KFbxSceneRenamer.h"
@@ -35,6 +36,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -300,6 +302,12 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
     return false;
   }
   mScene = static_cast<KFbxScene*>(document);
+  // The caller's scene as it was once the file is written: names, textures
+  // moved to the layers, default materials, the surfaces' meshes.
+  KFbxWriterSceneKeeper keeper(mScene, mScene->GetRootNode());
+  keeper.KeepNames();
+  keeper.KeepShading();
+  KFbxWriterSurfaceMeshes meshes(GetManager());
   PrepareScene(mScene);
   // The stack the scene names as active, else its first.
   const KFbxClassHandle stackClass = KFbxAnimStack::ClassId();
@@ -309,7 +317,7 @@ bool KFbx3dsWriter::WriteDocument(KFbxDocument* document) {
   if (!mStack) mStack = static_cast<KFbxAnimStack*>(mScene->GetSrcObject(&stackClass, 0));
   mLayer = mStack ? static_cast<KFbxAnimLayer*>(mStack->GetMember(KFbxAnimLayer::ClassId(), 0)) : nullptr;
   if (!PrepareWrite()) return false;
-  ExportNode(mScene->GetRootNode());
+  ExportNode(mScene->GetRootNode(), meshes);
 
   MeshSettings3ds* settings = nullptr;
   NewMeshSettings3ds(&settings);
@@ -422,18 +430,18 @@ bool KFbx3dsWriter::PrepareWrite() {
   return true;
 }
 
-void KFbx3dsWriter::ExportNode(KFbxNode* node) {
+void KFbx3dsWriter::ExportNode(KFbxNode* node, KFbxWriterSurfaceMeshes& meshes) {
   if (!node) return;
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : 0;
   const std::string name = node->GetName();
   if (type == eKFbxMesh || type == 5 || type == 6 || type == eKFbxNurbsSurface) {
     if (mOptions.mesh) {
-      // A NURBS, NURBS surface or patch becomes a triangle mesh in the
-      // scene, written without texture maps.
+      // A NURBS, NURBS surface or patch is written as a triangle mesh,
+      // without texture maps.
       const bool texture = mOptions.texture;
       if (type != eKFbxMesh) {
-        if (KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node)) attribute = node->GetNodeAttribute();
+        if (meshes.ConvertToTriangles(node)) attribute = node->GetNodeAttribute();
         mOptions.texture = false;
       }
       if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
@@ -466,7 +474,7 @@ void KFbx3dsWriter::ExportNode(KFbxNode* node) {
     }
   }
   for (int c = 0; c < node->GetChildCount(); ++c)
-    ExportNode(node->GetChild(c));
+    ExportNode(node->GetChild(c), meshes);
 }
 
 void KFbx3dsWriter::BuildObjectMotion(KFbxNode* node, bool dummy, const std::string& object) {
@@ -1085,9 +1093,15 @@ void KFbx3dsWriter::ExportCamera(KFbxNode* node) {
            std::atan(std::tan(vertical * 0.017453292519943295 * 0.5) * aspect * camera->FilmSqueezeRatio.GetDouble()) *
            57.29577951308232;
   };
-  KFbxAnimCurve* fovCurve = Curve(camera->FieldOfView, -1);
+  // An animated field of view is converted in a copy of its curve.
+  KFbxAnimCurve* const sceneFovCurve = Curve(camera->FieldOfView, -1);
+  std::unique_ptr<KFbxAnimCurve, void (*)(KFbxAnimCurve*)> fovCopy(
+      sceneFovCurve ? KFbxAnimCurve::Create(GetManager(), "") : nullptr, [](KFbxAnimCurve* curve) {
+        if (curve) curve->Delete();
+      });
+  KFbxAnimCurve* const fovCurve = fovCopy.get();
   if (fovCurve) {
-    // An animated field of view is converted in the scene (kept as such).
+    fovCurve->CopyFrom(*sceneFovCurve);
     fovCurve->BeginKeyChanges();
     for (int k = 0; k < fovCurve->GetKeyCount(); ++k)
       fovCurve->SetKeyValue(k, float(horizontal(fovCurve->GetKeyValue(k))));

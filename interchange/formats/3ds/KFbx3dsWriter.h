@@ -7,7 +7,7 @@
 // textures are written; a textured mesh without material gets the Lambert
 // "Default"),
 // omni and spot lights, cameras (the file's field of view is horizontal: an
-// animated "FieldOfView" is converted in the scene; without a target the roll
+// animated "FieldOfView" is converted in a copy; without a target the roll
 // gets a computed angle), a
 // keyframer node per written node with one key per frame (frames 0 .. the
 // node's last key, 30 per second; rotations relative to the previous frame),
@@ -19,11 +19,13 @@
 // (x, z, y).
 //
 // Names are cut to the format's limits and made unique (Box, Box1, Box2;
-// "scene::Name" loses its namespace); the new names stay on the scene's nodes
-// and materials. Texture files are copied next to the output under 8.3-style
-// names; names that collide get distinct copies. A copy reads regular files
-// only and creates its target exclusively, without following links, leaving
-// no partial file.
+// "scene::Name" loses its namespace). NURBS, NURBS surfaces and patches are
+// written as triangle meshes without maps. The caller's scene is left as it
+// was: its names, layers, materials and surfaces are put back after the
+// write (KFbxWriterSceneKeeper, KFbxWriterSurfaceMeshes). Texture files are
+// copied next to the output under 8.3-style names; names that collide get
+// distinct copies. A copy reads regular files only and creates its target
+// exclusively, without following links, leaving no partial file.
 //
 // Per-mesh UVs: one per vertex (the last polygon vertex wins unless the mesh
 // is unwelded); a mesh with one UV for all gets planar UVs over its x and y.
@@ -62,6 +64,7 @@ class KFbxMesh;
 class KFbxNode;
 class KFbxProperty;
 class KFbxScene;
+class KFbxWriterSurfaceMeshes;
 
 // The writer's rename rule: a limit of characters, unique names.
 class KFbx3dsRenamer {
@@ -116,7 +119,7 @@ private:
   };
 
   bool PrepareWrite();
-  void ExportNode(KFbxNode* node);
+  void ExportNode(KFbxNode* node, KFbxWriterSurfaceMeshes& meshes);
   // The names of the objects written (several for a mesh over 16-bit counts).
   std::vector<std::string> ExportMesh(KFbxNode* node, KFbxMesh* mesh);
   // The material record of a group: the node's material and the mesh's

@@ -9,11 +9,12 @@
 #include "interchange/formats/obj/KFbxDeformationBake.h"
 #include "interchange/formats/obj/KFbxTextFiles.h"
 #include "interchange/formats/obj/KFbxWriterPolygons.h"
+#include "interchange/formats/obj/KFbxWriterSceneKeeper.h"
+#include "interchange/formats/obj/KFbxWriterSurfaceMeshes.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -121,6 +122,11 @@ bool KFbxDxfWriter::PrepareScene(KFbxDocument* document) {
 bool KFbxDxfWriter::WriteDocument(KFbxDocument* document) {
   KFbxScene* scene = KFbxSceneToWrite(*this, document, mOut.IsOpen());
   if (!scene) return false;
+  // The caller's scene as it was once the file is written: names, the
+  // surfaces' meshes, the evaluator.
+  KFbxWriterSceneKeeper keeper(scene, scene->GetRootNode());
+  keeper.KeepNames();
+  KFbxWriterSurfaceMeshes meshes(GetManager());
   PrepareScene(scene);
   KFbxIOSettings* settings = GetIOSettings();
   mTriangulate = settings ? settings->GetBoolOption(kDxfTriangulateOption, true) : true;
@@ -136,7 +142,7 @@ bool KFbxDxfWriter::WriteDocument(KFbxDocument* document) {
     mOut.Text(kDxfLineTypeTable);
     mOut.Text("  0\nTABLE\n  2\nLAYER\n 70\n   ").Int(descendants).Text("\n");
     for (int i = 0; i < children; ++i)
-      WriteLayers(root->GetChild(i));
+      WriteLayers(root->GetChild(i), meshes);
     mOut.Text("  0\nENDTAB\n");
   }
   mOut.Text("  0\nENDSEC\n");
@@ -155,11 +161,11 @@ bool KFbxDxfWriter::WriteDocument(KFbxDocument* document) {
   return true;
 }
 
-void KFbxDxfWriter::WriteLayers(KFbxNode* node) {
+void KFbxDxfWriter::WriteLayers(KFbxNode* node, KFbxWriterSurfaceMeshes& meshes) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : -1;
-  // NURBS and patches become triangle meshes in the scene.
-  if ((type == eKFbxNurb || type == eKFbxPatch) && KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node))
+  // NURBS and patches are written as triangle meshes.
+  if ((type == eKFbxNurb || type == eKFbxPatch) && meshes.ConvertToTriangles(node))
     attribute = node->GetNodeAttribute();
   if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
     const int materials = node->GetMaterialCount();
@@ -168,7 +174,7 @@ void KFbxDxfWriter::WriteLayers(KFbxNode* node) {
     mOut.Int(node->GetVisibility() ? colour : -colour).Text("\n  6\nCONTINUOUS\n");
   }
   for (int i = 0; i < node->GetChildCount(); ++i)
-    WriteLayers(node->GetChild(i));
+    WriteLayers(node->GetChild(i), meshes);
 }
 
 void KFbxDxfWriter::WriteEntities(KFbxNode* node) {

@@ -15,7 +15,8 @@
 // triangles, and group 72 of the POLYLINE counts the records written.
 // Polyface indices are 16-bit: a mesh with more than 32,767 control points or
 // face records is written as several POLYLINEs on the same layer, each with
-// its own vertices. NURBS and patches are written as triangle meshes; a NURBS
+// its own vertices. NURBS and patches are written as triangle meshes made for
+// the write (the caller's scene keeps its surfaces and names); a NURBS
 // surface is not written, and the message text and the manager's notice log
 // (kind "Unsupported NURBS", when the manager has a log) name its node. The
 // file is written under a temporary name and renamed when complete; a failed
@@ -33,6 +34,7 @@ class KFbxExporter;
 class KFbxMesh;
 class KFbxNode;
 class KFbxObject;
+class KFbxWriterSurfaceMeshes;
 
 class KFbxDxfWriter : public KFbxWriter {
 public:
@@ -71,7 +73,7 @@ public:
   static constexpr int kMaxPolyfaceIndex = 32767;
 
 private:
-  void WriteLayers(KFbxNode* node);
+  void WriteLayers(KFbxNode* node, KFbxWriterSurfaceMeshes& meshes);
   void WriteEntities(KFbxNode* node);
   void WriteMesh(KFbxNode* node, KFbxMesh* mesh);
 

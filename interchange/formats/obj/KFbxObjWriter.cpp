@@ -7,11 +7,12 @@
 #include "interchange/formats/obj/KFbxDeformationBake.h"
 #include "interchange/formats/obj/KFbxTextFiles.h"
 #include "interchange/formats/obj/KFbxWriterPolygons.h"
+#include "interchange/formats/obj/KFbxWriterSceneKeeper.h"
+#include "interchange/formats/obj/KFbxWriterSurfaceMeshes.h"
 #include "interchange/geometry/KFbxLayer.h"
 #include "interchange/geometry/KFbxLayerElement.h"
 #include "interchange/geometry/KFbxLayerElementArray.h"
 #include "interchange/geometry/KFbxMesh.h"
-#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOBuiltInFormats.h"
 #include "interchange/io/KFbxIOSettings.h"
@@ -237,12 +238,11 @@ bool KFbxObjWriter::PrepareScene(KFbxDocument* document) {
   return true;
 }
 
-void KFbxObjWriter::PreparePass(KFbxNode* node, bool& hasMaterials) {
+void KFbxObjWriter::PreparePass(KFbxNode* node, bool& hasMaterials, KFbxWriterSurfaceMeshes& meshes) {
   KFbxNodeAttribute* attribute = node->GetNodeAttribute();
   const int type = attribute ? attribute->GetAttributeType() : -1;
-  // NURBS, NURBS surfaces and patches become triangle meshes in the scene.
-  if ((type == eKFbxNurb || type == eKFbxNurbsSurface || type == eKFbxPatch) &&
-      KFbxGeometryConversion(GetManager()).ConvertNodeToTriangles(node))
+  // NURBS, NURBS surfaces and patches are written as triangle meshes.
+  if ((type == eKFbxNurb || type == eKFbxNurbsSurface || type == eKFbxPatch) && meshes.ConvertToTriangles(node))
     attribute = node->GetNodeAttribute();
   if (attribute && attribute->GetAttributeType() == eKFbxMesh) {
     KFbxMesh* mesh = static_cast<KFbxMesh*>(attribute);
@@ -250,12 +250,18 @@ void KFbxObjWriter::PreparePass(KFbxNode* node, bool& hasMaterials) {
       hasMaterials = true;
   }
   for (int i = 0; i < node->GetChildCount(); ++i)
-    PreparePass(node->GetChild(i), hasMaterials);
+    PreparePass(node->GetChild(i), hasMaterials, meshes);
 }
 
 bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
   KFbxScene* scene = KFbxSceneToWrite(*this, document, mObj.IsOpen());
   if (!scene) return false;
+  // The caller's scene as it was once the file is written: names, textures
+  // moved to the layers, the surfaces' meshes, the evaluator.
+  KFbxWriterSceneKeeper keeper(scene, scene->GetRootNode());
+  keeper.KeepNames();
+  keeper.KeepShading();
+  KFbxWriterSurfaceMeshes meshes(GetManager());
   PrepareScene(scene);
   KFbxIOSettings* settings = GetIOSettings();
   mTriangulate = settings ? settings->GetBoolOption(kObjTriangulateOption, true) : true;
@@ -263,7 +269,7 @@ bool KFbxObjWriter::WriteDocument(KFbxDocument* document) {
   KFbxNode* root = scene->GetRootNode();
   if (!root) return false;
   mHasMaterials = false;
-  PreparePass(root, mHasMaterials);
+  PreparePass(root, mHasMaterials, meshes);
 
   mObj.Text("# \n# Wavefront OBJ file\n# Created with Morvent FBX\n# \n");
   mEntries.clear();

@@ -2,7 +2,9 @@
 // KFbxObjWriter: the kit's writer of Wavefront OBJ files. Every mesh of the
 // node tree goes into one OBJ file in world coordinates ("g" per mesh node;
 // hidden meshes too); the materials they use go into an MTL file beside it,
-// and each diffuse texture file is copied into the OBJ's folder.
+// and each diffuse texture file is copied into the OBJ's folder. NURBS, NURBS
+// surfaces and patches are written as triangle meshes made for the write; the
+// caller's scene keeps its surfaces, names and layers.
 //
 // Options (exporter's KFbxIOSettings, default true):
 //   "Export|AdvOptGrp|FileFormat|Obj|Triangulate"  polygons written as
@@ -43,6 +45,7 @@ class KFbxNode;
 class KFbxObject;
 class KFbxScene;
 class KFbxSurfaceMaterial;
+class KFbxWriterSurfaceMeshes;
 
 class KFbxObjWriter : public KFbxWriter {
 public:
@@ -77,7 +80,7 @@ public:
   };
 
 private:
-  void PreparePass(KFbxNode* node, bool& hasMaterials);
+  void PreparePass(KFbxNode* node, bool& hasMaterials, KFbxWriterSurfaceMeshes& meshes);
   void WriteNode(KFbxNode* node);
   void WriteMesh(KFbxNode* node, KFbxMesh* mesh);
   // The MTL name of a (material, texture) pair, written to the MTL file on

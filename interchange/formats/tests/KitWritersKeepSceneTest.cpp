@@ -1,7 +1,9 @@
 // The motion and COLLADA writers sample a scene whose pivots they bake for
 // the file: the file holds what the scene shows, and the caller's scene is
 // saved again byte for byte as before the export (no new curves, objects,
-// names or pivots).
+// names or pivots). The OBJ, 3DS and DXF writers, which write surfaces as
+// triangles, rename for their formats and read textures from the layers,
+// leave the caller's scene as it was too.
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimDocument.h"
@@ -12,6 +14,14 @@
 #include "interchange/fbx/v7/KFbx7Writer.h"
 #include "interchange/formats/collada/KFbxColladaReader.h"
 #include "interchange/formats/collada/KFbxColladaWriter.h"
+#include "interchange/formats/3ds/KFbx3dsWriter.h"
+#include "interchange/formats/dxf/KFbxDxfWriter.h"
+#include "interchange/formats/obj/KFbxObjWriter.h"
+#include "interchange/geometry/KFbxLayer.h"
+#include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/KFbxNurbsSurface.h"
+#include "interchange/geometry/KFbxPatch.h"
+#include "interchange/geometry/KFbxShape.h"
 #include "interchange/formats/motion/KFbxMotionFormats.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/io/KFbxExporter.h"
@@ -22,6 +32,8 @@
 #include "interchange/scene/animation/KFbxAnimEvaluator.h"
 #include "interchange/scene/document/KFbxScene.h"
 #include "interchange/scene/document/KFbxGlobalSettings.h"
+#include "interchange/scene/materials/KFbxSurfaceMaterial.h"
+#include "interchange/scene/materials/KFbxTexture.h"
 #include "interchange/scene/nodes/KFbxCamera.h"
 #include "interchange/scene/nodes/KFbxMarker.h"
 #include "interchange/scene/nodes/KFbxNode.h"
@@ -36,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +86,85 @@ void KeepKeys(KFbxProperty& property, KFbxAnimLayer* layer, const char* channel,
   }
 }
 
+// What a writer could change in a scene, one line per object: the scene's
+// objects (pointer, class, name), and per node its attributes (pointer and
+// type), the default one, its sources in order and its transform state; per
+// geometry its control points, polygons and layer elements (pointers and
+// array sizes); the stacks, layers, curves on the nodes' transforms and the
+// evaluator.
+std::string KeepSnapshot(KFbxScene* scene) {
+  std::ostringstream out;
+  out.precision(17);
+  const KFbxClassHandle nodeClass = KFbxNode::ClassId(), stackClass = KFbxAnimStack::ClassId();
+  const KFbxClassHandle layerClass = KFbxAnimLayer::ClassId();
+  std::vector<KFbxAnimLayer*> layers;
+  for (int i = 0; i < scene->GetSrcObjectCount(&stackClass); ++i) {
+    KFbxObject* stack = scene->GetSrcObject(&stackClass, i);
+    for (int l = 0; l < stack->GetSrcObjectCount(&layerClass); ++l)
+      layers.push_back(static_cast<KFbxAnimLayer*>(stack->GetSrcObject(&layerClass, l)));
+  }
+  out << "evaluator " << static_cast<const void*>(scene->GetCachedEvaluator()) << "\n";
+  for (int i = 0; i < scene->GetSrcObjectCount(); ++i) {
+    KFbxObject* object = scene->GetSrcObject(nullptr, i);
+    out << static_cast<const void*>(object) << " " << object->GetTypeName() << " '" << object->GetName() << "'\n";
+    if (object->Is(nodeClass)) {
+      auto* node = static_cast<KFbxNode*>(object);
+      out << "  default " << node->GetDefaultNodeAttributeIndex() << " sources";
+      for (int k = 0; k < node->GetSrcObjectCount(); ++k)
+        out << " " << static_cast<const void*>(node->GetSrcObject(nullptr, k));
+      out << "\n  attributes";
+      for (int k = 0; k < node->GetNodeAttributeCount(); ++k)
+        out << " " << static_cast<const void*>(node->GetNodeAttributeByIndex(k)) << ":"
+            << node->GetNodeAttributeByIndex(k)->GetAttributeType();
+      out << "\n  pivots";
+      for (int set = 0; set < 2; ++set) {
+        int state = 0;
+        node->GetPivotState(set, state);
+        out << " state " << state;
+        for (int slot = 0; slot < 9; ++slot) {
+          const KFbxVector4& v = node->GetPivotVector(set, slot);
+          out << " (" << v[0] << " " << v[1] << " " << v[2] << ")";
+        }
+      }
+      out << "\n  curves";
+      for (KFbxAnimLayer* layer : layers)
+        for (KFbxProperty* property : {&node->LclTranslation, &node->LclRotation, &node->LclScaling}) {
+          KFbxAnimCurveNode* curves = property->GetCurveNode(layer, false);
+          out << " " << static_cast<const void*>(curves);
+          for (int c = 0; curves && c < int(curves->GetChannelsCount()); ++c)
+            if (KFbxAnimCurve* curve = curves->GetCurve(c, 0))
+              out << ":" << static_cast<const void*>(curve) << "/" << curve->GetKeyCount();
+        }
+      out << "\n";
+    }
+    if (auto* geometry = dynamic_cast<KFbxGeometry*>(object)) {
+      out << "  points";
+      for (int k = 0; k < geometry->GetControlPointsCount(); ++k) {
+        const KFbxVector4& p = geometry->GetControlPoints()[k];
+        out << " (" << p[0] << " " << p[1] << " " << p[2] << " " << p[3] << ")";
+      }
+      out << "\n  layers " << geometry->GetLayerCount();
+      for (int l = 0; l < geometry->GetLayerCount(); ++l)
+        for (int type = 1; type < KFbxLayerElement::eTypeCount; ++type)
+          for (bool isUV : {false, true})
+            if (KFbxLayerElement* element = geometry->GetLayer(l)->ElementAt(type, isUV)) {
+              out << " " << l << "/" << type << (isUV ? "uv" : "") << ":" << static_cast<const void*>(element);
+              if (element->HasArrays())
+                out << ":" << element->GetMappingMode() << "," << element->GetReferenceMode() << ","
+                    << element->GetDirectArray().GetCount() << "," << element->GetIndexArray().GetCount();
+            }
+      out << "\n";
+    }
+    if (auto* mesh = dynamic_cast<KFbxMesh*>(object)) {
+      out << "  polygons";
+      for (int p = 0; p < mesh->GetPolygonCount(); ++p)
+        out << " " << mesh->PolygonSize(p);
+      out << "\n";
+    }
+  }
+  return out.str();
+}
+
 class KitWritersKeepSceneTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -82,6 +174,9 @@ protected:
     KFbxMotionFormatsInitialize();
     KFbxColladaReaderInitialize();
     KFbxColladaWriterInitialize();
+    KFbxObjWriterInitialize();
+    KFbx3dsWriterInitialize();
+    KFbxDxfWriterInitialize();
     KFbxFbxReadersInitialize();
     KFbxFbxWritersInitialize();
     mManager = KFbxKitManager::Create();
@@ -186,6 +281,125 @@ protected:
     // BVH and HTR carry no scaling.
     if (!skeleton) KeepKeys(parent->LclScaling, layer, "X", {{0, 1}, {25, 2.5}});
     KeepKeys(child->LclRotation, layer, "X", {{0, 0}, {25, 45}});
+    return scene;
+  }
+
+  // A NURBS (under a long name with blanks, with an animated blend shape), a
+  // NURBS surface, a patch and a mesh of a pentagon and a hexagon under a
+  // node with pivots, animated, with a textured material of a long name; a
+  // second mesh with a texture and no material.
+  KFbxScene* SurfacesScene() {
+    KFbxScene* scene = KFbxScene::Create(mManager, "surfaces");
+    auto add = [&](const char* name, KFbxNodeAttribute* attribute) {
+      KFbxNode* node = KFbxNode::Create(scene, name);
+      node->SetNodeAttribute(attribute);
+      scene->GetRootNode()->AddChild(node);
+      return node;
+    };
+    KFbxNurb* nurb = KFbxNurb::Create(scene, "SheetShape");
+    nurb->SetOrder(4, 4);
+    nurb->InitControlPoints(4, KFbxNurb::eOpen, 4, KFbxNurb::eOpen);
+    nurb->SetStep(4, 4);
+    KFbxNurbsSurface* surface = KFbxNurbsSurface::Create(scene, "HullShape");
+    surface->SetOrder(4, 4);
+    surface->InitControlPoints(4, KFbxNurbsSurface::eOpen, 4, KFbxNurbsSurface::eOpen);
+    surface->SetStep(4, 4);
+    for (double* knots :
+         {nurb->GetUKnotVector(), nurb->GetVKnotVector(), surface->GetUKnotVector(), surface->GetVKnotVector()})
+      for (int i = 0; i < 8; ++i)
+        knots[i] = i < 4 ? 0 : 1;
+    for (int v = 0; v < 4; ++v)
+      for (int u = 0; u < 4; ++u) {
+        nurb->SetControlPointAt(KFbxVector4(u, v, (u - 1.5) * (v - 1.5), 1), v * 4 + u);
+        surface->SetControlPointAt(KFbxVector4(u - 10, v, (u - 1.5) * (v - 1.5), 1), v * 4 + u);
+      }
+    add("Sheet of the long name", nurb);
+    add("Hull", surface);
+    KFbxPatch* patch = KFbxPatch::Create(scene, "TilesShape");
+    patch->InitControlPoints(3, KFbxPatch::eLinear, 3, KFbxPatch::eLinear);
+    patch->SetStep(2, 2);
+    for (int v = 0; v < 3; ++v)
+      for (int u = 0; u < 3; ++u)
+        patch->SetControlPointAt(KFbxVector4(u + 10, v, 0.5 * ((u + v) % 2), 1), v * 3 + u);
+    add("Tiles", patch);
+
+    // A pentagon and a hexagon sharing an edge, with UVs per control point.
+    static const double kPoints[9][2] = {{0, 0}, {2, 0}, {3, 1}, {1, 2}, {-1, 1}, {4, 0}, {5, 1}, {5, 3}, {3, 3}};
+    static const std::vector<int> kPolygons[2] = {{0, 1, 2, 3, 4}, {1, 5, 6, 7, 8, 2}};
+    auto polygons = [&](const char* name) {
+      KFbxMesh* mesh = KFbxMesh::Create(scene, name);
+      mesh->InitControlPoints(9);
+      for (int i = 0; i < 9; ++i)
+        mesh->SetControlPointAt(KFbxVector4(kPoints[i][0], kPoints[i][1], 0.25 * i, 1), i);
+      for (const std::vector<int>& polygon : kPolygons) {
+        mesh->BeginPolygon();
+        for (int corner : polygon)
+          mesh->AddPolygon(corner);
+        mesh->FinishPolygon();
+      }
+      mesh->CreateLayer();
+      KFbxLayerElementUV* uvs = KFbxLayerElementUV::Create(mesh, "default");
+      uvs->SetMappingMode(KFbxLayerElement::eByControlPoint);
+      uvs->SetReferenceMode(KFbxLayerElement::eDirect);
+      for (int i = 0; i < 9; ++i) {
+        const KFbxVector2 uv(kPoints[i][0] / 5, kPoints[i][1] / 3);
+        uvs->GetDirectArray().Add(&uv, eKFbxVector2);
+      }
+      mesh->GetLayer(0)->SetUVs(uvs);
+      return mesh;
+    };
+    const std::string image = (mDir / "grain.png").string();
+    std::ofstream(image, std::ios::binary) << "png";
+    KFbxNode* pivots = add("Polygons", polygons("PolygonsShape"));
+    KFbxSurfaceLambert* paint = KFbxSurfaceLambert::Create(scene, "Paint of a long long name");
+    pivots->AddMaterial(paint);
+    KFbxFileTexture* grain = KFbxFileTexture::Create(scene, "Grain");
+    grain->SetFileName(image.c_str());
+    paint->DiffuseColor.ConnectSourceObject(grain);
+    pivots->SetRotationOffset(0, KFbxVector4(0, 0, 20));
+    pivots->SetRotationPivot(0, KFbxVector4(3, 1, -5));
+    pivots->SetScalingPivot(0, KFbxVector4(-1.5, 4, 0.8));
+    pivots->SetPivotState(0, KFbxNode::ePivotActive);
+    const double t[3] = {10, 5, 0}, r[3] = {0, 30, 0};
+    pivots->LclTranslation.SetValue(t, eKFbxVector);
+    pivots->LclRotation.SetValue(r, eKFbxVector);
+    KFbxCreateAnimStack(scene, "Take");
+    KFbxAnimStack* stack = KFbxFindAnimStack(scene, "Take");
+    auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+    KString take("Take");
+    scene->ActiveAnimStackName.SetValue(&take, eKFbxString);
+    KeepKeys(pivots->LclTranslation, layer, "X", {{0, 10}, {25, 18}});
+    // The NURBS bulges by an animated blend shape, which its mesh carries.
+    KFbxBlendShape* blend = KFbxBlendShape::Create(scene, "Blend");
+    nurb->AttachDeformer(blend);
+    KFbxBlendShapeChannel* bulge = KFbxBlendShapeChannel::Create(scene, "Bulge");
+    blend->AttachChannel(bulge);
+    KFbxShape* target = KFbxShape::Create(scene, "BulgeShape");
+    target->InitControlPoints(nurb->GetControlPointsCount());
+    for (int i = 0; i < nurb->GetControlPointsCount(); ++i) {
+      KFbxVector4 point = nurb->GetControlPoints()[i];
+      if (i == 5) point[2] += 2;
+      target->SetControlPointAt(point, i);
+    }
+    bulge->AttachTargetShape(target, 100.0);
+    KFbxAnimCurve* percent = bulge->DeformPercent.GetAnimCurve(
+        layer, KFbxAnimCurveNode::GetNodeNameForProperty("DeformPercent").Text(), "DeformPercent", true);
+    for (const auto& [frame, value] : {std::pair{0, 0.0}, std::pair{25, 80.0}}) {
+      const KTime time = KeepFrame(frame);
+      percent->KeySet(percent->KeyAdd(time), time, value);
+    }
+
+    KFbxMesh* bare = polygons("BareShape");
+    KFbxFileTexture* knots = KFbxFileTexture::Create(scene, "Knots");
+    knots->SetFileName(image.c_str());
+    auto* textures = KFbxLayerElementTexture::Create(bare, "");
+    textures->SetMappingMode(KFbxLayerElement::eAllSame);
+    textures->SetReferenceMode(KFbxLayerElement::eIndexToDirect);
+    const int zero = 0;
+    textures->GetIndexArray().Add(&zero, 10);
+    bare->GetLayer(0)->SetTextures(KFbxLayerElement::eDiffuseTextures, textures);
+    bare->AddTexture(knots);
+    add("Bare", bare)->LclTranslation.SetValue(t, eKFbxVector);
     return scene;
   }
 
@@ -355,6 +569,43 @@ TEST_F(KitWritersKeepSceneTest, ColladaOfA24FpsSceneEndsOnItsLastKeyAndKeepsTheS
   EXPECT_NEAR(times.back(), 1.0, 1e-6);
   EXPECT_EQ(times.size(), 25u);
   EXPECT_NEAR(times[1], 1.0 / 24.0, 1e-6);
+}
+
+// The OBJ, 3DS and DXF writers write the surfaces as triangles, the polygons
+// cut into triangles, the names as their formats take them, the textures
+// from the layers and the 3DS default material; the caller's scene keeps its
+// nodes, attributes, control points, polygons, layers, materials, names,
+// pivots and curves, makes no evaluator and is saved again as before.
+TEST_F(KitWritersKeepSceneTest, ObjThreeDsAndDxfLeaveTheSceneAsItWas) {
+  for (const char* extension : {"obj", "3ds", "dxf"}) {
+    SCOPED_TRACE(extension);
+    KFbxScene* scene = SurfacesScene();
+    const std::string before = Saved(scene, "before.fbx");
+    const std::string shape = KeepSnapshot(scene);
+    const fs::path file = mDir / (std::string("surfaces.") + extension);
+    ASSERT_TRUE(Export(scene, extension, file, 0)) << mError;
+    EXPECT_EQ(KeepSnapshot(scene), shape);
+    EXPECT_EQ(Saved(scene, "after.fbx"), before);
+    // Written again from the kept scene: the same file.
+    // Written as the formats take the scene: names cut or made valid, the
+    // 3DS default material for the textured mesh without one.
+    const std::string written = KeepBytes(file);
+    const std::string ext = extension;
+    for (const char* name : {ext == "3ds" ? "Sheet_of_t" : "Sheet_of_the_long_name", "Tiles", "Polygons", "Bare"})
+      EXPECT_NE(written.find(name), std::string::npos) << name;
+    if (ext == "3ds") EXPECT_NE(written.find("Default"), std::string::npos);
+    if (ext == "obj") {
+      // 32 triangles per surface, 3 and 4 for the pentagon and the hexagon.
+      size_t faces = 0;
+      for (size_t at = 0; (at = written.find("\nf ", at)) != std::string::npos; ++at)
+        ++faces;
+      EXPECT_EQ(faces, 3 * 32u + 2 * (3 + 4));
+    }
+    fs::create_directory(mDir / extension);
+    const fs::path again = mDir / extension / file.filename();
+    ASSERT_TRUE(Export(scene, extension, again, 0)) << mError;
+    EXPECT_EQ(KeepBytes(again), written);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The OBJ, DXF and 3DS writers on a scene of a NURBS, a patch and a NURBS
-// surface: each is written as a triangle mesh (the scene's nodes then hold
-// them; DXF leaves the NURBS surface out and names it in its messages), read
+// surface: each is written as a triangle mesh (the scene's nodes keep their
+// surfaces; DXF leaves the NURBS surface out and names it in its messages), read
 // back by the kit's readers and by assimp (OBJ, 3DS) or ezdxf (DXF).
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/3ds/KFbx3dsReader.h"
@@ -136,6 +136,8 @@ TEST_F(KitWritersSurfacesTest, NurbsAndPatchesAreWrittenAsTriangleMeshes) {
     hull->SetNodeAttribute(Surface(scene));
     scene->GetRootNode()->AddChild(hull);
 
+    const std::vector<KFbxNodeAttribute*> surfaces{sheet->GetNodeAttribute(), patch->GetNodeAttribute(),
+                                                   hull->GetNodeAttribute()};
     const fs::path path = mDir / (std::string("surfaces.") + extension);
     KFbxIOFormatRegistry* registry = mManager->GetIOFormatRegistry();
     KFbxIOSettings* settings = KFbxIOSettings::Create(mManager, "write");
@@ -144,9 +146,10 @@ TEST_F(KitWritersSurfacesTest, NurbsAndPatchesAreWrittenAsTriangleMeshes) {
     ASSERT_TRUE(exporter->Initialize(path.c_str(), registry->FindWriterByExtension(extension), settings));
     ASSERT_TRUE(exporter->Export(scene)) << exporter->GetLastErrorText();
     exporter->Delete();
-    for (KFbxNode* node : {sheet, patch, hull}) {
-      ASSERT_NE(node->GetNodeAttribute(), nullptr);
-      EXPECT_EQ(node->GetNodeAttribute()->GetAttributeType(), dxf && node == hull ? 16 : 4) << node->GetName();
+    const std::vector<KFbxNode*> nodes{sheet, patch, hull};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(nodes[i]->GetNodeAttribute(), surfaces[i]) << nodes[i]->GetName();
+      EXPECT_EQ(nodes[i]->GetNodeAttributeCount(), 1) << nodes[i]->GetName();
     }
     if (std::string(extension) == "obj") {
       // One group per surface, each with its faces.

@@ -747,10 +747,10 @@ TEST_F(KFbx3dsWriterTest, MaterialsAndMapsAsTable) {
   }
 }
 
-// Cameras: an animated vertical field of view written (and left in the
-// scene) as the horizontal one; the target track covers the target's keys,
-// with and without animation; a camera without target gets the computed
-// roll added to its own.
+// Cameras: an animated vertical field of view written as the horizontal one,
+// the scene's curve keeping the vertical one; the target track covers the
+// target's keys, with and without animation; a camera without target gets
+// the computed roll added to its own.
 TEST_F(KFbx3dsWriterTest, CameraFieldOfViewTargetAndRoll) {
   for (bool animation : {true, false}) {
     ASSERT_TRUE(mSettings->SetBoolOption("Export|AdvOptGrp|FileFormat|Torvek_Ed|Animation", animation));
@@ -787,7 +787,7 @@ TEST_F(KFbx3dsWriterTest, CameraFieldOfViewTargetAndRoll) {
     if (animation) {
       KFbxAnimCurve* curve = camera->FieldOfView.GetAnimCurve(layer, "FieldOfView", "FieldOfView", false);
       ASSERT_NE(curve, nullptr);
-      EXPECT_NEAR(curve->GetKeyValue(0), 57.27, 0.01);
+      EXPECT_EQ(curve->GetKeyValue(0), 40.0f);
     }
     ChunkDatabase3ds* db = nullptr;
     NewDatabaseRecord3ds(&db);
