@@ -285,9 +285,9 @@ protected:
   }
 
   // A NURBS (under a long name with blanks, with an animated blend shape), a
-  // NURBS surface, a patch and a mesh of a pentagon and a hexagon under a
-  // node with pivots, animated, with a textured material of a long name; a
-  // second mesh with a texture and no material.
+  // NURBS surface, a patch on two nodes and a mesh of a pentagon and a
+  // hexagon under a node with pivots, animated, with a textured material of a
+  // long name; a second mesh with a texture and no material.
   KFbxScene* SurfacesScene() {
     KFbxScene* scene = KFbxScene::Create(mManager, "surfaces");
     auto add = [&](const char* name, KFbxNodeAttribute* attribute) {
@@ -322,6 +322,8 @@ protected:
       for (int u = 0; u < 3; ++u)
         patch->SetControlPointAt(KFbxVector4(u + 10, v, 0.5 * ((u + v) % 2), 1), v * 3 + u);
     add("Tiles", patch);
+    // A second node holding the same patch.
+    add("Tiles twin", patch);
 
     // A pentagon and a hexagon sharing an edge, with UVs per control point.
     static const double kPoints[9][2] = {{0, 0}, {2, 0}, {3, 1}, {1, 2}, {-1, 1}, {4, 0}, {5, 1}, {5, 3}, {3, 3}};
@@ -595,11 +597,12 @@ TEST_F(KitWritersKeepSceneTest, ObjThreeDsAndDxfLeaveTheSceneAsItWas) {
       EXPECT_NE(written.find(name), std::string::npos) << name;
     if (ext == "3ds") EXPECT_NE(written.find("Default"), std::string::npos);
     if (ext == "obj") {
-      // 32 triangles per surface, 3 and 4 for the pentagon and the hexagon.
+      // 32 triangles per surface and twin, 3 and 4 for the pentagon and the
+      // hexagon.
       size_t faces = 0;
       for (size_t at = 0; (at = written.find("\nf ", at)) != std::string::npos; ++at)
         ++faces;
-      EXPECT_EQ(faces, 3 * 32u + 2 * (3 + 4));
+      EXPECT_EQ(faces, 4 * 32u + 2 * (3 + 4));
     }
     fs::create_directory(mDir / extension);
     const fs::path again = mDir / extension / file.filename();
