@@ -311,16 +311,35 @@ void CfcReferenceDistanceTool::OnButtonUp(CdnToolEvent& event) {
       std::int32_t a = -1, b = -1;
       m_worldSpace->GetScaleLocators(a, b);
       if (m_endIds[0] >= 0 && m_endIds[1] >= 0 && !(m_endIds[0] == a && m_endIds[1] == b)) {
+        const double measured = m_worldSpace->GetValidatedDistance();
+        const double reference = m_worldSpace->GetReferenceDistance();
         if (!StorePair()) {
           CancelOperation();
         } else if (!AskReferenceDistance()) {
+          // A cancelled box leaves the scale as it was: the pair before the
+          // release with its lengths, shown again (or nothing to validate),
+          // never a new pair beside a length given for another one.
           CancelOperation();
+          m_worldSpace->SetScaleLocators(a, b);
+          m_worldSpace->SetValidatedDistance(measured);
+          m_worldSpace->SetReferenceDistance(reference);
+          if (a >= 0 && b >= 0 && a != b) {
+            m_endIds = {a, b};
+            m_pickCount = 2;
+            m_distance = (GetLocatorPosition(a) - GetLocatorPosition(b)).Length();
+          } else {
+            m_distance = 1.0;
+          }
         }
       }
     } else {
       std::int32_t a = -1, b = -1;
       m_worldSpace->GetScaleLocators(a, b);
       m_endIds = {a, b};
+      if (auto* view3d = dynamic_cast<Cfc3DView*>(event.view); view3d && view3d->GetDrawContext()) {
+        const CdnVect2<int> window = view3d->GetDrawContext()->FlipY(CdnVect2<int>(event.x, event.y));
+        if (OnePhotoPointAt(window, event.view)) ShowNotice(OnePhotoPointNotice());
+      }
     }
   }
   m_followCursor = false;
@@ -349,6 +368,30 @@ void CfcReferenceDistanceTool::OnKeyDown(CdnToolEvent& event) {
 
 QString CfcReferenceDistanceTool::NoDistanceNotice() {
   return QStringLiteral("No reference distance yet: click two points to define it.");
+}
+
+QString CfcReferenceDistanceTool::OnePhotoPointNotice() {
+  return QStringLiteral("This point is in one photo only. Place point in another image.");
+}
+
+bool CfcReferenceDistanceTool::OnePhotoPointAt(const CdnVect2<int>& window, CdnView* view) const {
+  auto* view3d = dynamic_cast<Cfc3DView*>(view);
+  CsgDrawContext* ctx = view3d ? view3d->GetDrawContext() : nullptr;
+  CsgCamera* camera = view3d ? view3d->GetCamera() : nullptr;
+  CdnDatabase* db = RefDistDatabase(m_editor);
+  if (!ctx || !camera || !db) return false;
+  for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
+    auto* point = dynamic_cast<CsgLocator*>(it.Current());
+    Vec local, marker;
+    if (!point || !point->IsShown() || !point->GetLocator() || point->GetLocalPoint(local) ||
+        !point->GetMarkerPoint(marker, camera))
+      continue;
+    const Vec p = point->PointToWorld(marker);
+    const double h[4] = {p.x, p.y, p.z, 1.0};
+    const CdnVect2<int> pixel = ctx->WorldToViewportPixel(h);
+    if (ctx->GetSnappingTolerance() > std::hypot(double(pixel.x - window.x), double(pixel.y - window.y))) return true;
+  }
+  return false;
 }
 
 void CfcReferenceDistanceTool::OnValidate() {

@@ -43,6 +43,9 @@ public:
   // default tool. Without a defined pair it says so and stays.
   void OnValidate() override;
   static QString NoDistanceNotice();
+  // A click on a point placed in one photo only, which has no 3D position
+  // to measure from yet.
+  static QString OnePhotoPointNotice();
   // After the menu selected the tool: with a defined pair, asks whether to
   // replace it (a do-not-show-again box). OK drops the pair (true); Cancel
   // returns to the default tool (false).
@@ -70,6 +73,9 @@ public:
 private:
   // The kernel's current world space (null without a kernel).
   CsgWorldSpace* CurrentWorldSpace() const;
+  // A point without a 3D position whose marker in the view's photo lies
+  // within the pick size of the viewport point (false: none).
+  bool OnePhotoPointAt(const CdnVect2<int>& window, CdnView* view) const;
   void RefreshWorldSpaceItems(std::initializer_list<std::int32_t> ids);
 
   int m_pickCount = 0;

@@ -323,7 +323,7 @@ TEST_F(ReferenceDistanceScene, AChangedScaleRenewsTheScenesBoundsAndGrid) {
   EXPECT_FALSE(scene.IsContentChanged());
   EXPECT_TRUE(scene.IsGridCached());
 
-  // The cancelled pair stayed in the world space: the other order is a new one.
+  // The cancelled pair was not kept: picked again, it is asked for again.
   ReleaseOn(locators[1]);
   auto answered = AnswerDistance(10, true, &proposal, &label);
   ReleaseOn(locators[0]);
@@ -381,6 +381,74 @@ TEST_F(ReferenceDistanceScene, ReturnScalesTheSceneToTheReferenceDistance) {
     points.push_back(it.Current()->position);
   ASSERT_EQ(points.size(), 3u);
   EXPECT_NEAR((points[1] - points[0]).Length(), 2.5, 1e-6) << "the saved scene keeps the scale";
+}
+
+// Cancel in the distance box leaves the scale as it was before the click:
+// after "Redefine Scale" nothing (no pair drawn, nothing to validate); after
+// a pair's end was picked again, the old pair with its lengths, shown and
+// validatable. A pair beside the length given for another would validate
+// a scale nobody entered.
+TEST_F(ReferenceDistanceScene, ACancelledDistanceLeavesTheScaleAsItWas) {
+  CsgWorldSpace* ws = tool->GetWorldSpace();
+  CsgLocator* far = AddLocatorAt({0, 2, 0});
+  double proposal = 0;
+  QString label;
+  std::int32_t a = -1, b = -1;
+
+  // A scale defined (0-1, 10 feet), then "Redefine Scale", OK, and Cancel.
+  ReleaseOn(locators[0]);
+  auto answered = AnswerDistance(10, true, &proposal, &label);
+  ReleaseOn(locators[1]);
+  ASSERT_EQ(*answered, 1);
+  controller->SelectToolByType(typeid(CfcRulerTool));
+  controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+  auto redefine = AnswerModal([](QWidget* widget) {
+    auto* box = dynamic_cast<CkvMsDNSA*>(widget);
+    if (!box) return false;
+    box->GetProceedButton()->click();
+    return true;
+  });
+  ASSERT_TRUE(tool->ConfirmRedefine());
+  EXPECT_EQ(*redefine, 1);
+  const double reference = ws->GetReferenceDistance();
+  ReleaseOn(locators[0]);
+  auto cancelled = AnswerDistance(0, false, &proposal, &label);
+  ReleaseOn(far);
+  ASSERT_EQ(*cancelled, 1);
+  EXPECT_FALSE(ws->GetScaleLocators(a, b)) << "nothing to validate (the Validate entry reads the pair)";
+  EXPECT_EQ(tool->GetEnd(0), -1);
+  EXPECT_EQ(tool->GetEnd(1), -1);
+  EXPECT_EQ(tool->GetPickCount(), 0);
+  EXPECT_DOUBLE_EQ(ws->GetReferenceDistance(), reference);
+  CdnToolEvent enter = KeyEvent(Qt::Key_Return);
+  tool->OnValidate();
+  EXPECT_EQ(tool->GetLastNotice(), CfcReferenceDistanceTool::NoDistanceNotice());
+  EXPECT_EQ(controller->GetSelectedTool(), tool);
+
+  // A pair defined (0-1, 10 feet); its second end picked again, Cancel.
+  ReleaseOn(locators[0]);
+  answered = AnswerDistance(10, true, &proposal, &label);
+  ReleaseOn(locators[1]);
+  ASSERT_EQ(*answered, 1);
+  CdnToolEvent backspace = KeyEvent(Qt::Key_Backspace);
+  tool->OnKeyDown(backspace);
+  ASSERT_EQ(tool->GetEnd(1), -1);
+  cancelled = AnswerDistance(0, false, &proposal, &label);
+  ReleaseOn(far);
+  ASSERT_EQ(*cancelled, 1);
+  ASSERT_TRUE(ws->GetScaleLocators(a, b));
+  EXPECT_EQ(a, locators[0]->GetId());
+  EXPECT_EQ(b, locators[1]->GetId());
+  EXPECT_DOUBLE_EQ(ws->GetValidatedDistance(), 1.0);
+  EXPECT_DOUBLE_EQ(ws->GetReferenceDistance(), 3.047999902464003);
+  EXPECT_EQ(tool->GetEnd(0), locators[0]->GetId()) << "the old pair shown";
+  EXPECT_EQ(tool->GetEnd(1), locators[1]->GetId());
+  EXPECT_EQ(tool->GetPickCount(), 2);
+  EXPECT_DOUBLE_EQ(tool->GetDistance(), 1.0);
+  // Validated, the scene takes the old pair's distance.
+  tool->OnKeyDown(enter);
+  EXPECT_NEAR((tool->GetLocatorPosition(locators[1]->GetId()) - tool->GetLocatorPosition(locators[0]->GetId())).Length(),
+              3.047999902464003, 1e-9);
 }
 
 TEST_F(ReferenceDistanceScene, CoincidentLocatorsAreRefused) {

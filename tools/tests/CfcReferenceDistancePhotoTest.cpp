@@ -1,0 +1,77 @@
+// The reference distance tool over a photo of the box scene (xvfb-run,
+// pointer events sent to the view): a point placed in one photo only has no
+// 3D position to measure from, and a click on it says so; a point with a
+// position is taken.
+#include "ToolsBoxScene.h"
+
+#include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcThumbnailsView.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgLocator.h"
+#include "database/elements/CdnDatabase.h"
+#include "tools/CfcMarkerTool.h"
+#include "tools/CfcReferenceDistanceTool.h"
+#include "tools/CfcToolController.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace zp;
+
+namespace {
+
+using PV = CdnVect3<double>;
+
+class ReferencePhotoScene : public ToolsBoxScene {
+protected:
+  void SetUp() override {
+    ToolsBoxScene::SetUp();
+    if (!window) return;
+    KeepDisplayPointerAway();
+    window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
+  }
+  void TearDown() override {
+    if (CdnPreferences* preferences = window ? window->GetEditorContext().Preferences() : nullptr)
+      preferences->SetMagnifierEnable(true);
+    ToolsBoxScene::TearDown();
+  }
+  std::vector<CsgLocator*> Points() const {
+    std::vector<CsgLocator*> points;
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* point = dynamic_cast<CsgLocator*>(it.Current())) points.push_back(point);
+    return points;
+  }
+};
+
+TEST_F(ReferencePhotoScene, APointInOnePhotoOnlyIsRefusedWithAWord) {
+  const PV placed(-0.5, 0.5, 0.5), inOnePhoto(0.5, 0.5, 0.5);
+  CsgLocator* solved = AddLocatorAt(placed);
+  // A reference point clicked in this photo only (no match looked for).
+  controller->SelectToolByType(typeid(CfcMarkerTool));
+  Click(At(inOnePhoto), Qt::ControlModifier);
+  CsgLocator* flat = nullptr;
+  for (CsgLocator* point : Points())
+    if (point != solved) flat = point;
+  ASSERT_NE(flat, nullptr);
+  PV local;
+  ASSERT_FALSE(flat->GetLocalPoint(local)) << "no 3D position from one photo";
+
+  controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+  auto* tool = dynamic_cast<CfcReferenceDistanceTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  Click(At(inOnePhoto));
+  EXPECT_EQ(tool->GetEnd(0), -1);
+  EXPECT_EQ(tool->GetPickCount(), 0);
+  EXPECT_EQ(tool->GetLastNotice(), CfcReferenceDistanceTool::OnePhotoPointNotice());
+  ASSERT_NE(view->GetThumbnailsView(), nullptr);
+  EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcReferenceDistanceTool::OnePhotoPointNotice());
+
+  // A point with a position is the first end.
+  Click(At(placed));
+  EXPECT_EQ(tool->GetEnd(0), solved->GetId());
+  EXPECT_EQ(tool->GetPickCount(), 1);
+}
+
+}  // namespace
