@@ -20,6 +20,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -187,30 +188,44 @@ TEST_F(DesktopSignIn, TheSignInWindowOfMeshQualityComesAboveTheMaximisedEditorWi
       bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
     }
 
-    // The box saying so is answered by the user's click on its button; the X
-    // connection is the observer's from then on (the client's thread waits
-    // for the sign-in program meanwhile).
-    std::atomic<bool> answered{false};
-    QString boxText;
-    auto boxes = AnswerModal([&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box || !box->isVisible() || !desktop::IsManaged(box->winId())) return false;
-      boxText = box->text();
-      QAbstractButton* button = box->button(QMessageBox::Yes);
-      if (!button) button = box->defaultButton();
-      if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
-      if (!button) return false;
-      const QPoint centre = button->mapToGlobal(button->rect().center());
-      desktop::Click(centre.x(), centre.y());
-      if (!box->button(QMessageBox::Yes)) answered = true;
-      return true;
+    // The box saying so is answered by the user's click on its button, where
+    // the window manager placed it (clicked again should a click have gone
+    // astray); the X connection is the observer's once the box has gone
+    // (the client's thread then waits for the sign-in program).
+    struct BoxAnswer {
+      QString text;
+      std::atomic<bool> answered{false};
+      bool finished = false;
+      QPointer<QWidget> clicked;
+      int sinceClick = 0;
+    };
+    const auto box = std::make_shared<BoxAnswer>();
+    AnswerModal([box](QWidget* modal) {
+      if (box->finished) return true;
+      auto* shownBox = qobject_cast<QMessageBox*>(modal);
+      if (!shownBox || !shownBox->isVisible() || !desktop::IsManaged(shownBox->winId())) return false;
+      if (box->clicked == shownBox && ++box->sinceClick < 100) return false;
+      QAbstractButton* button = shownBox->button(QMessageBox::Yes);
+      if (!button) button = shownBox->defaultButton();
+      if (!button && !shownBox->buttons().isEmpty()) button = shownBox->buttons().first();
+      desktop::Rect area;
+      for (const desktop::ClientWindow& shown : desktop::ProcessWindows(QCoreApplication::applicationPid()))
+        if (shown.id == shownBox->winId()) area = shown.area;
+      if (!button || area.width == 0) return false;
+      box->text = shownBox->text();
+      const QPoint at = button->mapTo(shownBox, button->rect().center());
+      box->clicked = shownBox;
+      box->sinceClick = 0;
+      if (!shownBox->button(QMessageBox::Yes)) box->answered = true;
+      desktop::Click(area.x + at.x(), area.y + at.y());
+      return false;
     });
     SeenSignIn seen;
     std::atomic<bool> done{false};
     std::thread observer([&] {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       const auto waiting = [&] { return !done && std::chrono::steady_clock::now() < end; };
-      while (waiting() && !answered)
+      while (waiting() && !box->answered)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       long program = 0;
       while (waiting() && !(program = SignInProgramOfThisProcess()))
@@ -265,8 +280,9 @@ TEST_F(DesktopSignIn, TheSignInWindowOfMeshQualityComesAboveTheMaximisedEditorWi
     else
       qputenv("XDG_CONFIG_HOME", configHome);
     done = true;
+    box->finished = true;
     observer.join();
-    EXPECT_TRUE(boxText.contains(QLatin1String(c.box))) << boxText.toStdString();
+    EXPECT_TRUE(box->text.contains(QLatin1String(c.box))) << box->text.toStdString();
     ASSERT_TRUE(seen.found) << "no sign-in window; " << seen.stacking;
     EXPECT_TRUE(seen.settled) << "the windows kept changing: " << seen.stacking;
     EXPECT_TRUE(seen.aboveEditor) << "the sign-in window is behind the editor: " << seen.stacking;
