@@ -39,10 +39,10 @@ namespace {
 constexpr const char* kAdjustmentFunctionTolerance = "1e-6";
 
 // The matching stage's progress: choosing the pairs, then matching them up to
-// kVerificationStart, then their verification (96 photos on 15 processors:
-// matching 4.1 s, verification 1.9 s).
+// kVerificationStart, then their verification (24 photos of 1600 x 1200 on
+// 15 processors: matching 2.0 s, verification 0.2 s).
 constexpr double kPairChoiceShare = 0.02;
-constexpr double kVerificationStart = 0.7;
+constexpr double kVerificationStart = 0.9;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -179,8 +179,7 @@ int CvbColmapEngine::ExtractionProcesses(const std::vector<CvbPhoto>& photos) co
 }
 
 bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel,
-                               double from, double to, std::string* error, bool spinningWaits,
-                               const std::vector<int>& pairCounts) {
+                               double from, double to, std::string* error, bool spinningWaits) {
   if (Cancelled()) return CvbFail(error, "the computation was cancelled");
   if (steps.empty()) return true;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -216,8 +215,6 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   static const QRegularExpression processed(QStringLiteral("Processed file \\[(\\d+)/(\\d+)\\]"));
   static const QRegularExpression block(QStringLiteral("Matching (?:block|image) \\[(\\d+)/(\\d+)"));
   static const QRegularExpression registering(QStringLiteral("Registering image #\\d+ \\((\\d+)\\)"));
-  // The verification names each pair of its list as it takes it.
-  static const QRegularExpression verifying(QStringLiteral("^\\S+ - \\S+$"));
   struct Child {
     std::unique_ptr<QProcess> process;
     QByteArray pending;
@@ -227,15 +224,12 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
     QElapsedTimer heard;     // since the step's last line of output
     QElapsedTimer lastFile;  // since it said it processed its last file (invalid before)
     int restarts = 0;
-    int pairs = 0, verified = 0;  // a verification's pairs, and those it named
   };
   // The engine's extraction can hang after its work is done (its pipeline's
   // threads waiting on each other): such a step is stopped and run again.
   const bool watched = steps.front().front() == "feature_extractor";
   const qint64 afterLast = StallAfterLastFileSeconds() * 1000;
   std::vector<Child> children(steps.size());
-  for (std::size_t k = 0; k < steps.size() && k < pairCounts.size(); ++k)
-    children[k].pairs = pairCounts[k];
   const auto report = [&] {
     double sum = 0;
     for (const Child& child : children)
@@ -262,8 +256,6 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
         if (watched && match.captured(1) == match.captured(2) && !child.lastFile.isValid()) child.lastFile.start();
       } else if ((match = registering.match(line)).hasMatch())
         child.fraction = std::min(1.0, match.captured(1).toDouble() / std::max(1, m_photoCount));
-      else if (child.pairs > 0 && verifying.match(line).hasMatch())
-        child.fraction = std::min(1.0, ++child.verified / static_cast<double>(child.pairs));
       else
         continue;
       report();
@@ -466,61 +458,19 @@ bool CvbColmapEngine::ExtractFeatures(const std::vector<CvbPhoto>& photos, const
 
 bool CvbColmapEngine::VerifyMatches(const std::vector<std::string>& names, const std::vector<CvbPairMatches>& matches,
                                     const std::string& database, std::string* error) {
-  // The parts: consecutive pairs, as even as can be; a list without pairs
-  // is still given to the engine, which then finds nothing.
-  const std::size_t parts = std::clamp<std::size_t>(matches.size() / kMinimumPartPairs, 1, kVerificationParts);
-  const QDir work(Q(m_work));
-  const std::string seed = std::to_string(kSeed);
+  // Each pair verified by the engine's rules on every processor and written
+  // into its database directly, beside the raw matches.
   QElapsedTimer clock;
   clock.start();
-  std::vector<std::vector<std::string>> steps;
-  std::vector<std::string> databases, lists;
-  for (std::size_t k = 0; k < parts; ++k) {
-    lists.push_back(work.filePath(QStringLiteral("matches-%1.txt").arg(k)).toStdString());
-    std::string part = database;
-    if (parts > 1) {
-      part = work.filePath(QStringLiteral("verification-%1.db").arg(k)).toStdString();
-      databases.push_back(part);
-    }
-    steps.push_back({"matches_importer", "--random_seed", seed, "--database_path", part, "--match_list_path",
-                     lists.back(), "--match_type", "raw", "--SiftMatching.use_gpu", "0", "--SiftMatching.num_threads",
-                     "1"});
-  }
-  // Each part's database and match list, on every processor.
-  std::vector<std::string> failures(parts);
-  // Part k's pairs: [begin(k), begin(k + 1)).
-  const auto begin = [&](std::size_t k) { return matches.size() * k / parts; };
-  CvbForEachIndex(parts, 1, Processors(), [&](std::size_t k) {
-    const std::size_t first = begin(k), end = begin(k + 1);
-    if (parts > 1) {
-      std::set<std::string> used;
-      for (std::size_t p = first; p < end; ++p) {
-        used.insert(names[static_cast<std::size_t>(matches[p].first)]);
-        used.insert(names[static_cast<std::size_t>(matches[p].second)]);
-      }
-      if (!CvbMakeVerificationDatabase(database, {used.begin(), used.end()}, databases[k], &failures[k])) return;
-    }
-    CvbWriteMatchList(lists[k], names, matches, first, end, &failures[k]);
-  });
-  for (const std::string& failure : failures)
-    if (!failure.empty()) return CvbFail(error, failure);
-  const double prepared = clock.elapsed() / 1000.0;
-  // Every part at once (one takes about 40 MB): the processors share them
-  // out instead of the last parts running alone after the others (96
-  // photos on 15 processors: 1.9 s instead of 2.4 s).
-  std::vector<int> pairCounts(parts);
-  for (std::size_t k = 0; k < parts; ++k)
-    pairCounts[k] = static_cast<int>(begin(k + 1) - begin(k));
-  if (!RunSteps(CvbStage::Matching, steps, static_cast<int>(steps.size()), kVerificationStart, 0.99, error, false,
-                pairCounts))
+  if (!CvbWriteVerifiedMatches(
+          database, names, matches, CvbTwoViewOptions{}, Processors(), m_cancel,
+          [this](double fraction) {
+            Report(CvbStage::Matching, kVerificationStart + (0.99 - kVerificationStart) * fraction);
+          },
+          error))
     return false;
-  clock.restart();
-  if (!CvbJoinVerifications(databases, database, error)) return false;
-  for (const std::string& part : databases)
-    QFile::remove(Q(part));
-  const double joined = prepared + clock.elapsed() / 1000.0;
-  m_engineSeconds += joined;
-  AddStepTime("joining verifications", joined);
+  m_engineSeconds += clock.elapsed() / 1000.0;
+  AddStepTime("verification", clock.elapsed() / 1000.0);
   return true;
 }
 

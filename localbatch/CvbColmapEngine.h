@@ -1,8 +1,9 @@
 // CvbColmapEngine: the photogrammetry engine of the local batch program. Runs
 // the steps of an installed `colmap` (CPU build) as child processes in a work
-// folder: SIFT feature extraction, matching (done here, CvbFeatureMatcher.h)
-// and its geometric verification, incremental mapping, triangulation again
-// with the final cameras and the text model export; levels the scene (the
+// folder: SIFT feature extraction, matching and its geometric verification
+// (done here, CvbFeatureMatcher.h, CvbTwoViewVerifier.h), incremental
+// mapping, triangulation again with the final cameras and the text model
+// export; levels the scene (the
 // photos' mean "down" along -z), then meshes the sparse points seen by three
 // photos or more (normals oriented toward the cameras that see them, Poisson
 // surface, trimmed where no point supports it, pieces apart from the main
@@ -15,11 +16,11 @@
 // features being independent of the others', runs as one single-threaded
 // process per share of the photos, as many at once as the processors and
 // the memory allow, the shares joined in name order (CvbFeatureDatabase.h); the matching here
-// runs on every processor; the geometric verification as single-threaded
-// processes on a split of the matched pairs that depends on the pairs only
-// (kVerificationParts), all at once; mapping on one thread; triangulation as
-// single-threaded processes on a split of the tracks that depends on the
-// matches only (kTriangulationParts), as many at once as the memory allows;
+// runs on every processor, and so does the verification, each pair with a
+// seed of its own, written into the engine's database; mapping on one
+// thread; triangulation as single-threaded processes on a split of the
+// tracks that depends on the matches only (kTriangulationParts), as many at
+// once as the memory allows;
 // meshing on one thread. Mapping and triangulation take, of the verified
 // pairs, each photo's kStrongestPairs of most matches, a share of its
 // others and those that keep the photos joined (CvbKeepPairs). The
@@ -151,11 +152,6 @@ public:
   // reprojection error at most this many pixels.
   static constexpr std::size_t kMinimumTrack = 3;
   static constexpr double kMaximumPointError = 2.0;
-  // The matched pairs are verified in this many parts at most (each of
-  // kMinimumPartPairs pairs or more), one process each; a part's result
-  // depends on its pairs, so the split is a function of the pairs alone.
-  static constexpr int kVerificationParts = 24;
-  static constexpr int kMinimumPartPairs = 8;
   // A pair the thinning for the mapper would leave with fewer matches than
   // this (every other keypoint's) keeps all of its own, and one with half as
   // many of every fourth keypoint's keeps every other one's: the weak links
@@ -206,10 +202,8 @@ private:
   // stage goes from `from` to `to` as their mean fraction does. The first
   // failure stops the others. A step's threads wait for each other without
   // spinning unless `spinningWaits` (or the caller's OMP_WAIT_POLICY says).
-  // pairCounts: the pairs of each step that verifies matches, which it names
-  // one by one as it takes them (its fraction).
   bool RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel, double from,
-                double to, std::string* error, bool spinningWaits = false, const std::vector<int>& pairCounts = {});
+                double to, std::string* error, bool spinningWaits = false);
   bool ExtractFeatures(const std::vector<CvbPhoto>& photos, const std::vector<std::string>& names,
                        const std::string& images, const std::string& database, std::string* error);
   bool VerifyMatches(const std::vector<std::string>& names, const std::vector<CvbPairMatches>& matches,

@@ -427,46 +427,6 @@ bool CvbWriteVerifiedMatches(const std::string& database, const std::vector<std:
   return true;
 }
 
-bool CvbMakeVerificationDatabase(const std::string& source, const std::vector<std::string>& names,
-                                 const std::string& target, std::string* error) {
-  SqlFile db;
-  if (!OpenNew(target, db, error) || !Attach(db.handle, source, error) || !CopySchema(db.handle, error) ||
-      !Exec(db.handle, "CREATE TEMP TABLE wanted (name TEXT PRIMARY KEY)", error) || !Exec(db.handle, "BEGIN", error))
-    return false;
-  {
-    SqlStatement wanted;
-    if (!wanted.Prepare(db.handle, "INSERT OR IGNORE INTO temp.wanted (name) VALUES (?)"))
-      return Failed(db.handle, "write", error);
-    for (const std::string& name : names) {
-      sqlite3_bind_text(*wanted, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-      if (!Run(db.handle, wanted, error)) return false;
-    }
-  }
-  if (!Exec(db.handle,
-            "INSERT INTO main.cameras SELECT * FROM source.cameras; "
-            "INSERT INTO main.images SELECT * FROM source.images; "
-            "INSERT INTO main.keypoints SELECT k.* FROM source.keypoints AS k JOIN source.images AS i "
-            "ON i.image_id = k.image_id WHERE i.name IN (SELECT name FROM temp.wanted); COMMIT",
-            error))
-    return false;
-  return Detach(db.handle, error);
-}
-
-bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::string& target, std::string* error) {
-  SqlFile db;
-  if (!Open(target, db, error)) return false;
-  for (const std::string& part : parts) {
-    if (!Attach(db.handle, part, error) ||
-        !Exec(db.handle,
-              "BEGIN; INSERT INTO main.matches SELECT * FROM source.matches; "
-              "INSERT INTO main.two_view_geometries SELECT * FROM source.two_view_geometries; COMMIT",
-              error) ||
-        !Detach(db.handle, error))
-      return false;
-  }
-  return true;
-}
-
 bool CvbMakeMappingDatabase(const std::string& source, const std::string& target, int floor, std::size_t* kept,
                             std::size_t* total, std::string* error) {
   SqlFile db;

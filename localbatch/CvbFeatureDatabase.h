@@ -77,15 +77,6 @@ bool CvbWriteVerifiedMatches(const std::string& database, const std::vector<std:
                              int threads, const std::atomic<bool>* cancel,
                              const std::function<void(double fraction)>& progress, std::string* error);
 
-// The schema and the cameras and images of source, with the keypoints of
-// the images named (images of other names keep none; no descriptors).
-// target must not exist.
-bool CvbMakeVerificationDatabase(const std::string& source, const std::vector<std::string>& names,
-                                 const std::string& target, std::string* error);
-
-// Adds the matches and two-view geometries of each part to target.
-bool CvbJoinVerifications(const std::vector<std::string>& parts, const std::string& target, std::string* error);
-
 // target must not exist. kept: the matches the mapping database holds, of
 // total (may be null).
 bool CvbMakeMappingDatabase(const std::string& source, const std::string& target, int floor, std::size_t* kept,

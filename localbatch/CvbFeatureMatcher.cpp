@@ -800,22 +800,5 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
   return true;
 }
 
-bool CvbWriteMatchList(const std::string& path, const std::vector<std::string>& names,
-                       const std::vector<CvbPairMatches>& matches, std::size_t begin, std::size_t end,
-                       std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) return CvbFail(error, "cannot write " + path);
-  for (std::size_t p = begin; p < end && p < matches.size(); ++p) {
-    std::fprintf(file, "%s %s\n", names[static_cast<std::size_t>(matches[p].first)].c_str(),
-                 names[static_cast<std::size_t>(matches[p].second)].c_str());
-    for (const auto& [i, j] : matches[p].matches)
-      std::fprintf(file, "%d %d\n", i, j);
-    std::fputc('\n', file);
-  }
-  const bool written = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written) return CvbFail(error, "cannot write " + path);
-  return true;
-}
-
 }  // namespace localbatch
 }  // namespace zp

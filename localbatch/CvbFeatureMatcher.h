@@ -7,8 +7,8 @@
 // close enough, clearly nearer than the second (ratio test) and the two are
 // each other's nearest (cross check). Pairs run on worker threads; the
 // comparisons are exact integer sums, so the result does not depend on the
-// thread count, the processor or its vector instructions. The result is
-// written as the engine's raw match lists, for its geometric verification.
+// thread count, the processor or its vector instructions. The result goes
+// to the geometric verification (CvbWriteVerifiedMatches).
 // The pairs of a large photo set are chosen by how alike the photos look
 // (CvbChoosePairs), whatever their names and order.
 #pragma once
@@ -77,11 +77,6 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
                     const CvbMatchOptions& options, const std::atomic<bool>* cancel,
                     const std::function<void(double fraction)>& progress, std::vector<CvbPairMatches>* out,
                     std::string* error);
-
-// Writes matches[begin, end) as the engine's raw match list.
-bool CvbWriteMatchList(const std::string& path, const std::vector<std::string>& names,
-                       const std::vector<CvbPairMatches>& matches, std::size_t begin, std::size_t end,
-                       std::string* error);
 
 }  // namespace localbatch
 }  // namespace zp

@@ -235,7 +235,9 @@ void FivePoint(const Correspondences& c, const std::vector<std::size_t>& sample,
       for (int b = 0; b < 4; ++b)
         e[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)][static_cast<std::size_t>(linear[b])] =
             basis[static_cast<std::size_t>(b)](3 * r + k);
-  const auto at = [&](int r, int k) -> const Cubic& { return e[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]; };
+  const auto at = [&](int r, int k) -> const Cubic& {
+    return e[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)];
+  };
   Eigen::Matrix<double, 10, 20> m;
   const auto setRow = [&](int row, const Cubic& p) {
     for (int k = 0; k < 20; ++k)
@@ -386,9 +388,9 @@ Estimate Ransac(const Correspondences& fitted, const Correspondences& judged, in
     }
     return better;
   };
-  const std::size_t cap = std::min<std::size_t>(static_cast<std::size_t>(std::max(options.maxTrials, 1)),
-                                                TrialsFor(static_cast<std::size_t>(options.minInlierRatio * 100000),
-                                                          100000, size, options.confidence));
+  const std::size_t cap = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(options.maxTrials, 1)),
+      TrialsFor(static_cast<std::size_t>(options.minInlierRatio * 100000), 100000, size, options.confidence));
   std::size_t wanted = cap;
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -433,20 +435,19 @@ bool CvbTwoViewCamera::Normalise(double x, double y, double& u, double& v) const
   const auto param = [&](std::size_t k) { return k < params.size() ? params[k] : 0.0; };
   double fx, fy, cx, cy, k1 = 0, k2 = 0;
   switch (model) {
-  case kSimplePinhole:
-  case kSimpleRadial:
-  case kRadial:
-    if (params.size() < (model == kSimplePinhole ? 3u : model == kSimpleRadial ? 4u : 5u)) return false;
-    fx = fy = param(0), cx = param(1), cy = param(2);
-    if (model != kSimplePinhole) k1 = param(3);
-    if (model == kRadial) k2 = param(4);
-    break;
-  case kPinhole:
-    if (params.size() < 4) return false;
-    fx = param(0), fy = param(1), cx = param(2), cy = param(3);
-    break;
-  default:
-    return false;
+    case kSimplePinhole:
+    case kSimpleRadial:
+    case kRadial:
+      if (params.size() < (model == kSimplePinhole ? 3u : model == kSimpleRadial ? 4u : 5u)) return false;
+      fx = fy = param(0), cx = param(1), cy = param(2);
+      if (model != kSimplePinhole) k1 = param(3);
+      if (model == kRadial) k2 = param(4);
+      break;
+    case kPinhole:
+      if (params.size() < 4) return false;
+      fx = param(0), fy = param(1), cx = param(2), cy = param(3);
+      break;
+    default: return false;
   }
   if (!(fx > 0) || !(fy > 0)) return false;
   const double du = (x - cx) / fx, dv = (y - cy) / fy;

@@ -6,8 +6,8 @@
 // its run (project reading, conversions, meshing input and output, project
 // writing: its wall time less the engine's child processes) against the
 // engine's time, and the wall time of each of the program's steps (its
-// extraction processes, matching, verification processes and joins, the
-// mapper...; counters s_<step>). Run by hand; takes minutes; `taskset -c 0,1`
+// extraction processes, matching, verification, the mapper...; counters
+// s_<step>). Run by hand; takes minutes; `taskset -c 0,1`
 // for 2 processors (both commands then have them). DN_BENCH_PHOTOS names another
 // photo folder (the tests' 16 photos of 640 x 480, say); DN_BENCH_BATCH
 // another build of the batch program (an earlier one, for before and after).

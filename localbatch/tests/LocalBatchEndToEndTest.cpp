@@ -406,7 +406,7 @@ TEST(LocalBatchEndToEnd, TheEnginesLogsStayWithTheRunAndAFailedRunKeepsThemWhere
     EXPECT_TRUE(QFileInfo(logs + QStringLiteral("/colmap.INFO")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(logs + QStringLiteral("/colmap.INFO")));
     const QString messages = QString::fromLocal8Bit(FileBytes(logs + QStringLiteral("/messages.log")));
-    for (const char* step : {"feature_extractor", "matches_importer", "mapper", "point_triangulator"})
+    for (const char* step : {"feature_extractor", "mapper", "point_triangulator"})
       EXPECT_TRUE(messages.contains(QStringLiteral(" ") + QLatin1String(step) + QStringLiteral(" --"))) << step;
     EXPECT_TRUE(messages.contains(QStringLiteral("\nrefused: poisson_mesher\n(ended with status 1)\n")))
         << messages.right(400).toStdString();

@@ -1,6 +1,6 @@
 // The engine's feature database split for processes that run at once and
 // joined again: the same database whatever the split, as one extraction of
-// every photo makes it; the verification parts and their join.
+// every photo makes it.
 #include "localbatch/CvbFeatureDatabase.h"
 
 #include <QtCore/QDir>
@@ -171,40 +171,6 @@ protected:
   }
   QTemporaryDir folder;
 };
-
-// A verification part holds the cameras, the images and the keypoints of
-// its photos only; the parts' matches and geometries join the full
-// database, a pair found twice being refused.
-TEST_F(LocalBatchThreePhotoDatabase, VerificationPartsJoinTheFullDatabase) {
-  std::string error;
-  ASSERT_TRUE(CvbMakeVerificationDatabase(path("full.db"), {"g1/a.jpg", "g1/c.jpg"}, path("part0.db"), &error))
-      << error;
-  ASSERT_TRUE(CvbMakeVerificationDatabase(path("full.db"), {"g1/b.jpg"}, path("part1.db"), &error)) << error;
-  const std::vector<std::string> part = Dump(path("part0.db"));
-  for (const char* line : {"camera 1 2 64x48 from g1/a.jpg 1", "image 2 g1/b.jpg 2 0.5 -",
-                           "keypoints 1 3 6 points of g1/a.jpg", "keypoints 3 3 6 points of g1/c.jpg"})
-    EXPECT_NE(std::find(part.begin(), part.end(), line), part.end()) << line;
-  for (const std::string& line : part) {
-    EXPECT_NE(line.rfind("keypoints 2 ", 0), 0u) << line;
-    EXPECT_NE(line.rfind("descriptors ", 0), 0u) << line;
-  }
-  // What the engine's verification writes into each part.
-  for (const auto& [name, pair] : {std::pair{"part0.db", 7}, std::pair{"part1.db", 9}}) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path(name).c_str(), &db), SQLITE_OK);
-    EXPECT_TRUE(Exec(db, "INSERT INTO matches VALUES (" + std::to_string(pair) + ", 1, 2, 'm" + std::to_string(pair) +
-                             "'); INSERT INTO two_view_geometries VALUES (" + std::to_string(pair) +
-                             ", 1, 2, 'g', 3)"));
-    sqlite3_close(db);
-  }
-  ASSERT_TRUE(CvbJoinVerifications({path("part1.db"), path("part0.db")}, path("full.db"), &error)) << error;
-  const std::vector<std::string> full = Dump(path("full.db"));
-  for (const char* line :
-       {"match 7 m7", "match 9 m9", "geometry 7 3", "geometry 9 3", "descriptors 2 3 128 bytes of g1/b.jpg"})
-    EXPECT_NE(std::find(full.begin(), full.end(), line), full.end()) << line;
-  EXPECT_FALSE(CvbJoinVerifications({path("part0.db")}, path("full.db"), &error));
-  EXPECT_FALSE(error.empty());
-}
 
 // The mapper's database: every camera, image and keypoint; of a pair's
 // verified matches those between keypoints of index a multiple of 4 where

@@ -255,7 +255,7 @@ TEST_F(LocalBatchProgram, AFailedRunLeavesTheProjectAndReportsWhy) {
       "placed. Take photos";
   const Case cases[] = {
       {"engine missing", m_folder.filePath(QStringLiteral("no-such-engine")), {}, 4, "cannot be started"},
-      {"a step fails", kStandIn, "fail", 4, "matches_importer failed"},
+      {"a step fails", kStandIn, "fail", 4, "point_triangulator failed"},
       // Photos the engine cannot join, whether its mapper ends without a model
       // or fails as it does then: the reason says so in the user's terms.
       {"no overlap", kStandIn, "nooverlap", 4, notJoined, "do not overlap enough: 0 of 4"},

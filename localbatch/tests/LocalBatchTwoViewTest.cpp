@@ -106,7 +106,8 @@ double TrueSampson(const View& a, const View& b, double x1, double y1, double x2
       for (int k = 0; k < 3; ++k)
         e[i][j] += tx[i][k] * r[k][j];
     }
-  const double u1[3] = {(x1 - kCx) / kFocal, (y1 - kCy) / kFocal, 1}, u2[3] = {(x2 - kCx) / kFocal, (y2 - kCy) / kFocal, 1};
+  const double u1[3] = {(x1 - kCx) / kFocal, (y1 - kCy) / kFocal, 1},
+               u2[3] = {(x2 - kCx) / kFocal, (y2 - kCy) / kFocal, 1};
   double eu1[3], etu2[3], epipolar = 0;
   for (int i = 0; i < 3; ++i) {
     eu1[i] = e[i][0] * u1[0] + e[i][1] * u1[1] + e[i][2] * u1[2];
@@ -157,7 +158,6 @@ CvbTwoViewCamera Camera(bool priorFocal) {
 }
 
 const View kFirst = LookingAtOrigin(0.4, -4, 0.8), kSecond = LookingAtOrigin(1.9, -3.5, 0.6);
-
 
 // A scene of depth, 300 true matches and 120 false: each true match kept,
 // every false one dropped, the pair calibrated when both cameras know their
@@ -232,8 +232,9 @@ TEST(LocalBatchTwoView, TheTrueMatchesAreKeptTheFalseDroppedAndTheConfigurationF
   EXPECT_TRUE(none.inliers.empty());
 }
 
-
-bool Exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // The engine's tables, as it makes them.
 const char kSchema[] =
@@ -273,7 +274,8 @@ bool WriteViews(const std::string& database, const std::vector<std::vector<float
     std::vector<float> rows;
     for (std::size_t k = 0; k + 1 < keypoints[i].size(); k += 2)
       rows.insert(rows.end(), {keypoints[i][k], keypoints[i][k + 1], 1, 0, 0, 1});
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO keypoints VALUES (?, ?, 6, ?)", -1, &statement, nullptr) == SQLITE_OK;
+    ok =
+        ok && sqlite3_prepare_v2(db, "INSERT INTO keypoints VALUES (?, ?, 6, ?)", -1, &statement, nullptr) == SQLITE_OK;
     if (!ok) break;
     sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(i + 1));
     sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(rows.size() / 6));
@@ -347,8 +349,8 @@ RingScene MakeRing() {
     for (int j = i + 1; j < kViews; ++j) {
       // Opposite views see the scene from behind: a neighbour's pairs only.
       if (std::min(j - i, kViews - (j - i)) > 2) continue;
-      const ScenePair pair = MakePair(views[static_cast<std::size_t>(i)], views[static_cast<std::size_t>(j)], 200,
-                                      false, 40);
+      const ScenePair pair =
+          MakePair(views[static_cast<std::size_t>(i)], views[static_cast<std::size_t>(j)], 200, false, 40);
       CvbPairMatches m{i, j, pair.matches};
       if ((i + j) % 3 == 0) {
         std::swap(m.first, m.second);
@@ -359,7 +361,6 @@ RingScene MakeRing() {
     }
   return ring;
 }
-
 
 // The matches written into the engine's database: each pair's raw matches
 // and its verified ones under the engine's pair id, the lower image first,
@@ -421,9 +422,10 @@ TEST(LocalBatchTwoView, TheEnginesMapperPlacesTheCamerasFromTheVerifiedMatches) 
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("colmap"), arguments);
-    const bool done = process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit &&
-                      process.exitCode() == 0;
-    if (!done) ADD_FAILURE() << arguments.join(' ').toStdString() << "\n" << process.readAll().right(2000).toStdString();
+    const bool done =
+        process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!done)
+      ADD_FAILURE() << arguments.join(' ').toStdString() << "\n" << process.readAll().right(2000).toStdString();
     return done;
   };
   const std::string database = work.filePath(QStringLiteral("ring.db")).toStdString();
@@ -447,4 +449,3 @@ TEST(LocalBatchTwoView, TheEnginesMapperPlacesTheCamerasFromTheVerifiedMatches) 
 }
 
 }  // namespace two_view_test
-

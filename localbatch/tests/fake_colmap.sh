@@ -9,15 +9,15 @@
 # each and no features (sqlite3 makes it).
 #
 # VEXHOLM_BATCH_MODE chooses a behaviour:
-#   fail       the matching step (the verification of the matches) fails
+#   fail       the triangulation after the mapper fails
 #   nooverlap  the mapper finds no model
 #   nomodel    the mapper finds no model and fails, as the engine does with
 #              photos that do not overlap (three unrelated photos)
 #   hang       feature extraction waits a minute (a run to cancel); its
 #              process id goes to $VEXHOLM_FAKE_PIDFILE when set
-#   crash      the matching step kills the batch program that started it
-#   stop       the matching step asks the batch program that started it to
-#              stop (SIGTERM) and waits a minute
+#   crash      the mapper kills the batch program that started it
+#   stop       the mapper asks the batch program that started it to stop
+#              (SIGTERM) and waits a minute
 #   slow       a second at every step
 #   stallonce  one feature extraction (the first to leave the mark "stalled"
 #              in the work folder) hangs after its last photo, as the engine
@@ -72,7 +72,7 @@ case "$step" in
       exec sleep 600
     fi
     ;;
-  matches_importer)
+  mapper)
     if [ "$mode" = crash ]; then
       kill -9 "$PPID"
       exit 1
@@ -81,13 +81,6 @@ case "$step" in
       kill -TERM "$PPID"
       exec sleep 60
     fi
-    if [ "$mode" = fail ]; then
-      echo "ERROR: matching failed (stand-in)"
-      exit 1
-    fi
-    echo "Matching block [1/1, 1/1]"
-    ;;
-  mapper)
     [ "$mode" = nooverlap ] && exit 0
     if [ "$mode" = nomodel ]; then
       echo "ERROR: failed to create sparse model"
@@ -96,6 +89,10 @@ case "$step" in
     mkdir -p "${option[--output_path]}/0"
     ;;
   point_triangulator)
+    if [ "$mode" = fail ]; then
+      echo "ERROR: triangulation failed (stand-in)"
+      exit 1
+    fi
     mkdir -p "${option[--output_path]}"
     ;;
   model_converter)
