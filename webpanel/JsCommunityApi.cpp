@@ -59,6 +59,8 @@ static bool JsRefused(const QString& reply) {
 }
 
 QString jsinterop::CreateAsset(const QString& metadata) {
+  // No scene description (its category not named): nothing to create.
+  if (metadata.isEmpty()) return QString();
   int status = -1;
   const QString reply = CommunityCall(QStringLiteral("/Pindle/v1/CreateAsset?type=desktop"),
                                       {{QStringLiteral("metadata"), metadata}}, status);
@@ -67,6 +69,7 @@ QString jsinterop::CreateAsset(const QString& metadata) {
 }
 
 bool jsinterop::UpdateAssetMetadata(const QString& assetId, const QString& metadata) {
+  if (metadata.isEmpty()) return false;
   int status = -1;
   CommunityCall(QStringLiteral("/Pindle/v1/UpdateAssetMetadata"),
                 {{QStringLiteral("assetId"), assetId}, {QStringLiteral("metadata"), metadata}}, status);
@@ -142,8 +145,13 @@ bool jsinterop::DeleteTaveLore(const QString& assetId, const QString& taveLoreId
 }
 
 QString jsinterop::GetCategoryName(const QString& categoryId) {
-  QString reply;
   int status = -1;
+  return GetCategoryName(categoryId, status);
+}
+
+QString jsinterop::GetCategoryName(const QString& categoryId, int& status) {
+  QString reply;
+  status = -1;
   const QString url =
       m_settings.apiHost + QStringLiteral("/Utility/v1/GetCategoryNameForID?categoryId=") + PercentEncode(categoryId);
   if (!HttpGet(url, reply, status, true, 2, QByteArray())) return QString();

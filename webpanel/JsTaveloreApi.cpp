@@ -2,6 +2,7 @@
 // and sent with the signature in its Authorization header; replies are XML.
 // All query and form values are percent-encoded, in the signed URL and in the
 // request alike, so that the service checks the same pairs it signed.
+#include "webpanel/CjsCaptureCategories.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
 
@@ -292,11 +293,35 @@ QString jsinterop::GetFileLink(const QString& fileId, const QString& fileType) {
   return JsAnswered(reply, status) ? JsWebLinkOnly(GetXmlValue(reply, QStringLiteral("filelink"), 0)) : QString();
 }
 
+// Why a chosen category is not written: the service answered without its
+// name (a refusal for a member's limit keeps its own reason).
+static QString UnnamedCategoryReason(const QString& categoryId, int status, const QString& limitReason) {
+  if (status == 429 && !limitReason.isEmpty()) return limitReason;
+  QString shown = categoryId;
+  for (const CjsCaptureCategory& category : kCjsCaptureCategories)
+    if (QString::number(category.id) == categoryId)
+      shown = QStringLiteral("\"%1\" (%2)").arg(QString::fromUtf8(category.name), categoryId);
+  return QCoreApplication::translate("jsinterop", "it names no category %1, the one chosen (answer %2)")
+      .arg(shown)
+      .arg(status);
+}
+
 QString jsinterop::BuildSceneDescription(const QString& title, const QString& description, const QString& tags,
                                          const QString& categoryId, const QString& parentAssetId,
                                          const QString& sceneStatus) {
-  QString category = GetCategoryName(categoryId);
-  if (category.isEmpty()) category = QStringLiteral("aircraft");
+  int status = -1;
+  QString category = GetCategoryName(categoryId, status);
+  if (category.isEmpty()) {
+    // A category the user chose (its number) is never replaced by another:
+    // no description, and the service's answer is the reason given.
+    bool chosen = false;
+    categoryId.toLongLong(&chosen);
+    if (chosen) {
+      if (status > 0) m_limitRefusal = UnnamedCategoryReason(categoryId, status, m_limitRefusal);
+      return QString();
+    }
+    category = QStringLiteral("aircraft");
+  }
   // Texts are JSON-encoded; the layout (member order, the blank before the
   // closing brace) is the service's.
   auto str = [](const QString& v) { return JsonString(v); };

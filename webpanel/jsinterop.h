@@ -228,8 +228,9 @@ public:
   // sign-in that went through.
   QString SignInFailure() const { return m_signInFailure; }
   // Why the service refused the last request with 429 Too Many Requests (a
-  // limit of the member's reached), as its answer said; "" when the last
-  // request was not so refused.
+  // limit of the member's reached), as its answer said, or named no chosen
+  // category (BuildSceneDescription); "" when the last request was not so
+  // refused.
   QString LimitRefusal() const { return m_limitRefusal; }
 
   // ---- request layer ----
@@ -271,6 +272,8 @@ public:
   QString GetTaveLoresForAsset(const QString& assetId);
   bool DeleteTaveLore(const QString& assetId, const QString& taveLoreId);
   QString GetCategoryName(const QString& categoryId);
+  // The same; status is the answer's (0 or less: none).
+  QString GetCategoryName(const QString& categoryId, int& status);
   QString GetAsset(const QString& assetId);
   bool GetSubscriptions();
   QString GetUploadServer();
@@ -281,6 +284,9 @@ public:
   static const QString& DefaultViewerSettings();
 
   // ---- tavelore web API ----
+  // Empty when the category chosen (a number) has no name at the service,
+  // the reason then in LimitRefusal when the service answered; a category
+  // id that is no number gets the service's default category.
   QString BuildSceneDescription(const QString& title, const QString& description, const QString& tags,
                                 const QString& categoryId, const QString& parentAssetId, const QString& sceneStatus);
   QString MakeCallbackUrl(const QString& assetId, bool notifyByEmail) const;

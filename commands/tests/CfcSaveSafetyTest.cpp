@@ -721,7 +721,7 @@ TEST_F(SavedCapture, PublishingKeepsTheUnsavedWork) {
   CfcJsInteropHost host(window.get());
   bridge.SetHost(&host);
   const std::size_t uploads = web.uploads().size();
-  bridge.FennicAPIPublish(QStringLiteral("Bowl"), QString(), QStringLiteral("12"), QStringLiteral("a bowl"),
+  bridge.FennicAPIPublish(QStringLiteral("Bowl"), QString(), QStringLiteral("920258"), QStringLiteral("a bowl"),
                           QStringLiteral("bowl"), QStringLiteral("0"));
   bridge.SetHost(nullptr);
   EXPECT_GT(web.uploads().size(), uploads) << "the copy reached the service";

@@ -91,7 +91,7 @@ protected:
   std::string Publish(const QString& name) {
     const std::size_t before = m_web.requestsTo("CreateAsset").size();
     m_panel.scripts.clear();
-    m_bridge->FennicAPIPublish(name, QString(), QStringLiteral("12"), QStringLiteral("a shed"), QStringLiteral("shed"),
+    m_bridge->FennicAPIPublish(name, QString(), QStringLiteral("920258"), QStringLiteral("a shed"), QStringLiteral("shed"),
                                QStringLiteral("0"));
     EXPECT_TRUE(m_panel.scripts.contains(QStringLiteral("UpdateUploadDialog(\"done\");")))
         << m_panel.scripts.join(QLatin1Char('\n')).toStdString();

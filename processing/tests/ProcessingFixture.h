@@ -192,7 +192,7 @@ public:
 
   int submit(const QString& captureName = QStringLiteral("My capture"), int maxPixels = 6000000) {
     return client->CreateTavelore(database->GetShotIterator(), captureName, maxPixels, QStringLiteral("Stone lion"),
-                                  QStringLiteral("A lion in stone"), QStringLiteral("lion,stone"), 3, false);
+                                  QStringLiteral("A lion in stone"), QStringLiteral("lion,stone"), 920258, false);
   }
 
   QTemporaryDir folder;

@@ -10,6 +10,7 @@
 #include <QtCore/QUrl>
 
 #include "cloud/standin/StandInText.h"
+#include "webpanel/CjsCaptureCategories.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -210,7 +211,11 @@ std::string WebRequest::header(const std::string& name) const {
 }
 
 WebStandIn::WebStandIn(std::string siteKey, std::string applicationCode)
-    : siteKey_(std::move(siteKey)), applicationCode_(std::move(applicationCode)), m_linkKey(WsRandomHex(64)) {}
+    : siteKey_(std::move(siteKey)), applicationCode_(std::move(applicationCode)), m_linkKey(WsRandomHex(64)) {
+  // The service names every category the client offers.
+  for (const CjsCaptureCategory& category : kCjsCaptureCategories)
+    categories_[std::to_string(category.id)] = category.name;
+}
 
 WebStandIn::~WebStandIn() { stop(); }
 

@@ -199,6 +199,8 @@ public:
   void setMemberCredentials(const std::string& memberId, const std::string& keyId, const std::string& secret);
   // Progress replies in order (message, percentage); the last one repeats.
   void setProgressScript(const std::vector<std::pair<std::string, std::string>>& steps);
+  // The category the service names for the id (GetCategoryNameForID); it
+  // starts with those the client offers (CjsCaptureCategories).
   void setCategory(const std::string& id, const std::string& name);
   void setAppInfo(const std::string& text);
   void setSceneLink(const std::string& link);                         // empty: the stand-in's own file

@@ -288,6 +288,31 @@ TEST_F(PublishingTest, PublishWithoutMeshOrShotsSendsAnEmptyPhotoList) {
   EXPECT_EQ(web.requestsTo("AddPindleTaveLoreFile").size(), 1u);  // the project only
 }
 
+// A publish or update whose chosen category the service does not name
+// fails, says why and writes no other category: nothing is created or
+// changed.
+TEST_F(PublishingTest, ACategoryTheServiceDoesNotNameFailsThePublishWithTheReason) {
+  ready();
+  signIn();
+  web.addAsset("A9", "M77", "Mill", "T10");
+  const QString said = QStringLiteral(
+      "if (window.panelFailedBecause) panelFailedBecause(\"The service refused it: it names no category 77, the "
+      "one chosen (answer 404).\");");
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update ? "update" : "publish");
+    panel.scripts.clear();
+    if (update)
+      bridge->FennicAPIUpdateExisting("cap", "", "77", "d", "t", "1", "1", "", "A9");
+    else
+      bridge->FennicAPIPublish("cap", "", "77", "d", "t", "1");
+    EXPECT_TRUE(panel.scripts.contains(QStringLiteral("UpdateUploadDialog(\"failed\");")));
+    EXPECT_TRUE(panel.scripts.contains(said)) << panel.scripts.join(QLatin1Char('\n')).toStdString();
+  }
+  EXPECT_TRUE(web.requestsTo("CreateAsset").empty());
+  EXPECT_TRUE(web.requestsTo("UpdateAssetMetadata").empty());
+  EXPECT_TRUE(web.requestsTo("PublishAsset").empty());
+}
+
 TEST_F(PublishingTest, UpdateOfTheAssetItWasDownloadedFromHasNoParent) {
   web.addAsset("A9", "M77", "Mill", "T10");
   ready();

@@ -3,6 +3,7 @@
 #include "webpanel/tests/BridgeFixture.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 using namespace zp;
 
@@ -239,11 +240,45 @@ TEST_F(TaveloreApiTest, LinksOtherThanWebAreRefused) {
   }
 }
 
-TEST_F(TaveloreApiTest, SceneDescriptionFallsBackAndEncodesTexts) {
+// A category chosen by its number is the one written, named by the
+// service as the client offers it; one the service does not name gives no
+// description and the reason, never another category. No number chosen:
+// the service's default.
+TEST_F(TaveloreApiTest, SceneDescriptionWritesTheChosenCategoryOrNoneAndEncodesTexts) {
+  struct Case {
+    const char* id;
+    const char* written;  // the category written, null: no description
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"920380", "Geometric Shapes", ""},
+      {"920258", "Aircraft", ""},
+      {"999", nullptr, "it names no category 999, the one chosen (answer 404)"},
+      {"pindle", "aircraft", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString text = bridge->BuildSceneDescription(QStringLiteral("t"), QString(), QString(),
+                                                       QString::fromLatin1(c.id), QString(), QStringLiteral("1"));
+    if (c.written)
+      EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("category")).toString(),
+                QString::fromUtf8(c.written))
+          << text.toStdString();
+    else
+      EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    EXPECT_EQ(bridge->LimitRefusal(), QString::fromLatin1(c.reason));
+  }
+  web.inject({WebFault::Kind::Status, "GetCategoryNameForID", 1, 500, "{}"});
   EXPECT_TRUE(bridge
-                  ->BuildSceneDescription(QStringLiteral("t"), QString(), QString(), QStringLiteral("999"), QString(),
-                                          QStringLiteral("1"))
-                  .contains(QStringLiteral("\"category\":\"aircraft\"")));
+                  ->BuildSceneDescription(QStringLiteral("t"), QString(), QString(), QStringLiteral("920380"),
+                                          QString(), QStringLiteral("1"))
+                  .isEmpty());
+  EXPECT_EQ(bridge->LimitRefusal(),
+            QStringLiteral("it names no category \"Geometric Shapes\" (920380), the one chosen (answer 500)"));
+  // Nothing is created without a description.
+  const std::size_t created = web.requestsTo("CreateAsset").size();
+  EXPECT_TRUE(bridge->CreateAsset(QString()).isEmpty());
+  EXPECT_EQ(web.requestsTo("CreateAsset").size(), created);
   const QString withQuote =
       bridge->BuildSceneDescription(QStringLiteral("a \"b\""), QStringLiteral("l1\nl2"), QString(), QString(),
                                     QStringLiteral("P7"), QStringLiteral("1"));

@@ -170,7 +170,7 @@ TEST_F(ServiceDataPrivacy, TheDataFolderAndAllItHoldsAfterAJobAreClosedToOtherUs
     ASSERT_TRUE(client.addPhotos(paths));
     ASSERT_EQ(client.client->CreateTavelore(client.database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
                                             QStringLiteral("Stone lion"), QStringLiteral("A lion in stone"),
-                                            QStringLiteral("lion"), 3, false),
+                                            QStringLiteral("lion"), 920258, false),
               1);
     const QString id = client.client->m_currentTaveloreId;
     ASSERT_TRUE(client.waitForTheJob(30000)) << (service.readOutput(), service.output).toStdString();

@@ -110,7 +110,7 @@ struct MemberSide {
     if (!client->addPhotos(MembersPhotos(folder + QStringLiteral("/photos"), seed))) return "photos refused";
     if (client->client->CreateTavelore(client->database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
                                        QStringLiteral("Stone lion"), QStringLiteral("A lion"), QStringLiteral("lion"),
-                                       3, false) != 1)
+                                       920258, false) != 1)
       return "the submission failed";
     tavelore = client->client->m_currentTaveloreId;
     if (!client->waitForTheJob(30000) || client->finished.size() != 1) return "the job did not end well";

@@ -132,7 +132,7 @@ protected:
   int submit() {
     return session->client->CreateTavelore(session->database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
                                            QStringLiteral("Stone lion"), QStringLiteral("A lion in stone"),
-                                           QStringLiteral("lion"), 3, false);
+                                           QStringLiteral("lion"), 920258, false);
   }
 
   QTemporaryDir folder;

@@ -488,7 +488,7 @@ TEST_F(MyCornerPageTest, APublishRefusedForAnEndedSessionSaysTheServicesReason) 
   m_host.project = "JUG-3DP";
   ASSERT_TRUE(showMyCorner());
   bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
-  eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '12', 'Blue', 'pot', '0')"));
+  eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '920258', 'Blue', 'pot', '0')"));
   EXPECT_TRUE(waitFor([&] {
     return text(QStringLiteral("#status")).startsWith(QStringLiteral("Publishing failed. "));
   })) << text(QStringLiteral("#status")).toStdString();
@@ -506,7 +506,7 @@ TEST_F(MyCornerPageTest, APublishRefusedForAMembersLimitSaysTheServicesReason) {
   standin::MemberLimits limits;
   limits.assets = 0;
   web.setMemberLimits(limits);
-  eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '12', 'Blue', 'pot', '0')"));
+  eval(QStringLiteral("window.jsinterop.FennicAPIPublish('Jug', '', '920258', 'Blue', 'pot', '0')"));
   EXPECT_TRUE(waitFor([&] {
     return text(QStringLiteral("#status")).startsWith(QStringLiteral("Publishing failed. "));
   })) << text(QStringLiteral("#status")).toStdString();

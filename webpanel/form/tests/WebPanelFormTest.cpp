@@ -169,7 +169,7 @@ TEST_F(WebPanelFormTest, PublishingFromThePageReportsStartedThenDone) {
   ASSERT_TRUE(load(localPage("probe.html")));
   ASSERT_TRUE(bridgeReady());
   // Actions return at once: the publish runs after the call has returned.
-  EXPECT_EQ(eval(QStringLiteral("jsinterop.FennicAPIPublish('Mill', '', '12', 'd', 't')")).toString(), QString());
+  EXPECT_EQ(eval(QStringLiteral("jsinterop.FennicAPIPublish('Mill', '', '920258', 'd', 't')")).toString(), QString());
   ASSERT_TRUE(
       waitFor(QStringLiteral("window.states.indexOf('done') >= 0 || window.states.indexOf('failed') >= 0"), 60000));
   EXPECT_EQ(eval(QStringLiteral("window.states.join(',')")).toString(), QStringLiteral("show,started,done"));

@@ -366,7 +366,7 @@ TEST_F(CaptureRoad, TheServiceComputesTheSubmittedCaptureWithTheBatchProgram) {
     ASSERT_TRUE(client.addPhotos(CopyOrbitPhotos(folder.filePath(QStringLiteral("photos")))));
     ASSERT_EQ(client.client->CreateTavelore(client.database->GetShotIterator(), QStringLiteral("Orbit"), 6000000,
                                             QStringLiteral("Orbit"), QStringLiteral("A sphere on a disc"),
-                                            QStringLiteral("orbit"), 3, false),
+                                            QStringLiteral("orbit"), 920258, false),
               1);
     const QString id = client.client->m_currentTaveloreId;
     ASSERT_TRUE(client.waitForTheJob(kEngineTimeoutMs)) << "the service's job did not end";
