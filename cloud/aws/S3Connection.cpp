@@ -149,6 +149,14 @@ void S3Connection::makeRequest(const std::string& bucket, RequestType type, S3Pa
 
   // A head answer announces a length but carries no body: a short body is expected there only.
   if (code == CURLE_OK || (code == CURLE_PARTIAL_FILE && type == RequestType::Head)) return;
+  // A refusal answered before the body was sent whole: the connection may
+  // break under the rest of the body, yet the service's answer came.
+  if (type == RequestType::Put && !context.reply->isSuccessful && context.reply->error.httpStatus >= 400 &&
+      (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR)) {
+    CdnReport("[S3Connection::makeRequest] refused with %d before the body was sent\n",
+              context.reply->error.httpStatus);
+    return;
+  }
   CdnReport("[S3Connection::makeRequest] Response CURLCode is: %d\n", static_cast<int>(code));
   throw AWSConnectionException(errorBuffer[0] ? std::string(errorBuffer.get()) : curl_easy_strerror(code));
 }

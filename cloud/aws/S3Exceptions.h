@@ -20,7 +20,9 @@ public:
         message(error.message),
         requestId(error.requestId),
         hostId(error.hostId),
-        codeText(error.codeText) {}
+        codeText(error.codeText),
+        httpStatus(error.httpStatus),
+        reason(error.reason) {}
   S3Exception(S3ErrorCode code_, std::string message_, std::string requestId_, std::string hostId_)
       : code(code_), message(std::move(message_)), requestId(std::move(requestId_)), hostId(std::move(hostId_)) {}
   const char* what() const noexcept override { return message.c_str(); }
@@ -35,6 +37,8 @@ public:
   std::string requestId;
   std::string hostId;
   std::string codeText;  // the error document's Code as sent
+  int httpStatus = 0;    // the reply's status (0: none came)
+  std::string reason;    // the service's reason for the user (S3Error::reason)
 };
 
 #define DN_S3_EXCEPTION(Name)       \

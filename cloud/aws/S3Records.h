@@ -34,6 +34,10 @@ struct S3Error {
   std::string message;
   std::string requestId;
   std::string hostId;
+  int httpStatus = 0;  // of the reply's final status line (0: none came)
+  // Why the service refused, for the user: the error document's Message, else
+  // the text of an error reply that is no XML document (empty: neither).
+  std::string reason;
 };
 
 struct BucketInfo {

@@ -2,6 +2,7 @@
 
 #include "cloud/aws/AWSText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -53,9 +54,10 @@ bool readErrorText(S3ParseContext& c, const std::string& text) {
   if (c.state.test(0x1)) {
     error.code = errorCodeFromText(text);
     error.codeText = text;
-  } else if (c.state.test(0x2))
+  } else if (c.state.test(0x2)) {
     error.message = text;
-  else if (c.state.test(0x4))
+    error.reason = text;
+  } else if (c.state.test(0x4))
     error.requestId = text;
   else if (c.state.test(0x8))
     error.hostId = text;
@@ -114,8 +116,10 @@ void onListAllText(S3ParseContext& c, const std::string& text) {
   else if (c.state.test(0x80 | 0x100)) {
     r.error.code = errorCodeFromText(text);
     r.error.codeText = text;
-  } else if (c.state.test(0x80 | 0x200))
+  } else if (c.state.test(0x80 | 0x200)) {
     r.error.message = text;
+    r.error.reason = text;
+  }
 }
 
 // Object list.
@@ -237,6 +241,19 @@ S3ParseContext::~S3ParseContext() {
 
 void S3ParseContext::parse(const char* data, int length, bool final) {
   if (parser) xmlParseChunk(parser, data, length, final ? 1 : 0);
+  if (reply->isSuccessful) return;
+  constexpr std::size_t kKeptBodyBytes = 1024;
+  if (data && length > 0 && failedBody.size() < kKeptBodyBytes)
+    failedBody.append(data, std::min(static_cast<std::size_t>(length), kKeptBodyBytes - failedBody.size()));
+  if (!final) return;
+  S3Error& error = reply->error;
+  if (!error.codeText.empty() || !error.reason.empty()) return;  // an error document
+  // A refusal in plain text (a limit's reason) rather than an error document.
+  std::string_view text(failedBody);
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] == '<') return;
+  text = text.substr(first, std::min<std::size_t>(text.find_last_not_of(" \t\r\n") - first + 1, 300));
+  error.reason = std::string(text);
 }
 
 namespace {
@@ -267,6 +284,7 @@ void readStatusLine(S3Response& r, std::string_view line) {
   const char* digits = line.data() + space + 1;
   const auto [end, ec] = std::from_chars(digits, line.data() + line.size(), status);
   if (ec != std::errc() || end == digits || status < 200) return;  // malformed or an interim (1xx) answer
+  r.error.httpStatus = status;
   auto* head = dynamic_cast<HeadResponse*>(&r);
   auto* get = dynamic_cast<GetResponse*>(&r);
   if (status == 200 || status == 204) {

@@ -46,6 +46,8 @@ struct S3ParseContext {
   xmlParserCtxtPtr parser = nullptr;
   const S3ReplyKind* kind = nullptr;
   std::string pendingText;
+  // The first bytes of a failed reply's body, for its reason.
+  std::string failedBody;
 };
 
 // Applies one received header line (status line included) to the reply. Success is

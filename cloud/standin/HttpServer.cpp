@@ -302,6 +302,8 @@ void HttpServer::serve(Connection& connection) {
   Read first = readMore();
   bool keepOpen = first == Read::Data && buffer[0] != '\x16';
   if (first != Read::Data) giveUp(first);
+  // A request refused before its body was read: the body is still coming.
+  bool refusedUnread = false;
   while (keepOpen && running_) {
     std::size_t headerEnd;
     while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
@@ -445,6 +447,7 @@ void HttpServer::serve(Connection& connection) {
       ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
       break;
     }
+    if (badRequest && contentLength > 0) refusedUnread = true;
     // A body shorter than announced only shows when the connection ends.
     if (response.announcedLength >= 0) break;
     // An idle connection keeps no room of a large body it was sent.
@@ -452,6 +455,26 @@ void HttpServer::serve(Connection& connection) {
     // The next request has the whole limit again.
     setWaiting(connection, true);
     deadline = std::chrono::steady_clock::now() + limit;
+  }
+  if (refusedUnread) {
+    // Closed with the body's bytes unread, the socket would be reset and the
+    // refusal lost before the sender reads it: the answer is ended, and what
+    // the sender still sends is read and dropped for a short while.
+    ::shutdown(socket, SHUT_WR);
+    const auto lingerEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(lingerEnd - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || connection.shed.load() || !running_) break;
+      pollfd input{socket, POLLIN, 0};
+      const int ready = ::poll(&input, 1, static_cast<int>(std::min<std::int64_t>(left, 100)));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) break;
+      if (ready == 0) continue;
+      const ssize_t n = ::recv(socket, chunk.data(), chunk.size(), 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+    }
   }
   std::lock_guard<std::mutex> lock(mutex_);
   ::close(socket);

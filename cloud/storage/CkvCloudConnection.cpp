@@ -424,7 +424,9 @@ CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const
 
 CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, const std::string& key,
                                                  std::string* errorText, CkvFileRecord* record, bool gzip, bool binary,
-                                                 bool reducedRedundancy, int retries, bool verify, bool encrypt) {
+                                                 bool reducedRedundancy, int retries, bool verify, bool encrypt,
+                                                 CkvStorageRefusal* refusal) {
+  if (refusal) *refusal = CkvStorageRefusal();
   fs::path sourcePath = CdnFsPath(localPath);
   TemporaryFile compressed;
   if (gzip) {
@@ -483,6 +485,8 @@ CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, con
     storagePool->ReturnConnection(std::move(connection));
   } catch (const aws::AWSException& e) {
     reportFailure(e, m_credentialsRefused, errorText);
+    if (const auto* store = dynamic_cast<const aws::S3Exception*>(&e); store && refusal)
+      *refusal = CkvStorageRefusal{store->httpStatus, store->reason};
     return kTransferFailed;
   }
   if (!done) return kTransferFailed;

@@ -44,6 +44,14 @@ struct CkvFileRecord {
 // access key id or a signature that does not match the secret.
 bool IsCredentialRefusal(const aws::AWSException& failure);
 
+// What the storage service answered to a failed request: its HTTP status (0:
+// no answer came) and its reason for the user (the error document's message,
+// or the text of a refusal such as a member's limit; empty: none given).
+struct CkvStorageRefusal {
+  int status = 0;
+  std::string reason;
+};
+
 // Results of DownloadFile and UploadFile.
 enum CkvTransferResult : int {
   kTransferDone = 0,
@@ -107,10 +115,12 @@ public:
   // the compressed bytes go up as binary. With verify, the stored size is checked
   // after each put and a mismatch leads to another attempt, at most retries + 1 in
   // all. On success a given record gets the uploaded size and the key argument.
+  // On a failure the service answered, a given refusal gets its status and
+  // reason (it is cleared first).
   CkvTransferResult UploadFile(const CdnString& localPath, const std::string& key, std::string* errorText = nullptr,
                                CkvFileRecord* record = nullptr, bool gzip = false, bool binary = true,
                                bool reducedRedundancy = false, int retries = 0, bool verify = false,
-                               bool encrypt = false);
+                               bool encrypt = false, CkvStorageRefusal* refusal = nullptr);
   // Makes no request; true.
   bool PutFileRecord(const CkvFileRecord& record);
 
