@@ -124,6 +124,10 @@ void jsinterop::CaptureChanged() {
   if (m_panel) RunScript(QStringLiteral("if (window.panelCaptureChanged) panelCaptureChanged();"));
 }
 
+void jsinterop::CaptureDetailsChanged() {
+  if (m_panel) RunScript(QStringLiteral("if (window.panelFillCaptureDetails) panelFillCaptureDetails();"));
+}
+
 bool jsinterop::ExportSceneMeshObj(const QString& path) {
   IJsInteropHost* host = RequireHost("mesh export");
   return host && host->ExportSceneMeshObj(path);

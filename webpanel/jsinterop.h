@@ -336,6 +336,9 @@ public:
   // Photos were added to or removed from the open capture: the home page
   // shows its photos again and keeps what its forms hold.
   void CaptureChanged();
+  // The open capture's details became known (its asset kept after it
+  // opened): the publish form takes them where the member changed nothing.
+  void CaptureDetailsChanged();
 
   // ---- utilities ----
   // The folder of publishing's and downloading's temporary files (the

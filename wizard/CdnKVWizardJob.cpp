@@ -831,8 +831,10 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
 
 void CdnKVWizard::KeepJobAsset() {
   CdnDatabase* database = JobDatabase();
-  if (database && m_cloudClient && !m_cloudClient->m_currentAssetId.isEmpty())
-    database->SetAssetId(CdnString(m_cloudClient->m_currentAssetId));
+  if (!database || !m_cloudClient || m_cloudClient->m_currentAssetId.isEmpty()) return;
+  database->SetAssetId(CdnString(m_cloudClient->m_currentAssetId));
+  // The page asked for the details while the capture opened, before this.
+  if (jsinterop* bridge = JobBridge()) bridge->CaptureDetailsChanged();
 }
 
 bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {

@@ -22,9 +22,11 @@
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "webpanel/CjsPorts.h"
 #include "webpanel/jsinterop.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/IfcCommandWizard.h"
+#include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
@@ -189,7 +191,25 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
       [&records](const std::string&, const std::string& item, const std::string& attribute, const std::string& value) {
         records.emplace_back(item, attribute + "=" + value);
       });
-  const SubmitFields bowl{QStringLiteral("Bowl"), QStringLiteral("bowl"), QStringLiteral("Aircraft"),
+  // The web panel's page: what it would read of the capture's details each
+  // time it is told to fill its publish form.
+  struct Page : CjsPanelPort {
+    void RunJavaScript(const QString& script) override {
+      if (script.contains(QStringLiteral("panelProjectChanged")) ||
+          script.contains(QStringLiteral("panelFillCaptureDetails")))
+        read << ResultBridge()->CaptureDetailsJson();
+    }
+    void LoadUrl(const QUrl&) override {}
+    bool OpenExternalUrl(const QUrl&) override { return true; }
+    QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList read;
+  } page;
+  ResultBridge()->SetPanel(&page);
+  wizard::InstallCaptureNameSource();
+  struct Uninstall {
+    ~Uninstall() { ResultBridge()->SetPanel(nullptr); }
+  } uninstall;
+  const SubmitFields bowl{QStringLiteral("Bowl"), QStringLiteral("bowl"), QStringLiteral("Industrial"),
                           QStringLiteral("A bowl")};
   PressCreateProject(&bowl);
 
@@ -206,6 +226,11 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
       << (service.readOutput(), service.output).toStdString();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   cloud::CkvCloudConnection::SetAttributeWriteWatch(nullptr);
+  // Right after the capture opened, the publish form reads the details it
+  // was created with.
+  ASSERT_FALSE(page.read.isEmpty());
+  EXPECT_EQ(page.read.back(), QStringLiteral("{\"category\":\"920268\",\"description\":\"A bowl\",\"tags\":\"bowl\"}"))
+      << page.read.join(QLatin1Char(' ')).toStdString();
   // The loaded result is recorded on the item of this run of the client.
   const std::string instance = CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString();
   EXPECT_EQ(std::count(records.begin(), records.end(), std::make_pair(instance, std::string("alreadyLoaded=true"))), 1);

@@ -582,6 +582,29 @@ TEST_F(WebPanelFormTest, ThePublishFormStartsWithTheCapturesDetails) {
   EXPECT_EQ(eval(fields).toString(), QStringLiteral("920265|A pot|mine"));
 }
 
+// Details that became known after the page first asked (the capture's
+// asset kept once it opened) fill the form when the bridge says so; what
+// the member typed meanwhile stays.
+TEST_F(WebPanelFormTest, DetailsKnownAfterThePageAskedFillThePublishForm) {
+  open();
+  signIn();
+  jsinterop::CaptureDetails details;
+  bridge->SetCaptureDetailsSource([&details] { return details; });
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('category').options.length === 18")));
+  eval(QStringLiteral("jsinterop.CaptureDetails().then(function () { window.detailsAnswered = true; });"));
+  ASSERT_TRUE(waitFor(QStringLiteral("window.detailsAnswered === true")));
+  const QString fields = QStringLiteral(
+      "['category', 'description', 'tags'].map(function (id) { return document.getElementById(id).value; })"
+      ".join('|')");
+  EXPECT_EQ(eval(fields).toString(), QStringLiteral("920258||"));
+  eval(QStringLiteral("document.getElementById('tags').value = 'mine';"));
+  details = {true, "A7", "cube, box", "A cube", 920380};
+  bridge->CaptureDetailsChanged();
+  EXPECT_TRUE(waitFor(fields + QStringLiteral(" === '920380|A cube|mine'"))) << eval(fields).toString().toStdString();
+}
+
 // The home page's Update sends the publish form's fields as the update of
 // the asset named, and says how it went.
 TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
