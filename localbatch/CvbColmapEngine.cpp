@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -563,8 +564,11 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   // placed: as many points as the mapper gives from all the matches, the
   // cameras as near the truth. One refinement of each local adjustment, over
   // 4 photos, and a global one, not refined again, each time the model has
-  // doubled cut its time further for the same model (96 photos of an orbit:
-  // the same points within 0.2 %, camera distances within 0.1 %). Its
+  // grown fourfold cut its time further for the same model (96 photos of an
+  // orbit: the same points within 0.2 %, camera distances within 0.1 %; a
+  // global adjustment at every doubling instead: 5.3-5.6 s against 4.4 s,
+  // the cameras' mean distance from the truth 0.3 % lower, the surface's
+  // median error 2 % higher). Its
   // adjustments run on one thread: on several their sums differ in their
   // last bits from run to run, which a large set carries into other
   // cameras, points and mesh, and they take about as long (96 photos of an
@@ -584,6 +588,21 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     m_engineSeconds += clock.elapsed() / 1000.0;
     AddStepTime("thinning matches", clock.elapsed() / 1000.0);
   }
+  // The tracks are split for the triangulation (below) while the mapper
+  // runs: the split reads the full database only, which nothing writes now.
+  std::vector<std::string> partDatabases;
+  for (int k = 0; k < kTriangulationParts; ++k)
+    partDatabases.push_back(work.filePath(QStringLiteral("triangulation-%1.db").arg(k)).toStdString());
+  CvbTriangulationSplit split;
+  std::string splitFailure;
+  double splitSeconds = 0;
+  std::future<bool> splitting = std::async(std::launch::async, [&] {
+    QElapsedTimer clock;
+    clock.start();
+    const bool done = CvbSplitTriangulation(database, partDatabases, kTriangulationPartMatches, &split, &splitFailure);
+    splitSeconds = clock.elapsed() / 1000.0;
+    return done;
+  });
   if (!RunSteps(CvbStage::Mapping,
                 {{"mapper",
                 "--random_seed",
@@ -601,9 +620,9 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
                 "--Mapper.ba_local_num_images",
                 "4",
                 "--Mapper.ba_global_images_ratio",
-                "2",
+                "4",
                 "--Mapper.ba_global_points_ratio",
-                "2",
+                "4",
                 "--Mapper.ba_global_max_refinements",
                 "1",
                 "--Mapper.ba_local_function_tolerance",
@@ -665,17 +684,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   const QString triangulated = work.filePath(QStringLiteral("triangulated"));
   const QString noPhotos = work.filePath(QStringLiteral("no-photos"));
   QDir().mkpath(noPhotos);
-  std::vector<std::string> partDatabases;
-  for (int k = 0; k < kTriangulationParts; ++k)
-    partDatabases.push_back(work.filePath(QStringLiteral("triangulation-%1.db").arg(k)).toStdString());
-  CvbTriangulationSplit split;
-  {
-    QElapsedTimer clock;
-    clock.start();
-    if (!CvbSplitTriangulation(database, partDatabases, kTriangulationPartMatches, &split, error)) return false;
-    m_engineSeconds += clock.elapsed() / 1000.0;
-    AddStepTime("splitting tracks", clock.elapsed() / 1000.0);
-  }
+  if (!splitting.get()) return CvbFail(error, splitFailure);
+  AddStepTime("splitting tracks", splitSeconds);
   std::vector<std::vector<std::string>> triangulations;
   const std::size_t parts = split.parts;
   for (std::size_t k = 0; k < parts; ++k) {
@@ -694,6 +704,8 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   if (!RunSteps(CvbStage::Mapping, triangulations, std::min(static_cast<int>(parts), byMemory), kMapperShare, 1.0,
                 error))
     return false;
+  QElapsedTimer reading;
+  reading.start();
   for (std::size_t k = 0; k < parts; ++k)
     QFile::remove(Q(partDatabases[k]));
   // The cameras and images from the first part (every part keeps them as
@@ -753,18 +765,22 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
     out.points.push_back(p);
     out.viewers.push_back(std::move(viewers));
   }
+  AddStepTime("reading points", reading.elapsed() / 1000.0);
   return true;
 }
 
 bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleMesh& out, std::string* error) {
   out = {};
   if (!m_options.IsValid(error)) return false;
+  QElapsedTimer clock;
+  clock.start();
   const std::vector<CvbOrientedPoint> oriented = CvbOrientNormals(reconstruction.points, reconstruction.viewers);
   if (oriented.size() < 20) return CvbFail(error, "too few points to build a mesh on");
   const QDir work(Q(m_work));
   const std::string points = work.filePath(QStringLiteral("points.ply")).toStdString();
   Report(CvbStage::Meshing, 0);
   if (!CvbWriteOrientedPly(points, oriented, error)) return false;
+  AddStepTime("orienting points", clock.elapsed() / 1000.0);
   // A mesh above the draft is solved at its depth and beside it at the
   // draft's (the depth from the point count), and deeper while it has no
   // more triangles than the draft's: so it has more by construction, on any
@@ -801,6 +817,7 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   if (!solve(depths, 0.0)) return false;
   // The solver's surface at a depth, kept where the points and cameras are.
   const auto surface = [&](int at, CvbTriangleMesh& mesh) {
+    clock.restart();
     const std::string path = pathOf(at);
     // The mesher reports some refusals on its output and still exits with 0.
     if (!QFileInfo::exists(Q(path))) return CvbFail(error, "the engine's step poisson_mesher gave no mesh");
@@ -812,6 +829,7 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
     const double support = std::max(2 * spacing, 1.5 * cell);
     CvbTrimMesh(mesh, reconstruction.points, support, m_options.useBox ? m_options.box : nullptr);
     CvbDropStrayPieces(mesh, reconstruction.cameras);
+    AddStepTime("trimming", clock.elapsed() / 1000.0);
     return true;
   };
   CvbTriangleMesh coarser;
@@ -824,7 +842,9 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   if (halfStep && more > fewer + 1) {
     const auto target = static_cast<std::size_t>(
         std::llround(std::sqrt(static_cast<double>(fewer) * static_cast<double>(more))));
+    clock.restart();
     CvbCollapseEdges(out, std::clamp(target, fewer + 1, more - 1));
+    AddStepTime("simplifying", clock.elapsed() / 1000.0);
   }
   if (out.triangles.empty()) return CvbFail(error, "the points give no surface");
   Report(CvbStage::Meshing, 1.0);
