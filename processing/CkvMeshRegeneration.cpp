@@ -85,7 +85,8 @@ bool CkvVexholmWebBlackBox::AddImages(QString& taveloreId, const QString& sceneN
 
 bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sceneName, const QString& assetId,
                                          bool notifyByEmail, int meshQuality, int maxPixels, const QString& referenceId,
-                                         int useBox, const QString& box) {
+                                         int useBox, const QString& box, QString* limitRefusal) {
+  if (limitRefusal) limitRefusal->clear();
   jsinterop* bridge = GetProcessingBridge();
   CdnDatabase* database = GetProcessingDatabase();
   if (!bridge || !database) return false;
@@ -118,10 +119,18 @@ bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sce
         height = shot->GetHeight();
       }
       const QString copyKey = MakeImageKey(copy, maxPixels);
-      const int result = UploadImage(copy, copyKey, false, true, taveloreId, userId, "image", 0, nullptr, 3, false);
+      QString storageRefusal;
+      const int result =
+          UploadImage(copy, copyKey, false, true, taveloreId, userId, "image", 0, nullptr, 3, false, &storageRefusal);
       bridge->Log((result == cloud::kTransferDone ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
                                                   : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
                   copy);
+      if (!storageRefusal.isEmpty()) {
+        bridge->Log(QStringLiteral("Image refused by the storage: ") + storageRefusal);
+        if (limitRefusal) *limitRefusal = storageRefusal;
+        if (dialog) dialog->close();
+        return false;
+      }
       bridge->AddImages(taveloreId, JoinPathSegments(copyKey, true), 0, width, height, QFileInfo(copy).fileName());
     }
     ++handled;
@@ -245,9 +254,12 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
       m_currentAssetId = followedAsset;
       return fail();
     }
+    QString storageRefusal;
     if (!UploadImages(taveloreId, captureName, assetId, notifyByEmail, meshQuality, maxPixels, QString(), useBox,
-                      meshBox))
+                      meshBox, &storageRefusal)) {
+      if (!storageRefusal.isEmpty()) refusal = storageRefusal;
       return fail();
+    }
     m_currentTaveloreId = taveloreId;
     database->SetProjectId(CdnString(taveloreId));
     if (!bridge->ProcessTavelore(taveloreId)) return fail();

@@ -106,7 +106,8 @@ void CkvVexholmWebBlackBox::AddAncestorAttribute(cloud::CkvFileRecord& record) c
 int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, bool gzip, bool binary,
                                        const QString& projectId, const QString& userId, const std::string& fileType,
                                        std::uint32_t subtype, const std::map<std::string, std::string>* extra,
-                                       int retries, bool verify) {
+                                       int retries, bool verify, QString* limitRefusal) {
+  if (limitRefusal) limitRefusal->clear();
   if (!m_storage) return cloud::kTransferFailed;
   const CdnString original(path);
   const CdnString local = MakeNarrowSafeCopy(original);
@@ -117,15 +118,19 @@ int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, 
   record.userID = userId.toStdString();
   if (extra) record.extraAttributes = *extra;
   AddAncestorAttribute(record);
+  cloud::CkvStorageRefusal refusal;
   const auto upload = [&] {
     return m_storage->UploadFile(local, key.toUtf8().toStdString(), nullptr, &record, gzip, binary, true, retries,
-                                 verify, true);
+                                 verify, true, &refusal);
   };
   int result = upload();
   // Credentials the service has since replaced: asked for again once, and
   // the photo goes up with them.
   if (result == cloud::kTransferFailed && RenewRefusedStorage()) result = upload();
   if (result == cloud::kTransferDone) m_storageRenewed = false;
+  if (result == cloud::kTransferFailed && refusal.status == 429 && limitRefusal)
+    *limitRefusal =
+        refusal.reason.empty() ? QStringLiteral("Too Many Requests") : QString::fromStdString(refusal.reason);
   if (!(local == original)) QFile::remove(local.ToQString());
   return result;
 }

@@ -181,9 +181,16 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
       const QString key = MakeShotFileKey(file, maxPixels, shotKey);
       // The key is kept only once the photo is stored, so that a photo whose
       // upload failed goes again with the next resubmission.
-      if (UploadImage(file, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false) ==
+      QString storageRefusal;
+      if (UploadImage(file, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false, &storageRefusal) ==
           cloud::kTransferDone)
         shot->SetRemoteKey(CdnString(shotKey));
+      // The storage refusing a photo for a limit ends the resubmission.
+      if (!storageRefusal.isEmpty()) {
+        bridge->Log(QStringLiteral("Image refused by the storage: ") + storageRefusal);
+        refusal = storageRefusal;
+        return fail();
+      }
       uploadNames[shot] = CkvUploadName{displayName, width, height};
       bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, width, height, displayName);
       ++m_progressCurrent;
@@ -222,16 +229,25 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   bool referencesSent = true;
   for (auto it = references.cbegin(); it != references.cend(); ++it) {
     if (!bridge->GetFileLink(QFileInfo(it.key()).completeBaseName(), QStringLiteral("xref")).isEmpty()) continue;
-    if (UploadImage(it.key(), it.value(), false, true, taveloreId, userId, "xref", 0, nullptr, 3, false) != 0)
+    QString storageRefusal;
+    if (UploadImage(it.key(), it.value(), false, true, taveloreId, userId, "xref", 0, nullptr, 3, false,
+                    &storageRefusal) != 0)
       referencesSent = false;
+    if (!storageRefusal.isEmpty()) {
+      refusal = storageRefusal;
+      return fail();
+    }
   }
   if (!referencesSent && !fallback) return fail();
 
   const QString sourceKey = QStringLiteral("3.0.0/IN/") + MakeFileDigestId(projectFile, QString()) + QLatin1Char('/') +
                             taveloreId + QStringLiteral("-IN.3dp");
-  if (UploadImage(projectFile, sourceKey, false, true, taveloreId, userId, "source", 0, nullptr, 3, false) ==
-      cloud::kTransferFailed)
+  QString sourceRefusal;
+  if (UploadImage(projectFile, sourceKey, false, true, taveloreId, userId, "source", 0, nullptr, 3, false,
+                  &sourceRefusal) == cloud::kTransferFailed) {
+    if (!sourceRefusal.isEmpty()) refusal = sourceRefusal;
     return fail();
+  }
   bridge->AddFiles(taveloreId, sourceKey, 0, QFileInfo(projectFile).fileName(), QStringLiteral("source"));
 
   if (!bridge->ProcessTavelore(taveloreId)) {
@@ -243,9 +259,12 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
       m_currentAssetId = followedAsset;
       return fail();
     }
+    QString storageRefusal;
     if (!UploadImages(taveloreId, sceneName, assetId, notifyByEmail, kRefinedMeshQuality, maxPixels, QString(), 0,
-                      QString()))
+                      QString(), &storageRefusal)) {
+      if (!storageRefusal.isEmpty()) refusal = storageRefusal;
       return fail();
+    }
     m_currentTaveloreId = taveloreId;
     database->SetProjectId(CdnString(taveloreId));
     if (!bridge->ProcessTavelore(taveloreId)) return fail();

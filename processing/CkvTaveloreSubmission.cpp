@@ -140,11 +140,20 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
       height = shot->GetHeight();
     }
     const QString key = MakeImageKey(path, maxPixels);
-    const bool uploaded =
-        UploadImage(path, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false) == cloud::kTransferDone;
+    QString storageRefusal;
+    const bool uploaded = UploadImage(path, key, false, true, taveloreId, userId, "image", 0, nullptr, 3, false,
+                                      &storageRefusal) == cloud::kTransferDone;
     bridge->Log((uploaded ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
                           : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
                 path);
+    // The storage refusing a photo for a limit ends the submission as the
+    // service's refusal does.
+    if (!storageRefusal.isEmpty()) {
+      refusal = storageRefusal;
+      bridge->Log(QStringLiteral("Image refused by the storage: ") + refusal);
+      uploadFolder->remove();
+      return fail();
+    }
     const bool registered =
         bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, width, height, QFileInfo(path).fileName());
     // A photo the service refuses for a limit ends the submission: the

@@ -167,10 +167,13 @@ public:
   static QString MakeImageKey(const QString& path, int maxPixels);
   // 0 uploaded; 1 failed or no connection; 4 the file cannot be opened. A
   // photo the storage refuses for the connection's credentials goes up again
-  // once with new ones (RenewRefusedStorage).
+  // once with new ones (RenewRefusedStorage). A photo the storage refuses
+  // for a limit of the member's (429) sets a given limitRefusal to the
+  // storage's reason (else it is left empty).
   int UploadImage(const QString& path, const QString& key, bool gzip, bool binary, const QString& projectId,
                   const QString& userId, const std::string& fileType, std::uint32_t subtype,
-                  const std::map<std::string, std::string>* extra, int retries, bool verify);
+                  const std::map<std::string, std::string>* extra, int retries, bool verify,
+                  QString* limitRefusal = nullptr);
   void AddAncestorAttribute(cloud::CkvFileRecord& record) const;
 
   // ---- user and project records ----
@@ -238,8 +241,11 @@ public:
                  const QString& referenceId, int useBox, const QString& box);
   // As AddImages with a completion call-back; a photo whose registration is
   // refused is uploaded (prepared to the size limit) and registered again.
+  // A photo the storage refuses for a member's limit ends it: false, with
+  // the storage's reason in a given limitRefusal.
   bool UploadImages(QString& taveloreId, const QString& sceneName, const QString& assetId, bool notifyByEmail,
-                    int meshQuality, int maxPixels, const QString& referenceId, int useBox, const QString& box);
+                    int meshQuality, int maxPixels, const QString& referenceId, int useBox, const QString& box,
+                    QString* limitRefusal = nullptr);
 
   // ---- resubmission for manual stitching ----
   // A refined tavelore naming the current one as reference, with the photos

@@ -572,5 +572,65 @@ TEST_F(SubmissionTest, TheNewStorageConnectionTakesTheStoredProxy) {
   EXPECT_EQ(client->GetStorageConnection()->GetStoragePool()->GetProxySettings().at("URL"), "127.0.0.1:9");
 }
 
+// A photo the storage refuses for a member's limit (429, its reason in plain
+// text or in an error document) ends the submission with the storage's
+// reason: it is not registered, the photos left are not sent and nothing is
+// started. Another storage failure stays the submission's plain failure.
+TEST_F(SubmissionTest, APhotoTheStorageRefusesForALimitEndsTheSubmissionWithItsReason) {
+  struct Case {
+    const char* name;
+    cloud::standin::Fault::Kind kind;
+    int status;
+    const char* text;  // the plain body, or the error document's message
+    int problem;
+    const char* reason;
+  };
+  const char* share = "the requests you are sending announce more body bytes at once than the 134217728 one sender "
+                      "may be sending at this service: send this once they are received";
+  const Case cases[] = {
+      {"plain refusal", cloud::standin::Fault::Kind::RawReply, 429, share, kProblemServiceRefused, share},
+      {"error document", cloud::standin::Fault::Kind::ErrorReply, 429, "Slow down: 10 puts a second at most.",
+       kProblemServiceRefused, "Slow down: 10 puts a second at most."},
+      {"other failure", cloud::standin::Fault::Kind::ErrorReply, 503, "Please reduce your request rate.", 2, ""},
+  };
+  addSmallPhotos(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    problems.clear();
+    relayLog->clear();
+    cloudService.clearLog();
+    const std::size_t registered = web.requestsTo("/3.1/API/file").size();
+    cloud::standin::Fault fault;
+    fault.kind = c.kind;
+    fault.match = "PUT /photos/IMAGES%2F";
+    fault.status = c.status;
+    if (c.kind == cloud::standin::Fault::Kind::RawReply)
+      fault.body = c.text;
+    else
+      fault.message = c.text;
+    cloudService.inject(fault);
+    EXPECT_EQ(submit(), -1);
+    EXPECT_EQ(problems, QList<int>{c.problem});
+    std::size_t puts = 0;
+    for (const auto& request : cloudService.requests())
+      if (request.method == "PUT") ++puts;
+    if (c.problem == kProblemServiceRefused) {
+      EXPECT_EQ(client->GetProblemReason(), QString::fromUtf8(c.reason));
+      EXPECT_TRUE(client->GetProblemFolder().isEmpty());
+      EXPECT_EQ(puts, 1u);
+      EXPECT_EQ(web.requestsTo("/3.1/API/file").size(), registered);
+    } else {
+      EXPECT_EQ(puts, 3u);
+      EXPECT_EQ(web.requestsTo("/3.1/API/file").size(), registered + 3);
+    }
+    EXPECT_TRUE(processRequests().empty());
+    cloudService.clearFaults();
+  }
+  // Once the storage takes the photos again, the capture goes up.
+  problems.clear();
+  EXPECT_EQ(submit(), 1);
+  EXPECT_TRUE(problems.isEmpty());
+}
+
 }  // namespace
 }  // namespace zp::storage::cloud::processing_test
