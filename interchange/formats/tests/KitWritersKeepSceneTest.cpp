@@ -22,6 +22,7 @@
 #include "interchange/geometry/KFbxNurbsSurface.h"
 #include "interchange/geometry/KFbxPatch.h"
 #include "interchange/geometry/KFbxShape.h"
+#include "interchange/geometry/KFbxSkin.h"
 #include "interchange/formats/motion/KFbxMotionFormats.h"
 #include "interchange/formats/motion/KMotionNodeSampler.h"
 #include "interchange/io/KFbxExporter.h"
@@ -88,7 +89,8 @@ void KeepKeys(KFbxProperty& property, KFbxAnimLayer* layer, const char* channel,
 
 // What a writer could change in a scene, one line per object: the scene's
 // objects (pointer, class, name), and per node its attributes (pointer and
-// type), the default one, its sources in order and its transform state; per
+// type), the default one, its sources and destinations in order and its
+// transform state; per
 // geometry its control points, polygons and layer elements (pointers and
 // array sizes); the stacks, layers, curves on the nodes' transforms and the
 // evaluator.
@@ -112,6 +114,10 @@ std::string KeepSnapshot(KFbxScene* scene) {
       out << "  default " << node->GetDefaultNodeAttributeIndex() << " sources";
       for (int k = 0; k < node->GetSrcObjectCount(); ++k)
         out << " " << static_cast<const void*>(node->GetSrcObject(nullptr, k));
+      out << " destinations";
+      for (int k = 0; k < node->GetDstObjectCount(); ++k)
+        out << " " << static_cast<const void*>(node->GetDstObject(nullptr, k)) << ":"
+            << node->GetDstObject(nullptr, k)->GetTypeName() << ":" << node->GetDstObject(nullptr, k)->GetName();
       out << "\n  attributes";
       for (int k = 0; k < node->GetNodeAttributeCount(); ++k)
         out << " " << static_cast<const void*>(node->GetNodeAttributeByIndex(k)) << ":"
@@ -284,10 +290,10 @@ protected:
     return scene;
   }
 
-  // A NURBS (under a long name with blanks, with an animated blend shape), a
-  // NURBS surface, a patch on two nodes and a mesh of a pentagon and a
-  // hexagon under a node with pivots, animated, with a textured material of a
-  // long name; a second mesh with a texture and no material.
+  // A NURBS (under a long name with blanks, with a skin and an animated blend
+  // shape), a NURBS surface, a patch on two nodes and a mesh of a pentagon
+  // and a hexagon under a node with pivots, animated, with a textured
+  // material of a long name; a second mesh with a texture and no material.
   KFbxScene* SurfacesScene() {
     KFbxScene* scene = KFbxScene::Create(mManager, "surfaces");
     auto add = [&](const char* name, KFbxNodeAttribute* attribute) {
@@ -371,7 +377,17 @@ protected:
     KString take("Take");
     scene->ActiveAnimStackName.SetValue(&take, eKFbxString);
     KeepKeys(pivots->LclTranslation, layer, "X", {{0, 10}, {25, 18}});
-    // The NURBS bulges by an animated blend shape, which its mesh carries.
+    // The NURBS follows a bone by a skin and bulges by an animated blend
+    // shape, which its mesh carries.
+    KFbxNode* bone = KFbxNode::Create(scene, "Bone");
+    scene->GetRootNode()->AddChild(bone);
+    KFbxSkin* skin = KFbxSkin::Create(scene, "Skin");
+    nurb->AttachDeformer(skin);
+    KFbxCluster* cluster = KFbxCluster::Create(scene, "Cluster");
+    cluster->SetLink(bone);
+    for (int i = 0; i < nurb->GetControlPointsCount(); ++i)
+      cluster->AddControlPointIndex(i, 1.0);
+    skin->AddCluster(cluster);
     KFbxBlendShape* blend = KFbxBlendShape::Create(scene, "Blend");
     nurb->AttachDeformer(blend);
     KFbxBlendShapeChannel* bulge = KFbxBlendShapeChannel::Create(scene, "Bulge");

@@ -100,8 +100,12 @@ void KFbxGeometryConversion::TransferSkins(KFbxGeometry* base, KFbxGeometry* der
   TransferClusters(clusters, base->GetControlPointsCount(), created, derived->GetControlPointsCount(), table);
   KFbxSkin* copy = dynamic_cast<KFbxSkin*>(skin->Clone(0));
   if (!copy) return;
-  for (int c = copy->GetClusterCount(); c > 0; --c)
-    copy->RemoveCluster(copy->GetCluster(0));
+  // The clone's copies of the base's clusters go: they are linked to the
+  // base's bones.
+  for (int c = copy->GetClusterCount(); c > 0; --c) {
+    KFbxCluster* cloned = copy->RemoveCluster(copy->GetCluster(0));
+    if (cloned && std::find(clusters.begin(), clusters.end(), cloned) == clusters.end()) cloned->Delete();
+  }
   for (KFbxCluster* cluster : created)
     copy->AddCluster(cluster);
   derived->AttachDeformer(copy);
