@@ -87,6 +87,8 @@ constexpr const char* kUsage =
     "  --max-tavelores N     tavelores one member may create (default 2000)\n"
     "  --max-upload-held MB  MiB of one member's uploads held for a publish to attach (default 128; the\n"
     "                        oldest are forgotten to make room)\n"
+    "  --max-photos-receiving MB  MiB of photos one member's puts into the store may be sending at once\n"
+    "                        (default 128)\n"
     "  --max-job-files N     photos one member may register with one job (default 1000). A member past a\n"
     "                        limit is refused (429) with the reason; the other members are not touched\n"
     "  A link to a member's file holds an hour, across restarts (its key kept in FOLDER/link-key). An\n"
@@ -109,7 +111,7 @@ std::string RandomText(std::size_t length, const char* alphabet) {
 
 constexpr const char* kHexDigits = "0123456789abcdef";
 
-// Body bytes one member's requests may be receiving at once, on each side.
+// Body bytes one member's web requests may be receiving at once.
 constexpr std::uint64_t kBodyBytesPerMember = std::uint64_t{128} << 20;
 
 // The bytes of a file of the data folder, opened without following a link:
@@ -509,6 +511,7 @@ int main(int argc, char** argv) {
       {"--max-assets", "500"},
       {"--max-tavelores", "2000"},
       {"--max-upload-held", "128"},
+      {"--max-photos-receiving", "128"},
       {"--max-job-files", "1000"},
   };
   std::vector<std::string> addMembers;
@@ -576,6 +579,9 @@ int main(int argc, char** argv) {
     memberLimits.tavelores = static_cast<std::size_t>(tavelores);
     memberLimits.uploadBytesHeld = static_cast<std::uint64_t>(uploadHeld) << 20;
   }
+  long long photosReceiving = 0;
+  if (!ParseCount(options["--max-photos-receiving"], 65536, photosReceiving))
+    return Fail(2, "--max-photos-receiving: not a number of MiB from 1 to 65536: " + options["--max-photos-receiving"]);
   for (const char* name : {"--bucket", "--site-key", "--application-code", "--member-email"})
     if (options[name].empty()) return Fail(2, std::string(name) + ": empty");
 
@@ -634,7 +640,7 @@ int main(int argc, char** argv) {
   // Nobody reads the requests' log here: it is not kept.
   storage.setLogLimit(0);
   // Each member's photos being received take a share of their own.
-  storage.setBodyBytesPerMember(kBodyBytesPerMember);
+  storage.setBodyBytesPerMember(static_cast<std::uint64_t>(photosReceiving) << 20);
   std::string error;
   if (!storage.setStorageFolder((fs::path(data) / "storage").string(), error)) return Fail(1, error);
   storage.createBucket(options["--bucket"]);

@@ -9,6 +9,7 @@
 // own, and one job takes a bounded number of photos.
 // Everything through HTTP, as a client sends it.
 #include "cloud/aws/S3Connection.h"
+#include "cloud/storage/CkvCloudConnection.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -732,6 +733,50 @@ TEST_F(ServiceLimits, AMemberHoldingItsWholeShareOfThePhotosBeingReceivedLeavesA
       Fetch("PUT", QUrl(service.storageBase() + QStringLiteral("/photos/IMAGES/bobs")), QByteArray(100 << 10, 'b'),
             LimitsSignedPut(data + QStringLiteral("/storage-key-M2"), "/photos/IMAGES/bobs"));
   EXPECT_EQ(bobs.status, 200) << bobs.body.toStdString();
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// Through the client's storage layer, with a small share of the photos
+// being received: one member's photo past it is refused with the status and
+// the service's reason, the other member's photo is stored.
+TEST_F(ServiceLimits, APhotoPastTheMembersShareOfThePhotosBeingReceivedIsRefusedWithTheReasonToTheClient) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(arguments({QStringLiteral("--max-photos-receiving"), QStringLiteral("1")})))
+      << service.errors.toStdString();
+  aws::ConnectionSettings settings;
+  settings.endpoint.scheme = "http";
+  settings.endpoint.host = "127.0.0.1";
+  settings.endpoint.port = service.storagePort;
+  const auto connect = [&](const QString& keyFile) {
+    const QList<QByteArray> key = LimitsRead(data + keyFile).split('\n');
+    return std::make_unique<cloud::CkvCloudConnection>(0, key.value(0).toStdString(), key.value(1).toStdString(),
+                                                       CdnString("photos"), CdnString(), CdnString(), settings);
+  };
+  const auto ann = connect(QStringLiteral("/storage-key"));
+  const auto bob = connect(QStringLiteral("/storage-key-M2"));
+  QTemporaryDir photos;
+  ASSERT_TRUE(photos.isValid());
+  const auto write = [&](const char* name, qsizetype size) {
+    QFile file(photos.filePath(QString::fromLatin1(name)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'p'));
+    return CdnString(file.fileName());
+  };
+  const CdnString large = write("large.jpg", (1 << 20) + 1);
+  const CdnString small = write("small.jpg", 100 << 10);
+
+  cloud::CkvStorageRefusal refusal;
+  EXPECT_EQ(ann->UploadFile(large, "IMAGES/large", nullptr, nullptr, false, true, false, 0, false, false, &refusal),
+            cloud::kTransferFailed);
+  EXPECT_EQ(refusal.status, 429);
+  EXPECT_NE(refusal.reason.find("than the 1048576 one sender may be sending at this service"), std::string::npos)
+      << refusal.reason;
+  EXPECT_EQ(bob->UploadFile(small, "IMAGES/bobs", nullptr, nullptr, false, true, false, 0, false, false, &refusal),
+            cloud::kTransferDone);
+  EXPECT_EQ(refusal.status, 0);
+  EXPECT_EQ(bob->GetRemoteFileSize("IMAGES/bobs"), 100 << 10);
+  // Ann's photo within the share is stored too.
+  EXPECT_EQ(ann->UploadFile(small, "IMAGES/anns"), cloud::kTransferDone);
   EXPECT_EQ(service.stop(), 0);
 }
 
