@@ -51,6 +51,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -577,6 +578,37 @@ TEST_F(WizardServiceLimits, ARefusedCaptureLeavesNoFolderItMadeForItself) {
     else
       EXPECT_EQ(LimitsEntries(chosen), QStringList{QStringLiteral("notes.txt")});
   }
+}
+
+
+// A photo the storage refuses for the member's share of the photos being
+// received: the capture's box says the storage's reason, no job is started
+// and the capture stays on its photo page with its photos.
+TEST_F(WizardServiceLimits, APhotoTheStorageRefusesForTheMembersShareSaysTheReason) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--max-photos-receiving"), QStringLiteral("1")}));
+  // A photo of noise, whose file is larger than the share.
+  const QString large = m_root + QStringLiteral("/photos/noise.jpg");
+  const std::string command =
+      "convert -size 1400x1050 xc:gray +noise Random -quality 100 '" + large.toStdString() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_GT(QFileInfo(large).size(), 1 << 20);
+  ASSERT_TRUE(m_wizard->AddPhotos({large}));
+  ASSERT_EQ(TestDatabase()->GetShotIterator().Count(), 4);
+  ModalRecorder boxes;
+  PressCreateProject(QStringLiteral("Bowl"));
+  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const QString text = boxes.boxes[0].text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The service refused the capture: the requests you are sending announce "
+                                             "more body bytes at once than the 1048576 one sender may be sending at "
+                                             "this service")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Press Create Project to submit it again."))) << text.toStdString();
+  EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 4);
+  EXPECT_FALSE(m_wizard->IsFollowingJob());
+  m_service.readOutput();
+  EXPECT_FALSE(m_service.output.contains(QStringLiteral("processing started"))) << m_service.output.toStdString();
 }
 
 #endif
