@@ -27,7 +27,8 @@
 // manager's notice log as details of its file notice (kind 7) when it has
 // one, and never stop a write on their own.
 //
-// Before writing, the scene is prepared and stays changed: object names take
+// Before writing, the scene is prepared, and put back as it was after the
+// write (KFbxWriterSceneKeeper): object names take
 // their COLLADA form (the scene renamer's type 17), cameras and directional
 // and spot lights are turned for COLLADA's aim (their rotation offset keeps
 // their origin in place), NURBS and patches become triangle meshes when
