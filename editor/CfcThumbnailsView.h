@@ -256,6 +256,10 @@ public:
   const QString& GetMessageText() const { return m_messageText; }
   const QString& GetMessageDetail() const { return m_messageDetail; }
   bool GetMessageEmphasis() const { return m_messageEmphasis; }
+  // The message and its detail as shown in a view widgetWidth wide, in the
+  // strip's message font: whole when they fit, else cut at their end (the
+  // detail first), never at their start.
+  void FitMessage(int widgetWidth, QString& text, QString& detail) const;
   int GetHintShot() const { return m_hintShot; }
 
 private:

@@ -967,18 +967,33 @@ void CfcThumbnailsView::DrawKeyframeBand(bool pick) {
   StripLine(w - 11, m - 4, w - 11, o);
 }
 
+namespace {
+QFont StripMessageFont() { return QFont(QStringLiteral("Calibri"), 13, QFont::Bold); }
+}  // namespace
+
+void CfcThumbnailsView::FitMessage(int widgetWidth, QString& text, QString& detail) const {
+  const QFontMetrics metrics(StripMessageFont());
+  // The pill's round ends take half its height on each side: a message wider
+  // than the view loses the end of its detail, then of its text, not its start.
+  text = m_messageText;
+  detail = m_messageDetail;
+  const int room = std::max(0, widgetWidth - int(metrics.height() * 1.4) - 4);
+  if (metrics.horizontalAdvance(text + detail) <= room) return;
+  if (metrics.horizontalAdvance(text) > room) {
+    text = metrics.elidedText(text, Qt::ElideRight, room);
+    detail.clear();
+    return;
+  }
+  detail = metrics.elidedText(detail, Qt::ElideRight, room - metrics.horizontalAdvance(text));
+}
+
 void CfcThumbnailsView::DrawMessage(int widgetWidth, int widgetHeight) {
   if (!m_view) return;
-  QFont font(QStringLiteral("Calibri"), 13, QFont::Bold);
+  QFont font = StripMessageFont();
   const QFontMetrics metrics(font);
-  // The pill's round ends take half its height on each side: a message wider
-  // than the view loses the end of its detail, not its start.
-  QString shownDetail = m_messageDetail;
-  const int room = widgetWidth - int(metrics.height() * 1.4) - 4;
-  if (metrics.horizontalAdvance(m_messageText + shownDetail) > room)
-    shownDetail =
-        metrics.elidedText(shownDetail, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(m_messageText)));
-  const QString whole = m_messageText + shownDetail;
+  QString shownText, shownDetail;
+  FitMessage(widgetWidth, shownText, shownDetail);
+  const QString whole = shownText + shownDetail;
   const QRect box(0, m_stripHeight + 15, widgetWidth, 30);
   const QRect r = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter, whole);
   const double qx = r.x(), qy = r.y() + r.height() / 4.0, qw = r.width(), qh = int(r.height() * 1.4);
@@ -1015,12 +1030,12 @@ void CfcThumbnailsView::DrawMessage(int widgetWidth, int widgetHeight) {
   // The text sits in the middle of the pill, in the font it was measured in.
   const double baseline = qy + qh / 2.0 - (metrics.ascent() - metrics.descent()) / 2.0;
   m_view->SetDrawColourBytes(text);
-  m_view->DrawWindowText(r.x(), baseline, m_messageText, &font);
+  m_view->DrawWindowText(r.x(), baseline, shownText, &font);
   const std::uint8_t detail[3] = {std::uint8_t(m_messageEmphasis ? 150 : 255),
                                   std::uint8_t(m_messageEmphasis ? 150 : 255),
                                   std::uint8_t(m_messageEmphasis ? 150 : 255)};
   m_view->SetDrawColourBytes(detail);
-  m_view->DrawWindowText(r.x() + metrics.horizontalAdvance(m_messageText), baseline, shownDetail, &font);
+  m_view->DrawWindowText(r.x() + metrics.horizontalAdvance(shownText), baseline, shownDetail, &font);
 }
 
 }  // namespace editor

@@ -347,8 +347,7 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
 }
 
 QString CfcRulerTool::EmptySpaceNotice() {
-  return QStringLiteral(
-      "No surface under the pointer: the measure's end was not placed. Hold Ctrl to place it in empty space.");
+  return QStringLiteral("No surface here: the end was not placed. Ctrl places it in empty space.");
 }
 
 void CfcRulerTool::ShowNotice(const QString& text) {

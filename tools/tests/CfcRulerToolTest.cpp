@@ -29,6 +29,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDockWidget>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QPushButton>
 #include <QtTest/QTest>
@@ -185,6 +186,33 @@ TEST_F(RulerBoxScene, AnEndOverEmptySpaceIsRefusedWithANotice) {
   QTest::mouseMove(view, empty);
   QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, empty);
   EXPECT_EQ(Entities<CsgDistanceRuler>().size(), 1u);
+}
+
+// The refusal is read whole on the strip of the view beside the web panel in
+// a 1280 x 1024 window, in the strip's own font; a message too long for a
+// view is cut at its end, never at its start.
+TEST_F(RulerBoxScene, TheEmptySpaceNoticeFitsTheStripBesideTheWebPanel) {
+  CfcThumbnailsView* strip = view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_NE(window->GetDock(), nullptr);
+  window->GetDock()->show();
+  window->resize(1280, 1024);
+  QTRY_VERIFY_WITH_TIMEOUT(window->width() == 1280 && window->GetDock()->isVisible() &&
+                               view->width() <= 1280 - window->GetDock()->width(),
+                           kHangGuardMs);
+  strip->ShowMessage(CfcRulerTool::EmptySpaceNotice(), QString(), true, 0);
+  QString text, detail;
+  strip->FitMessage(view->width(), text, detail);
+  EXPECT_EQ(text.toStdString(), CfcRulerTool::EmptySpaceNotice().toStdString()) << view->width();
+  EXPECT_TRUE(detail.isEmpty());
+
+  const QString longer = CfcRulerTool::EmptySpaceNotice().repeated(3);
+  strip->ShowMessage(longer, QStringLiteral("detail"), true, 0);
+  strip->FitMessage(view->width(), text, detail);
+  EXPECT_LT(text.size(), longer.size());
+  EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+  EXPECT_TRUE(longer.startsWith(text.chopped(1))) << "cut at the end only: " << text.toStdString();
+  EXPECT_TRUE(detail.isEmpty());
 }
 
 TEST_F(RulerBoxScene, ReturnWhileEditingASceneRulerKeepsIt) {
