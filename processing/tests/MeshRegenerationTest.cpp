@@ -171,6 +171,28 @@ TEST_F(MeshRegenerationTest, ARefusedRegistrationInTheFallbackUploadsThatPhoto) 
                                       "register", "register", "register", "process"}));
 }
 
+// The photo of the fallback refused by the storage for a member's limit
+// ends the new computation with the storage's reason: nothing more is
+// registered or started.
+TEST_F(MeshRegenerationTest, APhotoTheStorageRefusesForALimitEndsItWithTheReason) {
+  signIn();
+  web.inject(RegenerationFault("POST /3.1/API/tavelore/", 1, 500));
+  web.inject(RegenerationFault("POST /3.1/API/file", 1, 500));
+  const char* reason = "the requests you are sending announce more body bytes at once than the 1048576 one sender "
+                       "may be sending at this service: send this once they are received";
+  cloud::standin::Fault fault;
+  fault.kind = cloud::standin::Fault::Kind::RawReply;
+  fault.match = "PUT /photos/IMAGES%2F";
+  fault.status = 429;
+  fault.body = reason;
+  cloudService.inject(fault);
+  EXPECT_EQ(regenerate(), -1);
+  EXPECT_EQ(problems, QList<int>{kProblemServiceRefused});
+  EXPECT_EQ(client->GetProblemReason(), QString::fromUtf8(reason));
+  EXPECT_EQ(RequestKinds(relayLog->entries()),
+            (std::vector<std::string>{"tavelore", "credentials", "process", "tavelore", "register", "upload"}));
+}
+
 TEST_F(MeshRegenerationTest, FailuresReportProblemSixteen) {
   // Signed out: no tavelore at all.
   EXPECT_EQ(regenerate(), -1);
