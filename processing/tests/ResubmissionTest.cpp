@@ -172,6 +172,39 @@ TEST_F(ResubmissionTest, APhotoWhoseUploadFailedIsSentAgainNextTime) {
   EXPECT_EQ(ends.at(0).at(0).toInt(), 3);
 }
 
+// A photo or the document the storage refuses for a member's limit ends the
+// resubmission with the storage's reason, and nothing is started.
+TEST_F(ResubmissionTest, AnUploadTheStorageRefusesForALimitEndsItWithTheReason) {
+  signIn();
+  CdnShot* shot = addSmallShot(0);
+  const char* reason = "the requests you are sending announce more body bytes at once than the 1048576 one sender "
+                       "may be sending at this service: send this once they are received";
+  struct Case {
+    const char* name;
+    const char* match;
+    std::size_t puts;  // the refused one included
+  };
+  for (const Case& c : {Case{"photo", "PUT /photos/IMAGES", 1}, Case{"document", "PUT /photos/3.0.0", 2}}) {
+    SCOPED_TRACE(c.name);
+    problems.clear();
+    relayLog->clear();
+    cloud::standin::Fault fault;
+    fault.kind = cloud::standin::Fault::Kind::RawReply;
+    fault.match = c.match;
+    fault.status = 429;
+    fault.body = reason;
+    cloudService.inject(fault);
+    EXPECT_EQ(resubmit(), -1);
+    EXPECT_EQ(problems, QList<int>{kProblemServiceRefused});
+    EXPECT_EQ(client->GetProblemReason(), QString::fromUtf8(reason));
+    EXPECT_EQ(storedKeys().size(), c.puts);
+    const auto kinds = RequestKinds(relayLog->entries());
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "process"), 0);
+    cloudService.clearFaults();
+  }
+  EXPECT_FALSE(shot->GetRemoteKey().IsEmpty());
+}
+
 TEST_F(ResubmissionTest, LinkedReferencesAreNotSentAndAFailedOneFailsTheResubmission) {
   signIn();
   addReference(3, "wall.dwg", "wall.dwg", true);
