@@ -113,7 +113,9 @@ void jsinterop::LoadSession(bool afterSignIn) {
     if (m_allowAnalytics) QtAnalytics::GetInstance()->LogEvent("app.command", "Authenticate", "", false);
     return;
   }
-  if (!afterSignIn) return;
+  // A kept session the service could not be reached to confirm at the start
+  // is said as after a sign-in; one it answered for (ended) needs no reason.
+  if (!afterSignIn && m_lastTransportError.isEmpty()) return;
   // The session came, but the service did not confirm it: said, with why.
   m_signInFailure = m_lastTransportError.isEmpty()
                         ? QCoreApplication::translate("jsinterop", "the service did not confirm the sign-in")

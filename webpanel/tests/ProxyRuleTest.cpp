@@ -133,5 +133,43 @@ TEST_F(ProxyRuleTest, ASignInThroughAProxyThatDoesNotAnswerSaysWhy) {
   EXPECT_TRUE(args.contains("\n[1]\n[0]\n[0]\n")) << args.toStdString();
 }
 
+// A session kept from an earlier run that the service cannot be reached to
+// confirm at the start (a proxy that does not exist) is said with why, as
+// after a sign-in; one the service answered for needs no reason.
+TEST_F(ProxyRuleTest, AKeptSessionNotConfirmedAtTheStartSaysWhy) {
+  struct Case {
+    const char* name;
+    bool closedProxy;
+    const char* session;
+    bool signedIn;
+    bool reason;
+  };
+  const Case cases[] = {
+      {"a proxy that does not exist", true, kSession, false, true},
+      {"a session the service ended", false, "ended-session", false, false},
+      {"a live session", false, kSession, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences.SetProxyServer(false);
+    const QString sessionFile = makeProxyBridge().GetSessionFilePath();
+    bridge.reset();
+    {
+      QFile file(sessionFile);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(c.session) + ' ' + kSecureSession + '\n');
+    }
+    if (c.closedProxy) useProxy(ClosedPort());
+    jsinterop& b = makeProxyBridge();
+    EXPECT_EQ(b.IsSignedIn(), c.signedIn);
+    if (c.reason)
+      EXPECT_TRUE(b.SignInFailure().startsWith(QStringLiteral("the service could not be reached to confirm it (")) &&
+                  b.SignInFailure().endsWith(QStringLiteral("); check the proxy settings")))
+          << b.SignInFailure().toStdString();
+    else
+      EXPECT_TRUE(b.SignInFailure().isEmpty()) << b.SignInFailure().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace zp::inline webpanel::test
