@@ -23,7 +23,8 @@
 // again); 18 (kProblemLocalFolder) the working folder on this computer of a
 // submission, regeneration or resubmission cannot be made or written
 // (GetProblemFolder, GetProblemReason); 21 (kProblemServiceRefused) the
-// service refused it for a member's limit (GetProblemReason); 22
+// service refused it, for a member's limit or a category it does not name
+// (GetProblemReason); 22
 // (kProblemRegenerationSignedOut) a regeneration or resubmission found the
 // session ended by the service.
 // The upload threads add 6 (a JPEG could not be written) and 8 (an
@@ -72,7 +73,8 @@ inline constexpr int kProblemSessionEnded = 17;
 // its working folder cannot be made or written. Nothing was sent.
 inline constexpr int kProblemLocalFolder = 18;
 // Problem of a submission, regeneration or resubmission the service refused
-// for a limit of the member's (429): GetProblemReason gives its reason.
+// for a limit of the member's (429) or because it names no category of the
+// chosen id: GetProblemReason gives its reason.
 // Nothing more was sent once it refused.
 inline constexpr int kProblemServiceRefused = 21;
 // Problem of a regeneration or resubmission the service refused because it
