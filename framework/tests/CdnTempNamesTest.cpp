@@ -216,6 +216,63 @@ TEST(CdnTempNames, AnEarlierRunsNamesGoAndOnlyTheNamesItRecorded) {
     EXPECT_TRUE(fs::exists(file)) << file;
 }
 
+// A copy starting while another runs (the same user's folders) removes
+// nothing of the running one's: neither the names it recorded in the
+// working folder (a fetched mesh package, the folder it is unpacked in)
+// nor a download folder in the bridge's folder; both are taken alone only
+// once it has ended, and its names then go.
+TEST(CdnTempNames, ACopyStartingMeanwhileKeepsTheRunningCopysFiles) {
+  runtime_test::ScratchDir working;
+  runtime_test::ScratchDir bridge;
+  const std::string download = bridge / "{result}/Job One.3dp";
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t running = fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    std::string names;
+    if (HoldTempFolder(CdnFromFsPath(working.path())) && HoldTempFolder(CdnFromFsPath(bridge.path()))) {
+      const Made package = MakeIn(working);
+      runtime_test::WriteFile(package.path, "the mesh package");
+      const Made unpacked = MakeIn(working);
+      fs::create_directories(working / (unpacked.title + "tmp"));
+      runtime_test::WriteFile(working / (unpacked.title + "tmp/mesh.obj"), "v 0 0 0\n");
+      fs::create_directories(fs::path(download).parent_path());
+      runtime_test::WriteFile(download, "the project");
+      names = package.title + unpacked.title;
+    }
+    [[maybe_unused]] const ssize_t written = write(ready[1], names.data(), names.size());
+    char byte = 0;
+    [[maybe_unused]] const ssize_t got = read(done[0], &byte, 1);
+    _exit(0);  // as a run stopped outright: its names stay for the next start
+  }
+  char titles[16] = {};
+  ASSERT_EQ(read(ready[0], titles, sizeof titles), 16);
+  const std::string package = working / (std::string(titles, 8) + ".tmp");
+  const std::string unpacked = working / (std::string(titles + 8, 8) + "tmp/mesh.obj");
+
+  // The second copy's start, as RemoveEarlierRunsTemporaryFiles does it.
+  EXPECT_FALSE(RemoveEarlierTempNames(CdnFromFsPath(working.path())));
+  EXPECT_FALSE(TakeTempFolderAlone(CdnFromFsPath(working.path())));
+  EXPECT_FALSE(TakeTempFolderAlone(CdnFromFsPath(bridge.path())));
+  EXPECT_EQ(runtime_test::ReadFile(package), "the mesh package");
+  EXPECT_EQ(runtime_test::ReadFile(unpacked), "v 0 0 0\n");
+  EXPECT_EQ(runtime_test::ReadFile(download), "the project");
+
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(running, &status, 0), running);
+  for (const int fd : {ready[0], ready[1], done[0], done[1]})
+    close(fd);
+  // Ended: its names are an earlier run's now.
+  EXPECT_TRUE(RemoveEarlierTempNames(CdnFromFsPath(working.path())));
+  EXPECT_FALSE(fs::exists(package));
+  EXPECT_FALSE(fs::exists(working / (std::string(titles + 8, 8) + "tmp")));
+  EXPECT_TRUE(TakeTempFolderAlone(CdnFromFsPath(bridge.path())));
+  ShareTempFolder(CdnFromFsPath(bridge.path()));
+}
+
 }  // namespace
 // At the end of a run the record in a held folder's lock file names only
 // what is still there (it grew by the run's names at every run), and a
