@@ -22,6 +22,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QUuid>
 
 namespace zp {
@@ -158,6 +159,8 @@ bool jsinterop::AddProjectIconPhoto(const QString& assetId, const QString& uploa
 
 QString jsinterop::FennicAPIPublish(QString name, QString, QString category, QString description, QString tags,
                                     QString showInGallery) {
+  if (m_publishing) return QString();
+  const QScopedValueRollback running(m_publishing, true);
   RunScript(QStringLiteral("ShowProgressBar();"));
   UpdateUploadDialog(QStringLiteral("started"));
   PublishingEvent(m_allowAnalytics, "PublishPindle", "ButtonClicked");
@@ -221,6 +224,8 @@ bool jsinterop::PublishSteps(const QString& name, const QString& category, const
 
 QString jsinterop::FennicAPIUpdateExisting(QString name, QString, QString category, QString description, QString tags,
                                            QString showInGallery, QString attachModel, QString, QString assetID) {
+  if (m_publishing) return QString();
+  const QScopedValueRollback running(m_publishing, true);
   RunScript(QStringLiteral("ShowProgressBar();"));
   UpdateUploadDialog(QStringLiteral("started"));
   const bool signedIn = IsSignedIn();

@@ -106,6 +106,8 @@ public:
   Q_INVOKABLE void DownloadMyFile(QString assetID, bool saveAs);
   Q_INVOKABLE void DownloadMyFile(QString assetID) { DownloadMyFile(assetID, false); }
   Q_INVOKABLE void test();
+  // A publish or update asked for while one runs (from a loop its requests
+  // run) is ignored.
   Q_INVOKABLE QString FennicAPIPublish(QString name, QString imageFiles, QString category, QString description,
                                        QString tags, QString showInGallery);
   Q_INVOKABLE QString FennicAPIPublish(QString name, QString imageFiles, QString category, QString description,
@@ -451,6 +453,8 @@ private:
   // The error of the last request that got no HTTP answer.
   QString m_lastTransportError;
   QString m_limitRefusal;
+  // A publish or update is running.
+  bool m_publishing = false;
   // The session (and its secure one) of a sign-out the service did not hear.
   QString m_unendedSession;
   QString m_unendedSecureSession;

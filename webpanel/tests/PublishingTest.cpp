@@ -13,6 +13,7 @@
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
+#include <functional>
 
 using namespace zp;
 
@@ -30,6 +31,7 @@ public:
   }
   bool SaveProject(const QString& path) override {
     saved << path;
+    if (whileSaving) whileSaving();
     const QString name = QFileInfo(path).fileName();
     if (name.contains(QLatin1Char('+')) || name.contains(QLatin1Char('%')) || name.contains(QLatin1Char('#')))
       return false;
@@ -74,6 +76,7 @@ public:
   bool hasMesh = true;
   bool openedBytes = false;
   jsinterop* tellOnOpen = nullptr;
+  std::function<void()> whileSaving;
 };
 
 class PublishingTest : public BridgeFixture {
@@ -129,6 +132,27 @@ protected:
 
   std::unique_ptr<RecordingHost> host;
 };
+
+// A publish or update asked for while one runs (from a loop of its
+// requests) is ignored: one asset, one "done".
+TEST_F(PublishingTest, APublishOrUpdateAskedForWhileOneRunsIsIgnored) {
+  ready();
+  signIn();
+  host->whileSaving = [this] {
+    bridge->FennicAPIPublish("Old mill", "", "12", "d", "t", "1");
+    bridge->FennicAPIUpdateExisting("Old mill", "", "12", "d", "t", "1", "1", "", "A1");
+  };
+  panel.scripts.clear();
+  const std::size_t from = count();
+  bridge->FennicAPIPublish("Old mill", "", "12", "d", "t", "1");
+  host->whileSaving = nullptr;
+  const auto sent = calls(from);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "CreateAsset"), 1);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "UpdateAssetMetadata"), 1);
+  EXPECT_EQ(host->saved.size(), 1);
+  EXPECT_EQ(panel.scripts,
+            (QStringList{"ShowProgressBar();", "UpdateUploadDialog(\"started\");", "UpdateUploadDialog(\"done\");"}));
+}
 
 TEST_F(PublishingTest, PublishSendsEveryStepInOrderAndReportsStartedThenDone) {
   ready();

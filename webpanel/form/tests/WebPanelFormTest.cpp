@@ -22,6 +22,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 
+#include <functional>
 #include <memory>
 
 using namespace zp;
@@ -33,6 +34,7 @@ class PageHost : public IJsInteropHost {
 public:
   QStringList ShotThumbnailPaths(int maxCount) override { return maxCount < 0 ? thumbs : thumbs.mid(0, maxCount); }
   bool SaveProject(const QString& path) override {
+    if (whileSaving) whileSaving();
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write("PROJECT") == 7;
   }
@@ -43,6 +45,8 @@ public:
   QString GetResultFolder() override { return {}; }
   bool ExportSceneMeshObj(const QString&) override { return false; }
   QStringList thumbs;
+  // Run inside each save of the project copy (as a request's loop would).
+  std::function<void()> whileSaving;
 };
 
 // A local test page: records the page functions the client calls.
@@ -176,6 +180,42 @@ TEST_F(WebPanelFormTest, PublishingFromThePageReportsStartedThenDone) {
   EXPECT_EQ(web.requestsTo("CreateAsset").size(), 1u);
   EXPECT_EQ(web.requestsTo("PublishAsset").back().param("gallery"), "true");  // the five-argument form
   EXPECT_EQ(web.requestsTo("UpdateAssetMetadata").size(), 1u);
+}
+
+// One Publish click gives one asset and "Published.": a second click while
+// the publish runs (the publish form filled again meanwhile), which reaches
+// the client once the first has returned, starts nothing.
+TEST_F(WebPanelFormTest, ASecondPublishClickWhilePublishingStartsNothing) {
+  open();
+  signIn();
+  m_captureName = QStringLiteral("Vase");
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('name').value === 'Vase'")));
+  int saves = 0;
+  host.whileSaving = [&] {
+    if (++saves > 1) return;
+    bridge->CaptureDetailsChanged();
+    browser->RunJavaScript(QStringLiteral("document.getElementById('publish').click();"));
+  };
+  eval(QStringLiteral("document.getElementById('publish').click();"));
+  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('status').textContent === 'Published.'"), 60000))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  // The channel answers in order: anything the second click sent came first.
+  eval(QStringLiteral("jsinterop.CaptureName().then(function () { window.answered = true; });"));
+  ASSERT_TRUE(waitFor(QStringLiteral("window.answered === true")));
+  host.whileSaving = nullptr;
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(web.requestsTo("CreateAsset").size(), 1u);
+  EXPECT_EQ(eval(QStringLiteral("document.getElementById('status').textContent")).toString(),
+            QStringLiteral("Published."));
+  // Once it has ended, Publish publishes again.
+  eval(QStringLiteral("document.getElementById('publish').click();"
+                      "jsinterop.CaptureName().then(function () { window.answeredAgain = true; });"));
+  ASSERT_TRUE(waitFor(QStringLiteral("window.answeredAgain === true"), 60000));
+  EXPECT_EQ(web.requestsTo("CreateAsset").size(), 2u);
+  EXPECT_EQ(eval(QStringLiteral("document.getElementById('status').textContent")).toString(),
+            QStringLiteral("Published."));
 }
 
 // The pages' account line and Publish follow the sign-in: signed out (and

@@ -50,6 +50,9 @@ var panelStateTexts = {
              failed: 'Your account could not be saved.' }
 };
 var panelOperation = 'publish';
+// A publish or update was asked for and has not ended: another click meanwhile
+// starts nothing (the client takes it only once the first has ended).
+var panelPublishing = false;
 // The avatar picture chosen for the next account save.
 var panelAvatar = '';
 
@@ -78,7 +81,10 @@ function HideProgressBar() {
 function UpdateUploadDialog(state) {
   var texts = panelStateTexts[panelOperation] || panelStateTexts.publish;
   var deletion = { deleteDone: 'Deleted.', deleteFailed: 'The asset could not be deleted.' };
-  if (state !== 'started') HideProgressBar();
+  if (state !== 'started') {
+    HideProgressBar();
+    panelPublishing = false;
+  }
   panelStatus(texts[state] || deletion[state] || String(state));
   if (panelOperation === 'account' && state === 'done') panelAccountSaved();
   // The list without the asset the service deleted.
@@ -268,6 +274,8 @@ function panelWire() {
   on('home', function () { api.NavigateTo(0); });
   on('mycorner', function () { api.NavigateTo(1); });
   on('publish', function () {
+    if (panelPublishing) return;
+    panelPublishing = true;
     panelOperation = 'publish';
     api.PublishToGalleryButtonClicked();
     var gallery = document.getElementById('gallery');
@@ -275,6 +283,8 @@ function panelWire() {
                          panelField('tags'), gallery && !gallery.checked ? '0' : '1');
   });
   on('update', function () {
+    if (panelPublishing) return;
+    panelPublishing = true;
     panelOperation = 'update';
     api.FennicAPIUpdateExisting(panelField('name'), '', panelField('category'), panelField('description'),
                                 panelField('tags'), panelChecked('gallery') ? '1' : '0',
