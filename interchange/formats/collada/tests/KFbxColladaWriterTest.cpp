@@ -75,6 +75,17 @@ std::string WriterTestSavedScene(KFbxKitManager* manager, KFbxScene* scene, cons
   return kept;
 }
 
+// A written document without its <created> and <modified> times, which
+// differ between two writes a second apart.
+std::string WriterTestDocumentWithoutTimes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string kept, line;
+  while (std::getline(in, line))
+    if (line.find("<created>") == std::string::npos && line.find("<modified>") == std::string::npos)
+      kept += line + "\n";
+  return kept;
+}
+
 void WriterTestSetVector(KFbxProperty& property, double x, double y, double z) {
   const double xyz[3] = {x, y, z};
   property.SetValue(xyz, eKFbxVector);
@@ -2545,15 +2556,13 @@ TEST_F(KFbxColladaWriterTest, PatchesAreTriangulated) {
   for (const auto& [node, patch] : surfaces)
     EXPECT_EQ(node->GetNodeAttribute(), patch) << node->GetName();
   EXPECT_EQ(WriterTestSavedScene(mManager, mScene, mDir / "after.fbx"), before);
-  std::ifstream first(mPath, std::ios::binary);
-  const std::string firstText((std::istreambuf_iterator<char>(first)), {});
+  const std::string firstText = WriterTestDocumentWithoutTimes(mPath);
   // The same document as the scene whose patches the kit turned into their
   // triangle meshes gives.
   for (const auto& [node, patch] : surfaces)
     ASSERT_TRUE(KFbxGeometryConversion(mManager).ConvertNodeToTriangles(node));
   ASSERT_TRUE(Save("converted.dae"));
-  std::ifstream converted(mPath, std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(converted)), {}), firstText);
+  EXPECT_EQ(WriterTestDocumentWithoutTimes(mPath), firstText);
 }
 
 // Triangulate: a convex polygon is a fan from its first corner; a concave one
@@ -2670,10 +2679,8 @@ TEST_F(KFbxColladaWriterTest, TexturedSceneIsKeptAndWrittenAgainTheSame) {
   EXPECT_EQ(plain->GetMaterialCount(), 1);
   EXPECT_EQ(WriterTestSavedScene(mManager, mScene, mDir / "after.fbx"), before);
 
-  std::ifstream first(mDir / "first.dae", std::ios::binary);
-  const std::string firstText((std::istreambuf_iterator<char>(first)), {});
+  const std::string firstText = WriterTestDocumentWithoutTimes(mDir / "first.dae");
   ASSERT_TRUE(Save("second.dae"));
-  std::ifstream second(mDir / "second.dae", std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), {}), firstText);
+  EXPECT_EQ(WriterTestDocumentWithoutTimes(mDir / "second.dae"), firstText);
   EXPECT_EQ(WriterTestSavedScene(mManager, mScene, mDir / "again.fbx"), before);
 }
