@@ -348,13 +348,10 @@ bool CvbWriteVerifiedMatches(const std::string& database, const std::vector<std:
   // may set: looked at every 100 ms).
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> raw(pairs.size());
   std::vector<CvbTwoViewGeometry> verified(pairs.size());
-  std::atomic<std::size_t> done{0};
-  std::atomic<bool> stop{false};
-  std::mutex finishing;
-  std::condition_variable finished;
+  CvbWatchedCount done(pairs.size());
   std::thread workers([&] {
     CvbForEachIndex(pairs.size(), 1, threads, [&](std::size_t p) {
-      if (stop.load()) return;
+      if (done.Stopped()) return;
       const Pair& pair = pairs[p];
       raw[p] = matches[p].matches;
       if (pair.turned)
@@ -363,23 +360,12 @@ bool CvbWriteVerifiedMatches(const std::string& database, const std::vector<std:
       verified[p] = CvbVerifyTwoView(points.at(pair.first), points.at(pair.second), raw[p],
                                      cameraOfImage.at(pair.first), cameraOfImage.at(pair.second), options,
                                      static_cast<std::uint64_t>(pair.first * kPairBase + pair.second));
-      if (done.fetch_add(1) + 1 == pairs.size()) {
-        const std::lock_guard<std::mutex> lock(finishing);
-        finished.notify_all();
-      }
+      done.Done();
     });
   });
-  while (done.load() < pairs.size()) {
-    if (cancel && cancel->load()) {
-      stop.store(true);
-      break;
-    }
-    if (progress) progress(static_cast<double>(done.load()) / static_cast<double>(pairs.size()));
-    std::unique_lock<std::mutex> lock(finishing);
-    finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done.load() >= pairs.size(); });
-  }
+  const bool whole = done.Watch(cancel, progress);
   workers.join();
-  if (stop.load()) return CvbFail(error, "the computation was cancelled");
+  if (!whole) return CvbFail(error, "the computation was cancelled");
 
   // The rows as the engine writes them: the raw matches, and each pair's
   // geometry, without inliers nor matrices when degenerate, with no

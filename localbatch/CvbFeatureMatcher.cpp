@@ -759,19 +759,14 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
                     std::string* error) {
   out->clear();
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> results(pairs.size());
-  std::atomic<std::size_t> next{0}, done{0};
-  std::atomic<bool> stop{false};
-  std::mutex finishing;
-  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  CvbWatchedCount done(pairs.size());
   auto worker = [&] {
-    for (std::size_t p; !stop.load() && (p = next.fetch_add(1)) < pairs.size();) {
+    for (std::size_t p; !done.Stopped() && (p = next.fetch_add(1)) < pairs.size();) {
       const auto [i, j] = pairs[p];
       results[p] = CvbMatchDescriptors(descriptors[static_cast<std::size_t>(i)],
                                        descriptors[static_cast<std::size_t>(j)], options);
-      if (done.fetch_add(1) + 1 == pairs.size()) {
-        const std::lock_guard<std::mutex> lock(finishing);
-        finished.notify_all();
-      }
+      done.Done();
     }
   };
   const unsigned wanted =
@@ -780,20 +775,11 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < count; ++t)
     threads.emplace_back(worker);
-  // This thread reports and watches for a cancellation (a flag a signal
-  // handler may set: looked at every 100 ms); the last pair wakes it.
-  while (done.load() < pairs.size()) {
-    if (cancel && cancel->load()) {
-      stop.store(true);
-      break;
-    }
-    if (progress) progress(static_cast<double>(done.load()) / static_cast<double>(pairs.size()));
-    std::unique_lock<std::mutex> lock(finishing);
-    finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done.load() >= pairs.size(); });
-  }
+  // This thread reports and watches for a cancellation.
+  const bool whole = done.Watch(cancel, progress);
   for (std::thread& thread : threads)
     thread.join();
-  if (stop.load()) return CvbFail(error, "the computation was cancelled");
+  if (!whole) return CvbFail(error, "the computation was cancelled");
   for (std::size_t p = 0; p < pairs.size(); ++p)
     if (!results[p].empty()) out->push_back({pairs[p].first, pairs[p].second, std::move(results[p])});
   if (progress) progress(1.0);

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,6 +52,42 @@ template <typename Body> void CvbForEachIndex(std::size_t count, std::size_t run
         body(i);
   });
 }
+
+// The items of a run on worker threads, counted as they are done, while the
+// calling thread reports the fraction done and watches for a cancellation (a
+// flag a signal handler may set: looked at every 100 ms; the last item wakes
+// it). Workers leave what is left once Stopped().
+class CvbWatchedCount {
+public:
+  explicit CvbWatchedCount(std::size_t total) : m_total(total) {}
+  bool Stopped() const { return m_stop.load(); }
+  void Done() {
+    if (m_done.fetch_add(1) + 1 != m_total) return;
+    const std::lock_guard<std::mutex> lock(m_finishing);
+    m_finished.notify_all();
+  }
+  // Until every item is done (true) or the cancellation is seen (false, and
+  // Stopped() from then on); progress may be empty.
+  template <typename Progress> bool Watch(const std::atomic<bool>* cancel, const Progress& progress) {
+    while (m_done.load() < m_total) {
+      if (cancel && cancel->load()) {
+        m_stop.store(true);
+        return false;
+      }
+      if (progress) progress(static_cast<double>(m_done.load()) / static_cast<double>(m_total));
+      std::unique_lock<std::mutex> lock(m_finishing);
+      m_finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_done.load() >= m_total; });
+    }
+    return true;
+  }
+
+private:
+  const std::size_t m_total;
+  std::atomic<std::size_t> m_done{0};
+  std::atomic<bool> m_stop{false};
+  std::mutex m_finishing;
+  std::condition_variable m_finished;
+};
 
 }  // namespace localbatch
 }  // namespace zp
