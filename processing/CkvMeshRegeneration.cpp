@@ -140,6 +140,13 @@ bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sce
   return true;
 }
 
+void CkvVexholmWebBlackBox::RestoreFollowedJob(CdnDatabase& database, const QString& projectId,
+                                               const QString& taveloreId, const QString& assetId) {
+  database.SetProjectId(CdnString(projectId));
+  m_currentTaveloreId = taveloreId;
+  m_currentAssetId = assetId;
+}
+
 int CkvVexholmWebBlackBox::RegenerateMesh(const QString& captureName, int meshQuality, int useBox,
                                           const QString& meshBox, int maxPixels) {
   // No exception leaves a regeneration: it ends it with -1, silently.
@@ -249,9 +256,7 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     // The project keeps the computed tavelore it refers to, and the client
     // the job it followed, not the one that was not started.
     if (mustStop()) {
-      database->SetProjectId(CdnString(referenceId));
-      m_currentTaveloreId = followedTavelore;
-      m_currentAssetId = followedAsset;
+      RestoreFollowedJob(*database, referenceId, followedTavelore, followedAsset);
       return fail();
     }
     QString storageRefusal;

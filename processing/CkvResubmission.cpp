@@ -254,9 +254,7 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
     // The project keeps the computed tavelore it refers to, not the one
     // that was not started.
     if (mustStop()) {
-      database->SetProjectId(CdnString(referenceId));
-      m_currentTaveloreId = followedTavelore;
-      m_currentAssetId = followedAsset;
+      RestoreFollowedJob(*database, referenceId, followedTavelore, followedAsset);
       return fail();
     }
     QString storageRefusal;

@@ -55,6 +55,7 @@ class QTimer;
 
 namespace zp {
 inline namespace database {
+class CdnDatabase;
 class CdnShot;
 }  // namespace database
 inline namespace preferences {
@@ -356,6 +357,10 @@ private:
   // thread running; not again until an upload went through.
   bool RenewRefusedStorage();
   int RegenerateSteps(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
+  // After a start the service refused: the project refers again to the
+  // tavelore it had, and the client follows again the job it followed.
+  void RestoreFollowedJob(CdnDatabase& database, const QString& projectId, const QString& taveloreId,
+                          const QString& assetId);
   // The window-modal "Adding Images..." dialog centred over the wizard.
   std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
   int ResubmitSteps(const QString& captureName, int maxPixels, QStringList* savedFiles,
