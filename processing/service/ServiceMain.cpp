@@ -92,7 +92,10 @@ constexpr const char* kUsage =
     "  --max-job-files N     photos one member may register with one job (default 1000). A member past a\n"
     "                        limit is refused (429) with the reason; the other members are not touched\n"
     "  A link to a member's file holds an hour, across restarts (its key kept in FOLDER/link-key). An\n"
-    "  expired session or token is answered 401 with the reason.\n";
+    "  expired session or token is answered 401 with the reason.\n"
+    "Signals: SIGINT or SIGTERM stops the program. SIGUSR1 (for tests) expires every session and\n"
+    "  every token of the URL-signing call at once, as if unused past their times; it prints\n"
+    "  \"sessions and tokens expired\" once done.\n";
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "zp-service: %s\n", message.c_str());
@@ -464,15 +467,15 @@ bool WriteAccount(const std::string& path, const webpanel::standin::WebMember& m
 
 pthread_t g_mainThread;
 
-// A stop signal taken by a thread that does not block it: sent on to the
-// main thread, which blocks it and takes it with sigwait.
+// A stop or test signal taken by a thread that does not block it: sent on to
+// the main thread, which blocks it and takes it with sigwait.
 void HandStopToMainThread(int signal) { pthread_kill(g_mainThread, signal); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The stop signals are taken by sigwait at the end of main; the servers'
-  // and the jobs' threads inherit the mask. Threads that libraries started
+  // The stop signals (and the test's SIGUSR1) are taken by sigwait at the
+  // end of main; the servers' and the jobs' threads inherit the mask. Threads that libraries started
   // before main (a numeric library's pool) do not block them: one that
   // receives a stop hands it on to the main thread instead of ending the
   // program on the spot.
@@ -483,7 +486,7 @@ int main(int argc, char** argv) {
   handOn.sa_flags = SA_RESTART;
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
-  for (const int stop : {SIGINT, SIGTERM}) {
+  for (const int stop : {SIGINT, SIGTERM, SIGUSR1}) {
     sigaddset(&stopSignals, stop);
     sigaction(stop, &handOn, nullptr);
   }
@@ -785,7 +788,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int received = 0;
-  sigwait(&stopSignals, &received);
+  while (sigwait(&stopSignals, &received) == 0 && received == SIGUSR1) {
+    web.expireSessionsAndTokens();
+    std::printf("sessions and tokens expired\n");
+    std::fflush(stdout);
+  }
   std::printf("stopping\n");
   std::fflush(stdout);
   web.setProcessor(nullptr);

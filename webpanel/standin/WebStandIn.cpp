@@ -252,6 +252,17 @@ void WebStandIn::setSessionIdleLimit(int seconds) {
   m_sessionIdle = seconds;
 }
 
+void WebStandIn::expireSessionsAndTokens() {
+  std::lock_guard lock(mutex_);
+  const std::int64_t now = WsNow();
+  for (WebMember& member : members_) {
+    member.lastUsed = now - m_sessionIdle - 1;
+    if (m_sessionKeeper) m_sessionKeeper(member);
+  }
+  for (auto& entry : signed_)
+    entry.second.expires = now - 1;
+}
+
 void WebStandIn::setTokenLifetime(int seconds) {
   std::lock_guard lock(mutex_);
   m_tokenLifetime = seconds;

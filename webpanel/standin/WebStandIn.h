@@ -240,6 +240,10 @@ public:
   // its signing. Past it the request is refused (401) with the reason.
   void setSessionIdleLimit(int seconds);
   void setTokenLifetime(int seconds);
+  // Counts every live session as unused for longer than the idle time and
+  // every signed URL's token as past its lifetime, so that their next use is
+  // refused with the reason of the expiry (a test's stand-in for the clock).
+  void expireSessionsAndTokens();
   // Called with the member whenever its session changes (a new one made at
   // the sign-in after the last ended) or was used again after a while
   // (lastUsed), so that it can be kept. Called with the stand-in's lock held.

@@ -16,11 +16,11 @@
 #include "wizard/CdnKVWizard.h"
 #include "thumbnails/CdnThumbnailStore.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
-#include <QtCore/QThread>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QScreen>
@@ -315,6 +315,10 @@ TEST_F(WizardWindow, PhotoFilesChangedOnDisk) {
   for (int i = 0; i < 3; ++i) {
     photos << folder + QStringLiteral("/w%1.jpg").arg(i);
     ASSERT_TRUE(MakeTestPhoto(photos.last(), 40, 30));
+    // Made an hour ago: a rewrite now gives a new modification second.
+    QFile photo(photos.last());
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(photo.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
   }
   ModalRecorder boxes;
   ASSERT_TRUE(wizard->AddPhotos(photos));
@@ -332,7 +336,6 @@ TEST_F(WizardWindow, PhotoFilesChangedOnDisk) {
   CdnThumbnailStore* store = GetMainWindow()->GetThumbnailStore();
   const QString oldKey = CdnThumbnailStore::KeyOfPhoto(CdnString(photos[1])).ToQString();
   const std::size_t seen = boxes.boxes.size();
-  QThread::msleep(1100);  // a new modification second
   ASSERT_TRUE(MakeTestPhoto(photos[1], 40, 30));
   EXPECT_TRUE(WaitFor([&] { return boxes.boxes.size() > seen; }));
   ASSERT_GT(boxes.boxes.size(), seen);

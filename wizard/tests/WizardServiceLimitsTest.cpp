@@ -419,8 +419,8 @@ void WizardServiceLimits::ExpectTheSessionsEndSaid(bool signOut, const char* rea
         {{"X-AFC", bridge->GetWebSettings().applicationCode.toUtf8()}, {"X-Session", session.toUtf8()}});
     ASSERT_EQ(out.status, 200) << out.body.toStdString();
   } else {
-    // Past the idle time, which the service counts in whole seconds.
-    QThread::sleep(5);
+    // Past the idle time.
+    ASSERT_TRUE(m_service.expireSessionsAndTokens()) << m_service.output.toStdString();
   }
   const int tavelores = TaveloreCount();
 

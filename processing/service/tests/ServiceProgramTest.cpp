@@ -1331,7 +1331,8 @@ TEST_F(ServiceProgramTest, SessionsAndTokensEndAfterTheirStatedTimesWithTheReaso
   EXPECT_EQ(help.run({QStringLiteral("--help")}), 0);
   help.readOutput();
   for (const char* stated : {"--session-idle S", "(default 28800, 8 hours)", "--token-lifetime S",
-                             "(default 900,", "POST /TokenAPI/logout.cfm", "A link to a member's file holds an hour"})
+                             "(default 900,", "POST /TokenAPI/logout.cfm", "A link to a member's file holds an hour",
+                             "SIGUSR1 (for tests) expires every session"})
     EXPECT_TRUE(help.output.contains(QLatin1String(stated))) << stated << "\n" << help.output.toStdString();
 
   ServiceProcess service;
@@ -1365,6 +1366,31 @@ TEST_F(ServiceProgramTest, SessionsAndTokensEndAfterTheirStatedTimesWithTheReaso
   EXPECT_EQ(member(second).status, 200);
   EXPECT_EQ(VersionCall(service.webBase(), VersionToken(service.webBase(), second)).status, 200);
   EXPECT_EQ(service.stop(), 0);
+
+  // SIGUSR1 expires both at once, well within the default times, each then
+  // answered as expired with its reason.
+  ServiceProcess defaults;
+  ASSERT_TRUE(defaults.start(serviceArguments())) << defaults.errors.toStdString();
+  const auto memberOf = [&](const QString& session) {
+    return Fetch("GET", QUrl(defaults.webBase() + QStringLiteral("/API/v1/Member")), {},
+                 {{"X-AFC", "ZPD3AC"}, {"X-Session", session.toLatin1()}});
+  };
+  const QString third = SignIn(defaults.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)).first;
+  ASSERT_FALSE(third.isEmpty());
+  const auto thirdToken = VersionToken(defaults.webBase(), third);
+  ASSERT_FALSE(thirdToken.first.isEmpty());
+  EXPECT_EQ(memberOf(third).status, 200);
+  ASSERT_TRUE(defaults.expireSessionsAndTokens()) << defaults.output.toStdString();
+  const HttpReply signalledToken = VersionCall(defaults.webBase(), thirdToken);
+  EXPECT_EQ(signalledToken.status, 401);
+  EXPECT_TRUE(signalledToken.body.contains("expired 15 minutes after its signing")) << signalledToken.body.toStdString();
+  const HttpReply signalledSession = memberOf(third);
+  EXPECT_EQ(signalledSession.status, 401);
+  EXPECT_TRUE(signalledSession.body.contains("the session expired after 8 hours without use"))
+      << signalledSession.body.toStdString();
+  const QString fourth = SignIn(defaults.webBase(), QString::fromLatin1(kEmail), QString::fromLatin1(kPassword)).first;
+  EXPECT_EQ(memberOf(fourth).status, 200);
+  EXPECT_EQ(defaults.stop(), 0);
 }
 
 // The start time of a process (the 22nd field of /proc/<pid>/stat).

@@ -92,6 +92,22 @@ void ServiceProcess::kill() {
   finish();
 }
 
+bool ServiceProcess::expireSessionsAndTokens() {
+  const auto pid = static_cast<pid_t>(process_.processId());
+  if (pid <= 0) return false;
+  const QString said = QStringLiteral("sessions and tokens expired\n");
+  readOutput();
+  const qsizetype before = output.count(said);
+  ::kill(pid, SIGUSR1);
+  const QDeadlineTimer deadline(20000);
+  while (output.count(said) == before) {
+    if (deadline.hasExpired() || process_.state() != QProcess::Running) return false;
+    process_.waitForReadyRead(100);
+    readOutput();
+  }
+  return true;
+}
+
 HttpReply Fetch(const QByteArray& method, const QUrl& url, const QByteArray& body,
                 const std::vector<std::pair<QByteArray, QByteArray>>& headers) {
   QNetworkAccessManager manager;

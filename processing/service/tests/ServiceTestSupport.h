@@ -32,6 +32,9 @@ public:
   int stop();
   // Kills the program outright (SIGKILL) and waits for its end.
   void kill();
+  // Expires every session and URL-signing token at once (SIGUSR1) and waits
+  // for the program to say so: false when it did not within 20 s.
+  bool expireSessionsAndTokens();
 
   // Takes in what the program wrote since (into output and errors).
   void readOutput();
