@@ -4,6 +4,7 @@
 #include "WizardTestSupport.h"
 
 #include "QtTestSupport.h"
+#include "WizardFixture.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcKeyPointJob.h"
 #include "database/elements/CdnDatabase.h"
@@ -43,9 +44,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -66,50 +64,6 @@ bool WriteText(const QString& path, const QByteArray& text) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
-
-// A folder nobody may write in while this lives, the superuser included: a
-// plain user loses the write permission, the superuser meets the file
-// system's immutable flag. Unlocked() when neither can be had here.
-class LockedFolder {
-public:
-  explicit LockedFolder(const QString& path) : m_path(path) {
-    if (::geteuid() != 0) {
-      m_locked = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    } else {
-      m_locked = SetImmutable(true);
-    }
-    // Only a write that really fails counts.
-    if (m_locked && QFile(QDir(path).filePath(QStringLiteral(".probe"))).open(QIODevice::WriteOnly)) {
-      QFile::remove(QDir(path).filePath(QStringLiteral(".probe")));
-      Unlock();
-    }
-  }
-  ~LockedFolder() { Unlock(); }
-  bool Unlocked() const { return !m_locked; }
-
-private:
-  bool SetImmutable(bool on) {
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
-  void Unlock() {
-    if (!m_locked) return;
-    m_locked = false;
-    if (::geteuid() != 0)
-      QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    else
-      SetImmutable(false);
-  }
-
-  QString m_path;
-  bool m_locked = false;
-};
 
 }  // namespace
 
@@ -648,9 +602,9 @@ TEST_F(WizardLocal, AnUnwritableResultFolderIsRefusedBeforeAnyComputation) {
     AddPhotos();
     wizard->Form().m_pCbLocal->setChecked(k.local);
     wizard->on_m_pCbLocal_clicked();
-    std::unique_ptr<LockedFolder> lock;
+    std::unique_ptr<WizardLockedFolder> lock;
     if (k.lockPhotos) {
-      lock = std::make_unique<LockedFolder>(folder);
+      lock = std::make_unique<WizardLockedFolder>(folder);
       if (lock->Unlocked()) {
         std::cout << "[ skipped ] " << k.name << ": no folder can be made unwritable here" << std::endl;
         continue;
@@ -690,7 +644,7 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
   const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 3, 64, 48);
   ASSERT_EQ(photos.size(), 3);
   const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-  LockedFolder lock(folder);
+  WizardLockedFolder lock(folder);
   if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
   const QString chosen = TestRoot().path() + QStringLiteral("/chosen");
   QDir(chosen).removeRecursively();
@@ -701,19 +655,14 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
   ModalRecorder boxes;
   // The folder dialog, once it is up, answered with the chosen folder.
   int dialogs = 0;
-  QPointer<QFileDialog> answered;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible() || dialog == answered) return;
-    answered = dialog;
+  FolderDialogAnswer answer([&](QFileDialog& dialog) {
     ++dialogs;
-    dialog->setDirectory(chosen);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    dialog.setDirectory(chosen);
+    return true;
   });
-  answer.start(10);
+  answer.Start();
   ASSERT_TRUE(wizard->AddPhotos(photos));
-  answer.stop();
+  answer.Stop();
   wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The folder\n%1\ncannot be written (%2): the computed capture cannot "
@@ -747,13 +696,12 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
   ASSERT_EQ(otherPhotos.size(), 3);
   for (int i = 0; i < 3; ++i)
     ASSERT_EQ(QFileInfo(otherPhotos[i]).fileName(), QFileInfo(photos[i]).fileName());
-  LockedFolder otherLock(others);
+  WizardLockedFolder otherLock(others);
   ResetTestCapture();
   GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
-  answered = nullptr;
-  answer.start(10);
+  answer.Start();
   ASSERT_TRUE(wizard->AddPhotos(otherPhotos));
-  answer.stop();
+  answer.Stop();
   wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
   EXPECT_EQ(dialogs, 2);
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
@@ -783,25 +731,17 @@ TEST_F(WizardLocal, PhotosInAnUnwritableFolderAreSaidAtOnceAndTheCaptureGoesWher
 TEST_F(WizardLocal, AFailedRunLeavesNoFolderItMadeInTheChosenFolder) {
   const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 3, 64, 48);
   ASSERT_EQ(photos.size(), 3);
-  LockedFolder lock(folder);
+  WizardLockedFolder lock(folder);
   if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
   const QString chosen = TestRoot().path() + QStringLiteral("/chosen-failed");
   QDir(chosen).removeRecursively();
   ASSERT_TRUE(QDir().mkpath(chosen));
   ASSERT_TRUE(WriteText(chosen + QStringLiteral("/notes.txt"), "mine"));
   ModalRecorder boxes;
-  QPointer<QFileDialog> answered;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible() || dialog == answered) return;
-    answered = dialog;
-    dialog->setDirectory(chosen);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-  });
-  answer.start(10);
+  FolderDialogAnswer answer = FolderDialogAnswer::Choosing(chosen);
+  answer.Start();
   ASSERT_TRUE(wizard->AddPhotos(photos));
-  answer.stop();
+  answer.Stop();
   wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
   qputenv("VEXHOLM_BATCH_MODE", "fail");
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
@@ -858,22 +798,17 @@ TEST_F(WizardLocal, ACancelledFolderChoiceReturnsToThePhotosPageAndComesAgainOnl
     // The photo dialog remembered the photos' folder, which the projects
     // folder follows.
     SetDefaultFolder(QStringLiteral("Images"), folder);
-    LockedFolder lock(folder);
+    WizardLockedFolder lock(folder);
     if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
 
     // Each box is answered Choose Folder..., each folder chooser Cancel.
     ModalRecorder boxes;
     QStringList startedIn;
-    QPointer<QFileDialog> answered;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible() || dialog == answered) return;
-      answered = dialog;
-      startedIn << QDir::cleanPath(dialog->directory().absolutePath());
-      QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    FolderDialogAnswer answer([&](QFileDialog& dialog) {
+      startedIn << QDir::cleanPath(dialog.directory().absolutePath());
+      return false;
     });
-    answer.start(10);
+    answer.Start();
     ASSERT_TRUE(wizard->AddPhotos(photos));
     wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
     EXPECT_EQ(boxes.boxes.size(), 1u);
@@ -882,7 +817,7 @@ TEST_F(WizardLocal, ACancelledFolderChoiceReturnsToThePhotosPageAndComesAgainOnl
 
     // Create Project: the choice again, cancelled again; back on the photos page.
     wizard->SubmitCapture(nullptr, false, QString(), nullptr);
-    answer.stop();
+    answer.Stop();
     ASSERT_EQ(boxes.boxes.size(), 2u);
     for (const ModalRecorder::Box& box : boxes.boxes)
       EXPECT_TRUE(box.text.startsWith(QStringLiteral("The folder\n") + folder + QStringLiteral("\ncannot be written")))

@@ -16,6 +16,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
@@ -37,8 +38,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <memory>
 
 using namespace zp;
@@ -48,17 +47,9 @@ namespace {
 constexpr const char* kLostEmail = "ann@example.org";
 constexpr const char* kLostPassword = "lost-service-22";
 
-jsinterop* LostBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
 // The bridge signed in as the member, as the sign-in window leaves it.
-bool SignInBridge(const service_test::ServiceProcess& service) {
-  jsinterop* bridge = LostBridge();
-  const auto [session, secure] =
-      service_test::SignIn(service.webBase(), QString::fromLatin1(kLostEmail), QString::fromLatin1(kLostPassword));
-  if (!bridge || session.isEmpty()) return false;
-  bridge->SetSessionID(session);
-  bridge->SetSecureSessionID(secure);
-  return bridge->DoQueryMemberInfo() && bridge->IsSignedIn();
+::testing::AssertionResult SignInBridge(const service_test::ServiceProcess& service) {
+  return SignInTheClient(service, kLostEmail, kLostPassword);
 }
 
 // The launch button with the submit dialog answered Create.
@@ -111,15 +102,9 @@ protected:
   // from it); the client's temporary folder there too.
   void PrepareService(const QString& root, const QByteArray& storageSecret) {
     m_root = root;
-    const QString temporary = root + QStringLiteral("/tmp");
-    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-    qputenv("TMPDIR", temporary.toLocal8Bit());
-    QFile password(root + QStringLiteral("/password"));
-    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
-    password.write(QByteArray(kLostPassword) + "\n");
-    QFile secret(root + QStringLiteral("/secret"));
-    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write(storageSecret + "\n");
+    UseTemporaryFolderIn(root);
+    ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/password"), QByteArray(kLostPassword) + "\n"));
+    ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/secret"), storageSecret + "\n"));
   }
   QString DataFolder() const { return m_root + QStringLiteral("/data"); }
   QStringList ServiceArguments(int webPort, int storagePort, const QString& keyId) const {

@@ -19,6 +19,7 @@
 #include "editor/CfcPrefPages.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
@@ -43,8 +44,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace zp;
 
@@ -107,13 +106,7 @@ public:
 
   // The bridge signed in as the member, as the sign-in window leaves it.
   bool SignIn() const {
-    jsinterop* bridge = OfflineBridge();
-    const auto [session, secure] = service_test::SignIn(m_process->webBase(), QString::fromLatin1(kMemberEmail),
-                                                        QString::fromLatin1(kMemberPassword));
-    if (!bridge || session.isEmpty()) return false;
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    return bridge->DoQueryMemberInfo() && bridge->IsSignedIn();
+    return static_cast<bool>(SignInTheClient(*m_process, kMemberEmail, kMemberPassword));
   }
 
 private:
@@ -206,9 +199,7 @@ protected:
     TestApp();
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     m_root = TestRoot().path() + QStringLiteral("/offline");
-    const QString temporary = m_root + QStringLiteral("/tmp");
-    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-    qputenv("TMPDIR", temporary.toLocal8Bit());
+    UseTemporaryFolderIn(m_root);
     m_service = std::make_unique<OfflineService>(m_root + QStringLiteral("/service"));
     // The ports the service takes, closed again before the client starts.
     ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();

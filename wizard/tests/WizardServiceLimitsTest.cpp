@@ -22,6 +22,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
@@ -33,9 +34,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QPointer>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
@@ -45,11 +43,6 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -70,49 +63,6 @@ QByteArray LimitsFileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A folder nobody may write in while this lives, the superuser included: a
-// plain user loses the write permission, the superuser meets the file
-// system's immutable flag. Unlocked() when neither can be had here.
-class LimitsLockedFolder {
-public:
-  explicit LimitsLockedFolder(const QString& path) : m_path(path) {
-    m_locked = ::geteuid() != 0 ? QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner)
-                                : SetImmutable(true);
-    // Only a write that really fails counts.
-    if (m_locked && QFile(QDir(path).filePath(QStringLiteral(".probe"))).open(QIODevice::WriteOnly)) {
-      QFile::remove(QDir(path).filePath(QStringLiteral(".probe")));
-      Unlock();
-    }
-  }
-  ~LimitsLockedFolder() { Unlock(); }
-  LimitsLockedFolder(const LimitsLockedFolder&) = delete;
-  LimitsLockedFolder& operator=(const LimitsLockedFolder&) = delete;
-  bool Unlocked() const { return !m_locked; }
-
-private:
-  bool SetImmutable(bool on) {
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-  }
-  void Unlock() {
-    if (!m_locked) return;
-    m_locked = false;
-    if (::geteuid() != 0)
-      QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    else
-      SetImmutable(false);
-  }
-
-  QString m_path;
-  bool m_locked = false;
-};
-
 // The entries of a folder, hidden ones too.
 QStringList LimitsEntries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
@@ -127,19 +77,13 @@ protected:
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     m_root = TestRoot().path() + QStringLiteral("/service-limits");
     QDir(m_root).removeRecursively();
-    const QString temporary = m_root + QStringLiteral("/tmp");
-    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-    m_savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.toLocal8Bit());
+    m_savedTemp = UseTemporaryFolderIn(m_root);
   }
   void TearDown() override {
     m_commands.reset();
     CdnKVWizard::SetCloudClientSetup(nullptr);
     if (m_started) m_service.stop();
-    if (m_savedTemp.isNull())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", m_savedTemp);
+    RestoreTemporaryFolder(m_savedTemp);
   }
 
   // zp-service with the limits given, its jobs run by the stand-in batch
@@ -148,16 +92,9 @@ protected:
   // in cloud mode on the photo page of three photos.
   void StartServiceAndWizard(const QStringList& limits) {
     const QString password = m_root + QStringLiteral("/password");
-    {
-      QFile file(password);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray(kLimitsPassword) + "\n");
-    }
+    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kLimitsPassword) + "\n"));
     m_go = m_root + QStringLiteral("/batch.pid.go");
-    {
-      QFile go(m_go);
-      ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(WriteFixtureFile(m_go, {}));
     QStringList arguments{QStringLiteral("--port"),          QStringLiteral("0"),
                           QStringLiteral("--data"),          m_root + QStringLiteral("/data"),
                           QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
@@ -169,28 +106,13 @@ protected:
         << m_service.output.toStdString() << m_service.errors.toStdString();
     m_started = true;
 
-    PointClientAtService(m_service);
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
-                     QString::fromLatin1(kLimitsEmail));
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-    SetTestWizardOnline(true);
-    SetProductionVersion(true);
-    {
-      ModalRecorder constructionBoxes;
-      m_wizard = TestWizard();
-    }
+    PointClientAtMember(m_service, kLimitsEmail, QStringLiteral("Ann"));
+    UseServiceClient();
+    m_wizard = QuietTestWizard();
     ASSERT_NE(m_wizard, nullptr);
     // The wizard as the command handler reaches it, as main installs it.
     m_commands = std::make_unique<CdnKVCommandWizard>(*m_wizard);
-    jsinterop* bridge = LimitsBridge();
-    ASSERT_NE(bridge, nullptr);
-    const auto [session, secure] = service_test::SignIn(m_service.webBase(), QString::fromLatin1(kLimitsEmail),
-                                                        QString::fromLatin1(kLimitsPassword));
-    ASSERT_FALSE(session.isEmpty());
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
     ResetTestCapture();
     GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
     auto& form = m_wizard->Form();
@@ -252,12 +174,12 @@ protected:
   // where the capture goes, the folder chosen. False when the folder cannot
   // be locked here.
   bool CreateCaptureOf(const QString& folder, const QString& prefix, int size, const QString& chosen,
-                       std::unique_ptr<LimitsLockedFolder>* lock) {
+                       std::unique_ptr<WizardLockedFolder>* lock) {
     QDir().mkpath(folder);
     const QStringList photos = MakeTestPhotos(folder, prefix, 3, size, size * 3 / 4);
     EXPECT_EQ(photos.size(), 3);
     if (lock) {
-      *lock = std::make_unique<LimitsLockedFolder>(folder);
+      *lock = std::make_unique<WizardLockedFolder>(folder);
       if ((*lock)->Unlocked()) return false;
     }
     {
@@ -276,18 +198,10 @@ protected:
     EXPECT_TRUE(m_wizard->isVisible());
     EXPECT_TRUE(GetMainWindow()->GetKernel()->GetDocumentName().IsEmpty());
     ModalRecorder boxes;  // the folder box answered Choose Folder...
-    QPointer<QFileDialog> answered;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog || !dialog->isVisible() || dialog == answered) return;
-      answered = dialog;
-      dialog->setDirectory(chosen);
-      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    });
-    answer.start(10);
+    FolderDialogAnswer answer = FolderDialogAnswer::Choosing(chosen);
+    answer.Start();
     EXPECT_TRUE(m_wizard->AddPhotos(photos));
-    answer.stop();
+    answer.Stop();
     EXPECT_EQ(boxes.boxes.size(), lock ? 1u : 0u);
     EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
     return true;
@@ -385,10 +299,7 @@ TEST_F(WizardServiceLimits, ANewMeshRefusedAtItsStartSendsNothingMoreAndKeepsThe
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
   // The first new mesh is still followed, and opens when computed.
   EXPECT_TRUE(m_wizard->IsFollowingJob());
-  {
-    QFile go(m_go);
-    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-  }
+  ASSERT_TRUE(WriteFixtureFile(m_go, {}));
   EXPECT_TRUE(WaitFor(
       [&] { return window->GetKernel()->GetDocumentName().ToQString().endsWith(QStringLiteral("Bowl fine.3dp")); },
       60000))
@@ -481,10 +392,7 @@ TEST_F(WizardServiceLimits, ACaptureComputedWhileAnotherProjectIsOpenOpensUnderI
 
   // The job ends: Garden opens as Garden, beside its photos.
   ModalRecorder boxes;
-  {
-    QFile go(m_go);
-    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
-  }
+  ASSERT_TRUE(WriteFixtureFile(m_go, {}));
   const QString expected = garden + QStringLiteral("/Garden.3dp");
   EXPECT_TRUE(WaitFor([&] { return window->GetKernel()->GetDocumentName().ToQString() == expected; }, 60000))
       << window->GetKernel()->GetDocumentName().ToQString().toStdString();
@@ -509,7 +417,7 @@ TEST_F(WizardServiceLimits, TwoCapturesOfPhotosOfTheSameNamesIntoOneFolderEachKe
   };
   const Capture captures[] = {{m_root + QStringLiteral("/first"), chosen + QStringLiteral("/Pot"), 64},
                               {m_root + QStringLiteral("/second"), chosen + QStringLiteral("/Pot 2"), 80}};
-  std::vector<std::unique_ptr<LimitsLockedFolder>> locks;
+  std::vector<std::unique_ptr<WizardLockedFolder>> locks;
   QStringList firstFolder;
   for (const Capture& capture : captures) {
     SCOPED_TRACE(capture.folder.toStdString());
@@ -555,7 +463,7 @@ TEST_F(WizardServiceLimits, ARefusedCaptureLeavesNoFolderItMadeForItself) {
     QFile mine(chosen + QStringLiteral("/notes.txt"));
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
   }
-  std::unique_ptr<LimitsLockedFolder> lock;
+  std::unique_ptr<WizardLockedFolder> lock;
   if (!CreateCaptureOf(m_root + QStringLiteral("/locked"), QStringLiteral("p"), 64, chosen, &lock))
     GTEST_SKIP() << "no folder can be made unwritable here";
   for (const bool userFile : {false, true}) {

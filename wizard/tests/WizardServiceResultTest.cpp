@@ -18,6 +18,7 @@
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -46,8 +47,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -70,10 +69,7 @@ protected:
   void TearDown() override {
     CdnKVWizard::SetCloudClientSetup(nullptr);
     if (m_started) { EXPECT_EQ(m_service.stop(), 0); }
-    if (m_savedTemp.isNull())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", m_savedTemp);
+    RestoreTemporaryFolder(m_savedTemp);
   }
 
   // zp-service on a data folder under root, its jobs run by the real batch
@@ -83,16 +79,9 @@ protected:
   void StartServiceAndWizard(const QString& root, const QString& engine,
                              const std::function<QStringList(const QString&)>& makePhotos) {
     QDir(root).removeRecursively();
-    const QString temporary = root + QStringLiteral("/tmp");
-    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-    m_savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.toLocal8Bit());
+    m_savedTemp = UseTemporaryFolderIn(root);
     const QString password = root + QStringLiteral("/password");
-    {
-      QFile file(password);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray(kResultPassword) + "\n");
-    }
+    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kResultPassword) + "\n"));
     ASSERT_TRUE(m_service.start(
         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), root + QStringLiteral("/data"),
          QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
@@ -101,26 +90,11 @@ protected:
         << m_service.output.toStdString() << m_service.errors.toStdString();
     m_started = true;
 
-    PointClientAtService(m_service);
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
-                     QString::fromLatin1(kResultEmail));
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-    SetTestWizardOnline(true);
-    SetProductionVersion(true);
-    {
-      ModalRecorder constructionBoxes;
-      m_wizard = TestWizard();
-    }
+    PointClientAtMember(m_service, kResultEmail, QStringLiteral("Ann"));
+    UseServiceClient();
+    m_wizard = QuietTestWizard();
     ASSERT_NE(m_wizard, nullptr);
-    jsinterop* bridge = ResultBridge();
-    ASSERT_NE(bridge, nullptr);
-    const auto [session, secure] = service_test::SignIn(m_service.webBase(), QString::fromLatin1(kResultEmail),
-                                                        QString::fromLatin1(kResultPassword));
-    ASSERT_FALSE(session.isEmpty());
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    ASSERT_TRUE(SignInTheClient(m_service, kResultEmail, kResultPassword));
     ResetTestCapture();
     auto& form = m_wizard->Form();
     form.m_pCbLocal->setChecked(false);

@@ -18,6 +18,7 @@
 #include "editor/CfcScene.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -41,8 +42,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <map>
 #include <memory>
 
@@ -55,13 +54,6 @@ constexpr const char* kReturnPassword = "return-road-160";
 
 jsinterop* ReturnBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
 
-bool WriteReturnFile(const QString& path, const QByteArray& bytes, bool executable = false) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return false;
-  file.close();
-  return !executable || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 }  // namespace
 
 class WizardServiceReturn : public ::testing::Test {
@@ -72,35 +64,16 @@ protected:
     m_root = TestRoot().path() + QStringLiteral("/service-return-") +
              QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
     QDir(m_root).removeRecursively();
-    const QString temporary = m_root + QStringLiteral("/tmp");
-    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-    m_savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temporary.toLocal8Bit());
-    ASSERT_TRUE(WriteReturnFile(m_root + QStringLiteral("/password"), QByteArray(kReturnPassword) + "\n"));
-    // The batch program, held (at half of its first step) while the hold file exists.
-    ASSERT_TRUE(WriteReturnFile(m_root + QStringLiteral("/held-batch.sh"),
-                                "#!/bin/sh\n"
-                                "progress=\"\"; previous=\"\"\n"
-                                "for a in \"$@\"; do [ \"$previous\" = --progress ] && progress=\"$a\"; "
-                                "previous=\"$a\"; done\n"
-                                "if [ -e \"$RETURN_HOLD\" ]; then\n"
-                                "  printf '5\\n0.5\\n1\\n' > \"$progress\"\n"
-                                "  while [ -e \"$RETURN_HOLD\" ]; do sleep 0.1; done\n"
-                                "fi\n"
-                                "exec \"$RETURN_BATCH\" \"$@\"\n",
-                                true));
-    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-    SetTestWizardOnline(true);
-    SetProductionVersion(true);
+    m_savedTemp = UseTemporaryFolderIn(m_root);
+    ASSERT_TRUE(WriteFixtureFile(m_root + QStringLiteral("/password"), QByteArray(kReturnPassword) + "\n"));
+    ASSERT_TRUE(WriteFixtureFile(m_root + QStringLiteral("/held-batch.sh"), HeldBatchScript("RETURN"), true));
+    UseServiceClient();
   }
   void TearDown() override {
     CdnKVWizard::SetCloudClientSetup(nullptr);
     QFile::remove(HoldFile());
     if (m_service) m_service->stop();
-    if (m_savedTemp.isNull())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", m_savedTemp);
+    RestoreTemporaryFolder(m_savedTemp);
   }
 
   QString HoldFile() const { return m_root + QStringLiteral("/hold"); }
@@ -127,23 +100,10 @@ protected:
 
   // The client pointed at the service and signed in, the wizard in cloud mode.
   void StartClient() {
-    PointClientAtService(*m_service);
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
-                     QString::fromLatin1(kReturnEmail));
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-    {
-      ModalRecorder constructionBoxes;
-      m_wizard = TestWizard();
-    }
+    PointClientAtMember(*m_service, kReturnEmail, QStringLiteral("Ann"));
+    m_wizard = QuietTestWizard();
     ASSERT_NE(m_wizard, nullptr);
-    jsinterop* bridge = ReturnBridge();
-    ASSERT_NE(bridge, nullptr);
-    const auto [session, secure] = service_test::SignIn(m_service->webBase(), QString::fromLatin1(kReturnEmail),
-                                                        QString::fromLatin1(kReturnPassword));
-    ASSERT_FALSE(session.isEmpty());
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    ASSERT_TRUE(SignInTheClient(*m_service, kReturnEmail, kReturnPassword));
   }
 
   // A new capture of three photos on the wizard's photo page, in cloud mode.
@@ -252,7 +212,7 @@ TEST_F(WizardServiceReturn, MyCornersOpenBringsBackACaptureWhoseWindowWasClosedD
   };
 
   // A capture submitted, its window closed while the service computes it.
-  ASSERT_TRUE(WriteReturnFile(HoldFile(), "held\n"));
+  ASSERT_TRUE(WriteFixtureFile(HoldFile(), "held\n"));
   ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Pot")));
   const QString done = Submit(QStringLiteral("Pot"));
   ASSERT_FALSE(done.isEmpty());
@@ -266,7 +226,7 @@ TEST_F(WizardServiceReturn, MyCornersOpenBringsBackACaptureWhoseWindowWasClosedD
       << (m_service->readOutput(), m_service->output).toStdString();
 
   // Another capture whose window is closed; its job is held running.
-  ASSERT_TRUE(WriteReturnFile(HoldFile(), "held\n"));
+  ASSERT_TRUE(WriteFixtureFile(HoldFile(), "held\n"));
   ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Jug")));
   const QString running = Submit(QStringLiteral("Jug"));
   ASSERT_FALSE(running.isEmpty());

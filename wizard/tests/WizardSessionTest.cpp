@@ -17,6 +17,7 @@
 #include "editor/CfcApp.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
@@ -39,8 +40,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace zp;
 
@@ -138,9 +137,7 @@ protected:
     TestApp();
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     m_root = TestRoot().path() + QStringLiteral("/session");
-    const QString temporary = m_root + QStringLiteral("/tmp");
-    QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-    qputenv("TMPDIR", temporary.toLocal8Bit());
+    UseTemporaryFolderIn(m_root);
     m_service = std::make_unique<SessionService>(m_root + QStringLiteral("/service"));
     ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
     m_service->PointClientAtIt();

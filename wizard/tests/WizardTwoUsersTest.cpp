@@ -19,6 +19,7 @@
 #include "editor/CfcScene.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
@@ -117,26 +118,11 @@ protected:
 
   // The client of this process pointed at the service and signed in, the wizard in cloud mode.
   void StartClient(const service_test::ServiceProcess& service) {
-    PointClientAtService(service);
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
-                     QString::fromLatin1(kTwoUsersEmail));
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-    CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-    SetTestWizardOnline(true);
-    SetProductionVersion(true);
-    {
-      ModalRecorder constructionBoxes;
-      m_wizard = TestWizard();
-    }
+    PointClientAtMember(service, kTwoUsersEmail, QStringLiteral("Ann"));
+    UseServiceClient();
+    m_wizard = QuietTestWizard();
     ASSERT_NE(m_wizard, nullptr);
-    jsinterop* bridge = TwoUsersBridge();
-    ASSERT_NE(bridge, nullptr);
-    const auto [session, secure] = service_test::SignIn(service.webBase(), QString::fromLatin1(kTwoUsersEmail),
-                                                        QString::fromLatin1(kTwoUsersPassword));
-    ASSERT_FALSE(session.isEmpty());
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    ASSERT_TRUE(SignInTheClient(service, kTwoUsersEmail, kTwoUsersPassword));
   }
 
   // A new capture of three photos on the wizard's photo page, in cloud mode.

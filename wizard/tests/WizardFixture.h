@@ -1,0 +1,188 @@
+// What the fixtures of the wizard's and the desktop tests share: a private
+// temporary folder, files of the test, a folder nobody may write in, the
+// folder dialog answered, and the client signed in to the service program
+// zp-service.
+#pragma once
+
+#include "WizardServiceSupport.h"
+#include "WizardTestSupport.h"
+#include "editor/CfcApp.h"
+#include "preferences/CdnProductionFlag.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "processing/service/tests/ServiceTestSupport.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVWizard.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <functional>
+
+// TMPDIR pointed at <root>/tmp, the client's private folder made in it; the
+// value TMPDIR had (null when it was unset), for RestoreTemporaryFolder.
+inline QByteArray UseTemporaryFolderIn(const QString& root) {
+  const QString temporary = root + QStringLiteral("/tmp");
+  QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
+  const QByteArray saved = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temporary.toLocal8Bit());
+  return saved;
+}
+
+inline void RestoreTemporaryFolder(const QByteArray& saved) {
+  if (saved.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", saved);
+}
+
+// A file of the test written whole (made executable when asked): false when
+// it could not be.
+inline bool WriteFixtureFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return false;
+  file.close();
+  return !executable || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A batch program for the service that holds (at half of its first step)
+// while the file named by $<prefix>_HOLD exists, then runs $<prefix>_BATCH.
+inline QByteArray HeldBatchScript(const QByteArray& prefix) {
+  QByteArray script = "#!/bin/sh\n"
+                      "progress=\"\"; previous=\"\"\n"
+                      "for a in \"$@\"; do [ \"$previous\" = --progress ] && progress=\"$a\"; "
+                      "previous=\"$a\"; done\n"
+                      "if [ -e \"$@HOLD\" ]; then\n"
+                      "  printf '5\\n0.5\\n1\\n' > \"$progress\"\n"
+                      "  while [ -e \"$@HOLD\" ]; do sleep 0.1; done\n"
+                      "fi\n"
+                      "exec \"$@BATCH\" \"$@\"\n";
+  return script.replace("@HOLD", prefix + "_HOLD").replace("@BATCH", prefix + "_BATCH");
+}
+
+// A folder nobody may write in while this lives, the superuser included: a
+// plain user loses the write permission, the superuser meets the file
+// system's immutable flag. Unlocked() when neither can be had here.
+class WizardLockedFolder {
+public:
+  explicit WizardLockedFolder(const QString& path) : m_path(path) {
+    m_locked = ::geteuid() != 0 ? QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner)
+                                : SetImmutable(true);
+    // Only a write that really fails counts.
+    if (m_locked && QFile(QDir(path).filePath(QStringLiteral(".probe"))).open(QIODevice::WriteOnly)) {
+      QFile::remove(QDir(path).filePath(QStringLiteral(".probe")));
+      Unlock();
+    }
+  }
+  ~WizardLockedFolder() { Unlock(); }
+  WizardLockedFolder(const WizardLockedFolder&) = delete;
+  WizardLockedFolder& operator=(const WizardLockedFolder&) = delete;
+  bool Unlocked() const { return !m_locked; }
+
+private:
+  bool SetImmutable(bool on) {
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  void Unlock() {
+    if (!m_locked) return;
+    m_locked = false;
+    if (::geteuid() != 0)
+      QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    else
+      SetImmutable(false);
+  }
+
+  QString m_path;
+  bool m_locked = false;
+};
+
+// Each folder dialog that comes up modal while this runs (from Start() to
+// Stop()) handed once to answer, then accepted when it returns true, else
+// rejected (queued, as a user's click); a Start() answers again the dialog
+// answered last.
+class FolderDialogAnswer {
+public:
+  explicit FolderDialogAnswer(std::function<bool(QFileDialog&)> answer) : m_answer(std::move(answer)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible() || dialog == m_answered) return;
+      m_answered = dialog;
+      QMetaObject::invokeMethod(dialog, m_answer(*dialog) ? "accept" : "reject", Qt::QueuedConnection);
+    });
+  }
+  // The dialog answered with the folder.
+  static FolderDialogAnswer Choosing(const QString& folder) {
+    return FolderDialogAnswer([folder](QFileDialog& dialog) {
+      dialog.setDirectory(folder);
+      return true;
+    });
+  }
+  void Start() {
+    m_answered = nullptr;
+    m_timer.start(10);
+  }
+  void Stop() { m_timer.stop(); }
+
+private:
+  std::function<bool(QFileDialog&)> m_answer;
+  QPointer<QFileDialog> m_answered;
+  QTimer m_timer;
+};
+
+// The client of this process pointed at the service as the member (its
+// e-mail address and user name in the settings).
+inline void PointClientAtMember(const service_test::ServiceProcess& service, const char* email,
+                                const QString& userName) {
+  PointClientAtService(service);
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(email));
+  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), userName);
+}
+
+// The client's jobs followed every 50 ms, the wizard online, the production
+// version.
+inline void UseServiceClient() {
+  zp::CdnKVWizard::SetCloudClientSetup([](zp::CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
+  SetTestWizardOnline(true);
+  zp::SetProductionVersion(true);
+}
+
+// The test's wizard, the boxes its construction shows recorded away.
+inline zp::CdnKVWizard* QuietTestWizard() {
+  ModalRecorder constructionBoxes;
+  return TestWizard();
+}
+
+// The editor window's bridge signed in as the member through the service's
+// sign-in page.
+inline ::testing::AssertionResult SignInTheClient(const service_test::ServiceProcess& service, const char* email,
+                                                  const char* password) {
+  zp::jsinterop* bridge = zp::GetMainWindow() ? zp::GetMainWindow()->GetJsInterop() : nullptr;
+  if (!bridge) return ::testing::AssertionFailure() << "no bridge";
+  const auto [session, secure] =
+      service_test::SignIn(service.webBase(), QString::fromLatin1(email), QString::fromLatin1(password));
+  if (session.isEmpty()) return ::testing::AssertionFailure() << "the service refused the sign-in";
+  bridge->SetSessionID(session);
+  bridge->SetSecureSessionID(secure);
+  if (!bridge->DoQueryMemberInfo() || !bridge->IsSignedIn())
+    return ::testing::AssertionFailure() << "the bridge is not signed in";
+  return ::testing::AssertionSuccess();
+}
