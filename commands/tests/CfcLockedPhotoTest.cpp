@@ -5,10 +5,8 @@
 // the computed capture's cameras are replaced by cameras that look at the
 // model from an arc in front of it, and its photos by plain photos that
 // mark where the model's points are.
-#include "commands/tests/ComputedCaptureFixture.h"
-#include "commands/tests/EditorWindowFixture.h"
+#include "commands/tests/KnownCaptureWindowFixture.h"
 #include "commands/tests/KnownCamerasCapture.h"
-#include "commands/tests/NullCommandWizard.h"
 
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnCamera.h"
@@ -54,59 +52,19 @@ using known_cameras::kPhotoHeight;
 using known_cameras::kPhotoWidth;
 using known_cameras::PhotoPixelOfIdeal;
 
-class LockedPhoto : public editor_window_fixture::EditorWindowTest {
+class LockedPhoto : public known_capture_window::KnownCaptureWindowTest {
 protected:
-  void SetUp() override {
-    TestApp();
-    const QString missing = computed_capture::MissingTools();
-    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
-    m_handler = std::make_unique<CfcCommandHandler>();
-    CdnImageServices::Install(&m_images);
-    IfcCommandWizard::Register(&m_wizard);
-    EditorWindowTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    // Kept in the current folder after the run, with the view's pictures.
-    m_folder = QDir::currentPath() + QStringLiteral("/locked-photo");
-    QDir(m_folder).removeRecursively();
-    QString why;
-    m_project = computed_capture::MakeComputedCapture(m_folder, QStringLiteral("Orbit"), 4, &why);
-    ASSERT_FALSE(m_project.isEmpty()) << why.toStdString();
-    ASSERT_NO_FATAL_FAILURE(known_cameras::PlaceKnownCameras(m_project));
-    m_view = window->GetView();
-    ASSERT_NE(m_view, nullptr);
-    m_modals.Start();
-  }
+  // Kept in the current folder after the run, with the view's pictures.
+  QString CaptureFolderName() const override { return QStringLiteral("locked-photo"); }
+
   void TearDown() override {
     m_modals.Stop();
     EXPECT_TRUE(m_modals.noted.isEmpty()) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
-    CfcViewMenu::SetExecHook({});
-    if (m_handler) m_handler->NewProject(false);
-    EditorWindowTest::TearDown();
-    if (IfcCommandWizard::Get() == &m_wizard) IfcCommandWizard::Register(nullptr);
-    m_handler.reset();
-    CdnImageServices::Install(nullptr);
+    KnownCaptureWindowTest::TearDown();
   }
   bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
 
-  CsgCompactMesh* Mesh() const { return window->GetKernel()->Scene().GetCompactMesh(); }
   CdnDatabase* Database() const { return window->GetKernel()->Database(); }
-
-  // Opened as File > Open does in the first window's size; true once the
-  // model is there.
-  bool Open() {
-    window->resize(1024, 768);
-    m_handler->OpenProject(CdnString(m_project), false, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs));
-    // The flight from the first photo to the bird's eye view lands.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
-    Settle();
-    return Mesh() && Mesh()->GetTriangleCount() > 0;
-  }
-  void Settle() {
-    m_view->Refresh();
-    for (int i = 0; i < 10; ++i)
-      QTest::qWait(30);
-  }
 
   // Where the view puts the locked photo, its model points, and what a
   // click on each point's pixel gives.
@@ -201,38 +159,10 @@ protected:
   }
   // A right click on the photo's thumbnail and "Select and Lock Photo".
   void SelectAndLock(std::int32_t photo) {
-    QPoint at(-1, -1);
-    std::vector<int> hits;
-    for (int y = m_view->height() - 2; y > m_view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
-      for (int x = 2; x < m_view->width() - 1 && at.x() < 0; x += 3)
-        if (m_view->PickThumbnails(x, y, hits) == photo) at = QPoint(x, y);
-    ASSERT_GE(at.x(), 0) << "the photo's thumbnail is in the strip";
-    for (int aside : {2, 1, 0}) {
-      MouseMove(m_view, at + QPoint(aside, 0));
-      QTest::qWait(20);
-    }
-    bool triggered = false;
-    CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
-      for (QAction* action : menu->actions())
-        if (action->text() == QStringLiteral("Select and Lock Photo") && action->isEnabled()) {
-          action->trigger();
-          triggered = true;
-        }
-    });
-    QTest::mousePress(m_view, Qt::RightButton, {}, at);
-    QTest::mouseRelease(m_view, Qt::RightButton, {}, at);
-    QTest::qWait(20);
-    CfcViewMenu::SetExecHook({});
-    ASSERT_TRUE(triggered) << "the thumbnail's menu has the entry";
+    ASSERT_NO_FATAL_FAILURE(TriggerSelectAndLock(photo));
     Settle();
   }
 
-  std::unique_ptr<CfcCommandHandler> m_handler;
-  editor_window_fixture::ModalWatch m_modals;
-  NullCommandWizard m_wizard;
-  CdnImagingServices m_images;
-  QString m_folder, m_project;
-  Cfc3DView* m_view = nullptr;
 };
 
 }  // namespace

@@ -4,10 +4,7 @@
 // the wheel about a point off its middle and panned), then the
 // video at 1280 x 720. The first frame's camera puts the model where the view
 // put it at the first key, and the frame's picture shows it there.
-#include "commands/tests/ComputedCaptureFixture.h"
-#include "commands/tests/EditorWindowFixture.h"
-#include "commands/tests/KnownCamerasCapture.h"
-#include "commands/tests/NullCommandWizard.h"
+#include "commands/tests/KnownCaptureWindowFixture.h"
 
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcMovieRenderer.h"
@@ -69,55 +66,13 @@ struct Framing {
   int points = 0;
 };
 
-class MovieFraming : public editor_window_fixture::EditorWindowTest {
+class MovieFraming : public known_capture_window::KnownCaptureWindowTest {
 protected:
-  void SetUp() override {
-    TestApp();
-    const QString missing = computed_capture::MissingTools();
-    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
-    m_handler = std::make_unique<CfcCommandHandler>();
-    CdnImageServices::Install(&m_images);
-    IfcCommandWizard::Register(&m_wizard);
-    EditorWindowTest::SetUp();
-    if (::testing::Test::IsSkipped() || HasFatalFailure()) return;
-    m_folder = QDir::currentPath() + QStringLiteral("/movie-framing");
-    QDir(m_folder).removeRecursively();
-    QString why;
-    m_project = computed_capture::MakeComputedCapture(m_folder, QStringLiteral("Orbit"), 4, &why);
-    ASSERT_FALSE(m_project.isEmpty()) << why.toStdString();
-    ASSERT_NO_FATAL_FAILURE(known_cameras::PlaceKnownCameras(m_project));
-    m_view = window->GetView();
-    ASSERT_NE(m_view, nullptr);
-    m_modals.Start();
-  }
-  void TearDown() override {
-    m_modals.Stop();
-    CfcViewMenu::SetExecHook({});
-    if (m_handler) m_handler->NewProject(false);
-    EditorWindowTest::TearDown();
-    if (IfcCommandWizard::Get() == &m_wizard) IfcCommandWizard::Register(nullptr);
-    m_handler.reset();
-    CdnImageServices::Install(nullptr);
-  }
+  QString CaptureFolderName() const override { return QStringLiteral("movie-framing"); }
 
-  CsgCompactMesh* Mesh() const { return window->GetKernel()->Scene().GetCompactMesh(); }
   CfcAnimationPathTool* PathTool() const {
     auto* controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
     return controller ? controller->GetAnimationPathTool() : nullptr;
-  }
-
-  bool Open() {
-    window->resize(1024, 768);
-    m_handler->OpenProject(CdnString(m_project), false, false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Mesh() && Mesh()->GetTriangleCount() > 0; }, kHangGuardMs));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
-    Settle();
-    return Mesh() && Mesh()->GetTriangleCount() > 0;
-  }
-  void Settle() {
-    m_view->Refresh();
-    for (int i = 0; i < 10; ++i)
-      QTest::qWait(30);
   }
 
   // The model's points through the camera into a picture width x height,
@@ -191,29 +146,7 @@ protected:
 
   // A right click on the photo's thumbnail and "Select and Lock Photo".
   void SelectAndLock(std::int32_t photo) {
-    QPoint at(-1, -1);
-    std::vector<int> hits;
-    for (int y = m_view->height() - 2; y > m_view->height() - 240 && y > 0 && at.x() < 0; y -= 2)
-      for (int x = 2; x < m_view->width() - 1 && at.x() < 0; x += 3)
-        if (m_view->PickThumbnails(x, y, hits) == photo) at = QPoint(x, y);
-    ASSERT_GE(at.x(), 0) << "the photo's thumbnail is in the strip";
-    for (int aside : {2, 1, 0}) {
-      MouseMove(m_view, at + QPoint(aside, 0));
-      QTest::qWait(20);
-    }
-    bool triggered = false;
-    CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
-      for (QAction* action : menu->actions())
-        if (action->text() == QStringLiteral("Select and Lock Photo") && action->isEnabled()) {
-          action->trigger();
-          triggered = true;
-        }
-    });
-    QTest::mousePress(m_view, Qt::RightButton, {}, at);
-    QTest::mouseRelease(m_view, Qt::RightButton, {}, at);
-    QTest::qWait(20);
-    CfcViewMenu::SetExecHook({});
-    ASSERT_TRUE(triggered) << "the thumbnail's menu has the entry";
+    ASSERT_NO_FATAL_FAILURE(TriggerSelectAndLock(photo));
     EXPECT_TRUE(QTest::qWaitFor([] { return !CfcViewTransition::Get().IsRunning(); }, kHangGuardMs));
     Settle();
   }
@@ -294,12 +227,6 @@ protected:
       EXPECT_NEAR(got, want, pixels + 1) << "the frame's model edge";
   }
 
-  std::unique_ptr<CfcCommandHandler> m_handler;
-  editor_window_fixture::ModalWatch m_modals;
-  NullCommandWizard m_wizard;
-  CdnImagingServices m_images;
-  QString m_folder, m_project;
-  Cfc3DView* m_view = nullptr;
 };
 
 TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewAtTheFirstKey) {
