@@ -47,22 +47,11 @@ protected:
     ToolsBoxScene::SetUp();
     if (!window) return;
     KeepDisplayPointerAway();
-    window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
+    KeepMagnifierOff();
     view->GetDrawContext()->SetDrawGuidingLines(true);
     controller->SelectToolByType(typeid(CfcMarkerTool));
     tool = dynamic_cast<CfcMarkerTool*>(controller->GetSelectedTool());
     ASSERT_NE(tool, nullptr);
-  }
-  void TearDown() override {
-    if (CdnPreferences* preferences = window ? window->GetEditorContext().Preferences() : nullptr)
-      preferences->SetMagnifierEnable(true);
-    ToolsBoxScene::TearDown();
-  }
-  std::vector<CsgLocator*> Points() const {
-    std::vector<CsgLocator*> points;
-    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
-      if (auto* point = dynamic_cast<CsgLocator*>(it.Current())) points.push_back(point);
-    return points;
   }
   static MV WorldOf(CsgLocator* point) {
     MV local;

@@ -7,7 +7,6 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcThumbnailsView.h"
-#include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "database/elements/CdnDatabase.h"
 #include "tools/CfcMarkerTool.h"
@@ -30,18 +29,7 @@ protected:
     ToolsBoxScene::SetUp();
     if (!window) return;
     KeepDisplayPointerAway();
-    window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
-  }
-  void TearDown() override {
-    if (CdnPreferences* preferences = window ? window->GetEditorContext().Preferences() : nullptr)
-      preferences->SetMagnifierEnable(true);
-    ToolsBoxScene::TearDown();
-  }
-  std::vector<CsgLocator*> Points() const {
-    std::vector<CsgLocator*> points;
-    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
-      if (auto* point = dynamic_cast<CsgLocator*>(it.Current())) points.push_back(point);
-    return points;
+    KeepMagnifierOff();
   }
 };
 

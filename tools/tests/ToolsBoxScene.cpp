@@ -3,7 +3,10 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
+#include "editor/CfcApp.h"
+#include "preferences/CdnPreferences.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgShotCamEditor.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/halfedge/CdnTopoMeshAPI.h"
@@ -74,6 +77,8 @@ void ToolsBoxScene::SetUp() {
 }
 
 void ToolsBoxScene::TearDown() {
+  if (CdnPreferences* preferences = (m_magnifierOff && window) ? window->GetEditorContext().Preferences() : nullptr)
+    preferences->SetMagnifierEnable(true);
   m_pointerGuard.reset();
   ToolsEditorWindow::TearDown();
 }
@@ -130,6 +135,18 @@ void ToolsBoxScene::Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModif
     Move(from + (to - from) * i / (steps + 1));
   Move(to);
   QTest::mouseRelease(view, Qt::LeftButton, modifiers, to);
+}
+
+std::vector<CsgLocator*> ToolsBoxScene::Points() const {
+  std::vector<CsgLocator*> points;
+  for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    if (auto* point = dynamic_cast<CsgLocator*>(it.Current())) points.push_back(point);
+  return points;
+}
+
+void ToolsBoxScene::KeepMagnifierOff() {
+  window->GetEditorContext().Preferences()->SetMagnifierEnable(false);
+  m_magnifierOff = true;
 }
 
 std::vector<CsgLine*> ToolsBoxScene::Lines() const {

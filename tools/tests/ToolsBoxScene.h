@@ -22,6 +22,7 @@ class CdnShot;
 inline namespace scenegraph {
 class CsgCamera;
 class CsgLine;
+class CsgLocator;
 }  // namespace scenegraph
 }  // namespace zp
 
@@ -52,9 +53,14 @@ protected:
   // Press at `from`, moves through `steps` intermediate points, release at `to`.
   void Drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = {}, int steps = 3);
   std::vector<zp::CsgLine*> Lines() const;
+  // The scene's points.
+  std::vector<zp::CsgLocator*> Points() const;
+  // The editor's magnifier off from now on, on again at TearDown.
+  void KeepMagnifierOff();
 
   zp::CdnCamParam records[2];
   zp::CdnShot* shots[2] = {};
   zp::CsgCamera* cameras[2] = {};
   std::unique_ptr<DisplayPointerGuard> m_pointerGuard;
+  bool m_magnifierOff = false;
 };
