@@ -15,6 +15,7 @@
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
@@ -63,13 +64,6 @@ constexpr const char* kEditorEmail = "eve@example.org";
 constexpr const char* kEditorPassword = "editor-road-166";
 
 std::string g_editorDesktopError;
-
-bool WriteEditorTestFile(const QString& path, const QByteArray& bytes, bool executable = false) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) return false;
-  file.close();
-  return !executable || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
 
 // Answers the next photo dialog with the files of the folder.
 std::shared_ptr<int> ChooseEditorPhotos(const QString& folder, const QStringList& names) {
@@ -150,19 +144,8 @@ protected:
   void StartServiceAndClient() {
     QDir(root).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(root));
-    ASSERT_TRUE(WriteEditorTestFile(root + QStringLiteral("/password"), QByteArray(kEditorPassword) + "\n"));
-    // The batch program, held (at half of its first step) while the hold file exists.
-    ASSERT_TRUE(WriteEditorTestFile(root + QStringLiteral("/held-batch.sh"),
-                                    "#!/bin/sh\n"
-                                    "progress=\"\"; previous=\"\"\n"
-                                    "for a in \"$@\"; do [ \"$previous\" = --progress ] && progress=\"$a\"; "
-                                    "previous=\"$a\"; done\n"
-                                    "if [ -e \"$EDITOR_HOLD\" ]; then\n"
-                                    "  printf '5\\n0.5\\n1\\n' > \"$progress\"\n"
-                                    "  while [ -e \"$EDITOR_HOLD\" ]; do sleep 0.1; done\n"
-                                    "fi\n"
-                                    "exec \"$EDITOR_BATCH\" \"$@\"\n",
-                                    true));
+    ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/password"), QByteArray(kEditorPassword) + "\n"));
+    ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/held-batch.sh"), HeldBatchScript("EDITOR"), true));
     service = std::make_unique<service_test::ServiceProcess>();
     ASSERT_TRUE(service->start(
         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), QStringLiteral("0"),
@@ -174,22 +157,9 @@ protected:
         << service->errors.toStdString();
     CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
     SetTestWizardOnline(true);
-    PointClientAtService(*service);
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
-                     QString::fromLatin1(kEditorEmail));
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Eve"));
-    {
-      ModalRecorder constructionBoxes;
-      ASSERT_NE(TestWizard(), nullptr);
-    }
-    jsinterop* bridge = GetMainWindow()->GetJsInterop();
-    ASSERT_NE(bridge, nullptr);
-    const auto [session, secure] = service_test::SignIn(service->webBase(), QString::fromLatin1(kEditorEmail),
-                                                        QString::fromLatin1(kEditorPassword));
-    ASSERT_FALSE(session.isEmpty());
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    PointClientAtMember(*service, kEditorEmail, QStringLiteral("Eve"));
+    ASSERT_NE(QuietTestWizard(), nullptr);
+    ASSERT_TRUE(SignInTheClient(*service, kEditorEmail, kEditorPassword));
   }
 
   // File > Create Capture in the editor, three photos chosen in its dialog:
@@ -253,7 +223,7 @@ public:
 };
 
 TEST_F(DesktopEditor, TheCaptureWindowClosedDuringAJobStartedFromTheEditorGivesItBack) {
-  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  ASSERT_TRUE(WriteFixtureFile(hold, "held\n"));
   ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Pot")));
   const QString asset = Submit(QStringLiteral("Pot"));
   ASSERT_FALSE(asset.isEmpty());
@@ -309,7 +279,7 @@ TEST_F(DesktopEditor, TheCaptureWindowClosedDuringAJobStartedFromTheEditorGivesI
 // and asks for attention instead; the draft mesh's notice waits for the
 // user to come back.
 TEST_F(DesktopEditor, AFinishedCloudJobLeavesTheKeyboardWhereTheUserTypes) {
-  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  ASSERT_TRUE(WriteFixtureFile(hold, "held\n"));
   ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Jar")));
   ASSERT_FALSE(Submit(QStringLiteral("Jar")).isEmpty());
   ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
@@ -396,7 +366,7 @@ TEST_F(DesktopEditor, CtrlNOnAnUnsavedProjectAsksWhetherToSaveIt) {
   // Other photos submitted (the service computes a copy of the project),
   // their window closed during the job: the project is as unsaved as before.
   ResetTestCapture();
-  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  ASSERT_TRUE(WriteFixtureFile(hold, "held\n"));
   ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Cup")));
   ASSERT_FALSE(Submit(QStringLiteral("Cup")).isEmpty());
   ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
@@ -451,7 +421,7 @@ TEST_F(DesktopEditor, ACaptureComputedWhileAnotherProjectIsOpenOpensUnderItsType
 
   // Urn's photos submitted from the editor (Vase's save question answered
   // No), its window closed during the job.
-  ASSERT_TRUE(WriteEditorTestFile(hold, "held\n"));
+  ASSERT_TRUE(WriteFixtureFile(hold, "held\n"));
   {
     ModalRecorder boxes;
     ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Urn")));

@@ -10,6 +10,7 @@
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
@@ -114,11 +115,7 @@ protected:
   void StartServiceAndClient() {
     QDir(root).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(root));
-    {
-      QFile password(root + QStringLiteral("/password"));
-      ASSERT_TRUE(password.open(QIODevice::WriteOnly));
-      password.write(QByteArray(kSignInPassword) + "\n");
-    }
+    ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/password"), QByteArray(kSignInPassword) + "\n"));
     service = std::make_unique<service_test::ServiceProcess>();
     ASSERT_TRUE(service->start(
         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), QStringLiteral("0"),
@@ -127,26 +124,13 @@ protected:
         {}))
         << service->errors.toStdString();
     SetTestWizardOnline(true);
-    PointClientAtService(*service);
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"),
-                     QString::fromLatin1(kSignInEmail));
-    SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Sol"));
-    {
-      ModalRecorder constructionBoxes;
-      ASSERT_NE(TestWizard(), nullptr);
-    }
+    PointClientAtMember(*service, kSignInEmail, QStringLiteral("Sol"));
+    ASSERT_NE(QuietTestWizard(), nullptr);
     ASSERT_NO_FATAL_FAILURE(SignIn());
   }
   // The bridge signed in with a fresh session of the member's.
   static void SignIn() {
-    jsinterop* bridge = GetMainWindow()->GetJsInterop();
-    ASSERT_NE(bridge, nullptr);
-    const auto [session, secure] = service_test::SignIn(service->webBase(), QString::fromLatin1(kSignInEmail),
-                                                        QString::fromLatin1(kSignInPassword));
-    ASSERT_FALSE(session.isEmpty());
-    bridge->SetSessionID(session);
-    bridge->SetSecureSessionID(secure);
-    ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+    ASSERT_TRUE(SignInTheClient(*service, kSignInEmail, kSignInPassword));
   }
 
   static std::unique_ptr<service_test::ServiceProcess> service;

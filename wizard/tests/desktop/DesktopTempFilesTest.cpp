@@ -21,6 +21,7 @@
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 #include "QtTestSupport.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcTemporaryFiles.h"
@@ -1002,26 +1003,13 @@ void RunCornerUser() {
   service_test::ServiceProcess service;
   service.webPort = qEnvironmentVariable(kCornerWebPortVariable).toInt();
   service.storagePort = qEnvironmentVariable(kCornerStoragePortVariable).toInt();
-  PointClientAtService(service);
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kCornerEmail));
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ida"));
-  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-  SetTestWizardOnline(true);
-  SetProductionVersion(true);
-  CdnKVWizard* wizard = nullptr;
-  {
-    ModalRecorder constructionBoxes;
-    wizard = TestWizard();
-  }
+  PointClientAtMember(service, kCornerEmail, QStringLiteral("Ida"));
+  UseServiceClient();
+  CdnKVWizard* wizard = QuietTestWizard();
   ASSERT_NE(wizard, nullptr);
   CfcApp* editor = GetMainWindow();
   jsinterop* bridge = editor->GetJsInterop();
-  const auto [session, secure] =
-      service_test::SignIn(service.webBase(), QString::fromLatin1(kCornerEmail), QString::fromLatin1(kCornerPassword));
-  ASSERT_FALSE(session.isEmpty());
-  bridge->SetSessionID(session);
-  bridge->SetSecureSessionID(secure);
-  ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+  ASSERT_TRUE(SignInTheClient(service, kCornerEmail, kCornerPassword));
 
   // Three photos submitted to the service in cloud mode.
   ResetTestCapture();
@@ -1167,11 +1155,7 @@ TEST_F(DesktopTempFiles, ACaptureOpenedFromMyCornerIsSavedWhereTheUserKeepsIt) {
     RunCornerUser();
     return;
   }
-  {
-    QFile password(base.path() + QStringLiteral("/password"));
-    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
-    password.write(QByteArray(kCornerPassword) + "\n");
-  }
+  ASSERT_TRUE(WriteFixtureFile(base.path() + QStringLiteral("/password"), QByteArray(kCornerPassword) + "\n"));
   service_test::ServiceProcess service;
   ASSERT_TRUE(service.start(
       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), base.path() + QStringLiteral("/data"),
@@ -1268,30 +1252,17 @@ void RunCornerCopy(bool first) {
   service_test::ServiceProcess service;
   service.webPort = qEnvironmentVariable(kCornerWebPortVariable).toInt();
   service.storagePort = qEnvironmentVariable(kCornerStoragePortVariable).toInt();
-  PointClientAtService(service);
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kCopiesEmail));
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Una"));
+  PointClientAtMember(service, kCopiesEmail, QStringLiteral("Una"));
   // The draft mesh's notice silenced, as by the user before.
   SetClientSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/DraftMesh"), false);
-  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-  SetTestWizardOnline(true);
-  SetProductionVersion(true);
-  CdnKVWizard* wizard = nullptr;
-  {
-    ModalRecorder constructionBoxes;
-    wizard = TestWizard();
-  }
+  UseServiceClient();
+  CdnKVWizard* wizard = QuietTestWizard();
   ASSERT_NE(wizard, nullptr);
   // The commands' wizard, as the program installs it.
   CdnKVCommandWizard commandWizard(*wizard);
   CfcApp* editor = GetMainWindow();
   jsinterop* bridge = editor->GetJsInterop();
-  const auto [session, secure] =
-      service_test::SignIn(service.webBase(), QString::fromLatin1(kCopiesEmail), QString::fromLatin1(kCopiesPassword));
-  ASSERT_FALSE(session.isEmpty());
-  bridge->SetSessionID(session);
-  bridge->SetSecureSessionID(secure);
-  ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+  ASSERT_TRUE(SignInTheClient(service, kCopiesEmail, kCopiesPassword));
   const auto opened = [&](const QString& folderOtherThan) {
     return WaitFor(
         [&] {
@@ -1447,11 +1418,7 @@ TEST_F(DesktopTempFiles, ClosingACornerCaptureInOneCopyLeavesTheOthersWhole) {
     RunCornerCopy(role == QStringLiteral("first"));
     return;
   }
-  {
-    QFile password(base.path() + QStringLiteral("/password"));
-    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
-    password.write(QByteArray(kCopiesPassword) + "\n");
-  }
+  ASSERT_TRUE(WriteFixtureFile(base.path() + QStringLiteral("/password"), QByteArray(kCopiesPassword) + "\n"));
   const QString signalFolder = home + QStringLiteral("/signals");
   ASSERT_TRUE(QDir().mkpath(signalFolder));
   ASSERT_TRUE(GiveTempFilesTo(home, user));
