@@ -68,10 +68,16 @@ fs::path folderOf(const fs::path& path) {
 
 // The line every storage-client failure leaves on the standard error stream;
 // a refusal of the credentials is noted in refused.
+// Whether the last attempt of this thread was refused for its credentials.
+thread_local bool t_refusedHere = false;
+
 void reportFailure(const aws::AWSException& failure, std::atomic<bool>& refused, std::string* errorText) {
   CdnReport("%s\n", failure.what());
   if (errorText) *errorText = failure.what();
-  if (IsCredentialRefusal(failure)) refused = true;
+  if (IsCredentialRefusal(failure)) {
+    refused = true;
+    t_refusedHere = true;
+  }
 }
 
 void reportNoCredentials(const char* operation) { CdnReport("%s: no storage credentials\n", operation); }
@@ -151,8 +157,11 @@ private:
 
 bool IsCredentialRefusal(const aws::AWSException& failure) {
   const auto refusing = [](const std::string& code) {
-    return code == "InvalidAccessKeyId" || code == "SignatureDoesNotMatch";
+    return code == "InvalidAccessKeyId" || code == "SignatureDoesNotMatch" || code == "ExpiredToken";
   };
+  // A head's refusal has no error document: its status alone tells.
+  if (const auto* head = dynamic_cast<const aws::HeadException*>(&failure); head && head->codeText.empty())
+    return head->httpStatus == 403;
   if (const auto* store = dynamic_cast<const aws::S3Exception*>(&failure))
     return store->code == aws::InvalidAccessKeyId || refusing(store->codeText);
   if (const auto* query = dynamic_cast<const aws::QueryServiceException*>(&failure)) return refusing(query->getCode());
@@ -164,7 +173,9 @@ CkvCloudConnection::CkvCloudConnection(int useServiceHosts, const std::string& a
                                        const CdnString& domain, const CdnString& queueName,
                                        const aws::ConnectionSettings& settings)
     : pause_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
-      systemProxy_(std::make_unique<CkvSystemProxy>()) {
+      systemProxy_(std::make_unique<CkvSystemProxy>()),
+      m_keyId(accessKeyId),
+      m_secret(secretAccessKey) {
   // Queue URLs must name the host the queue connections reach.
   if (settings.endpoint.isSet())
     queueHost = settings.endpoint.host +
@@ -242,15 +253,17 @@ bool CkvCloudConnection::SendMessage(const std::string& message, const CdnString
     reportNoCredentials("SendMessage");
     return false;
   }
-  try {
-    auto connection = queuePool->TakeConnection();
-    connection->sendMessage(target, message, false);
-    queuePool->ReturnConnection(std::move(connection));
-    return true;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
-  }
+  return Renewing([&] {
+    try {
+      auto connection = queuePool->TakeConnection();
+      connection->sendMessage(target, message, false);
+      queuePool->ReturnConnection(std::move(connection));
+      return true;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
+    }
+  });
 }
 
 bool CkvCloudConnection::OpenQueue(const std::string& url, const CdnString& queueName) {
@@ -258,24 +271,26 @@ bool CkvCloudConnection::OpenQueue(const std::string& url, const CdnString& queu
     reportNoCredentials("OpenQueue");
     return false;
   }
-  try {
-    auto connection = queuePool->TakeConnection();
-    auto listing = connection->listQueues(narrow(queueName));
-    listing->open();
-    bool listed = false;
-    std::string listedUrl;
-    while (!listed && listing->next(listedUrl)) {
-      std::cout << "   Queue Name: " << listedUrl << '\n';
-      listed = listedUrl == url;
+  return Renewing([&] {
+    try {
+      auto connection = queuePool->TakeConnection();
+      auto listing = connection->listQueues(narrow(queueName));
+      listing->open();
+      bool listed = false;
+      std::string listedUrl;
+      while (!listed && listing->next(listedUrl)) {
+        std::cout << "   Queue Name: " << listedUrl << '\n';
+        listed = listedUrl == url;
+      }
+      listing.reset();
+      queuePool->ReturnConnection(std::move(connection));
+      if (!listed) CreateQueue(queueName);
+      return true;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
     }
-    listing.reset();
-    queuePool->ReturnConnection(std::move(connection));
-    if (!listed) CreateQueue(queueName);
-    return true;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
-  }
+  });
 }
 
 bool CkvCloudConnection::CreateQueue(const CdnString& name) {
@@ -283,15 +298,17 @@ bool CkvCloudConnection::CreateQueue(const CdnString& name) {
     reportNoCredentials("CreateQueue");
     return false;
   }
-  try {
-    auto connection = queuePool->TakeConnection();
-    connection->createQueue(narrow(name), -1);
-    queuePool->ReturnConnection(std::move(connection));
-    return true;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
-  }
+  return Renewing([&] {
+    try {
+      auto connection = queuePool->TakeConnection();
+      connection->createQueue(narrow(name), -1);
+      queuePool->ReturnConnection(std::move(connection));
+      return true;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
+    }
+  });
 }
 
 std::int64_t CkvCloudConnection::GetRemoteFileSize(const std::string& key) {
@@ -299,27 +316,29 @@ std::int64_t CkvCloudConnection::GetRemoteFileSize(const std::string& key) {
     reportNoCredentials("GetRemoteFileSize");
     return -1;
   }
-  try {
-    auto connection = storagePool->TakeConnection();
-    std::int64_t size = -1;
-    {
-      auto listing = connection->listBucket(bucket, key, std::string(), std::string(), -1);
-      listing->open();
-      aws::ObjectInfo object;
-      while (listing->next(object)) {
-        if (object.key == key) {
-          size = object.size;
-          break;
+  return Renewing([&]() -> std::int64_t {
+    try {
+      auto connection = storagePool->TakeConnection();
+      std::int64_t size = -1;
+      {
+        auto listing = connection->listBucket(bucket, key, std::string(), std::string(), -1);
+        listing->open();
+        aws::ObjectInfo object;
+        while (listing->next(object)) {
+          if (object.key == key) {
+            size = object.size;
+            break;
+          }
         }
+        listing->close();
       }
-      listing->close();
+      storagePool->ReturnConnection(std::move(connection));
+      return size;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return -1;
     }
-    storagePool->ReturnConnection(std::move(connection));
-    return size;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return -1;
-  }
+  });
 }
 
 bool CkvCloudConnection::DeleteFile(const std::string& key) {
@@ -328,15 +347,17 @@ bool CkvCloudConnection::DeleteFile(const std::string& key) {
     reportNoCredentials("DeleteFile");
     return false;
   }
-  try {
-    auto connection = storagePool->TakeConnection();
-    connection->deleteObject(bucket, key);
-    storagePool->ReturnConnection(std::move(connection));
-    return true;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
-  }
+  return Renewing([&] {
+    try {
+      auto connection = storagePool->TakeConnection();
+      connection->deleteObject(bucket, key);
+      storagePool->ReturnConnection(std::move(connection));
+      return true;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
+    }
+  });
 }
 
 bool CkvCloudConnection::ObjectExists(const std::string& key, bool) {
@@ -344,21 +365,23 @@ bool CkvCloudConnection::ObjectExists(const std::string& key, bool) {
     reportNoCredentials("ObjectExists");
     return false;
   }
-  try {
-    auto connection = storagePool->TakeConnection();
-    bool stored = true;
+  return Renewing([&] {
     try {
-      connection->head(bucket, key);
-    } catch (const aws::HeadException& e) {
-      if (e.code != aws::NotFound) throw;
-      stored = false;
+      auto connection = storagePool->TakeConnection();
+      bool stored = true;
+      try {
+        connection->head(bucket, key);
+      } catch (const aws::HeadException& e) {
+        if (e.code != aws::NotFound) throw;
+        stored = false;
+      }
+      storagePool->ReturnConnection(std::move(connection));
+      return stored;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
     }
-    storagePool->ReturnConnection(std::move(connection));
-    return stored;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
-  }
+  });
 }
 
 CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const CdnString& localPath,
@@ -367,6 +390,11 @@ CkvTransferResult CkvCloudConnection::DownloadFile(const std::string& key, const
     reportNoCredentials("DownloadFile");
     return kTransferFailed;
   }
+  return Renewing([&] { return DownloadOnce(key, localPath, errorText, gzip); });
+}
+
+CkvTransferResult CkvCloudConnection::DownloadOnce(const std::string& key, const CdnString& localPath,
+                                                   std::string* errorText, bool gzip) {
   const bool discard = localPath.IsEmpty();
   const fs::path finalPath = discard ? fs::path() : fs::path(CdnFsPath(localPath));
   DownloadTarget target(finalPath, gzip);
@@ -459,36 +487,41 @@ CkvTransferResult CkvCloudConnection::UploadFile(const CdnString& localPath, con
   const std::string contentType = binary ? "application/octet-stream" : "text/plain";
 
   bool done = false;
-  try {
-    auto connection = storagePool->TakeConnection();
-    for (; retries >= 0; --retries) {
-      connection->put(bucket, objectKey, source, contentType, headers.empty() ? nullptr : &headers, -1);
-      if (!verify) {
-        done = true;
-        break;
+  const auto attempt = [&]() -> CkvTransferResult {
+    try {
+      auto connection = storagePool->TakeConnection();
+      for (int left = retries; left >= 0; --left) {
+        connection->put(bucket, objectKey, source, contentType, headers.empty() ? nullptr : &headers, -1);
+        if (!verify) {
+          done = true;
+          break;
+        }
+        // The object may take a moment to be listed: look twice, pausing after a miss.
+        std::int64_t found = -1;
+        bool paused = false;
+        for (int check = 0; check < 2; ++check) {
+          found = GetRemoteFileSize(objectKey);
+          if (found > 0) break;
+          pause_(kCheckPauseMs);
+          paused = true;
+        }
+        if (found == size) {
+          done = true;
+          break;
+        }
+        if (!paused) pause_(kCheckPauseMs);
       }
-      // The object may take a moment to be listed: look twice, pausing after a miss.
-      std::int64_t found = -1;
-      bool paused = false;
-      for (int check = 0; check < 2; ++check) {
-        found = GetRemoteFileSize(objectKey);
-        if (found > 0) break;
-        pause_(kCheckPauseMs);
-        paused = true;
-      }
-      if (found == size) {
-        done = true;
-        break;
-      }
-      if (!paused) pause_(kCheckPauseMs);
+      storagePool->ReturnConnection(std::move(connection));
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, errorText);
+      if (const auto* store = dynamic_cast<const aws::S3Exception*>(&e); store && refusal)
+        *refusal = CkvStorageRefusal{store->httpStatus, store->reason};
+      return kTransferFailed;
     }
-    storagePool->ReturnConnection(std::move(connection));
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, errorText);
-    if (const auto* store = dynamic_cast<const aws::S3Exception*>(&e); store && refusal)
-      *refusal = CkvStorageRefusal{store->httpStatus, store->reason};
-    return kTransferFailed;
-  }
+    return kTransferDone;
+  };
+  if (Renewing(attempt) != kTransferDone) return kTransferFailed;
+  if (refusal) *refusal = CkvStorageRefusal();
   if (!done) return kTransferFailed;
   if (record) {
     record->filesize = static_cast<std::uint32_t>(size);
@@ -509,29 +542,32 @@ bool CkvCloudConnection::Select(SelectResults& results, const std::string& expre
   }
   const std::string& target = domain.empty() ? defaultDomain : domain;
   const std::int64_t startSize = static_cast<std::int64_t>(results.size());
-  std::string token = nextToken ? *nextToken : std::string();
-  try {
-    auto connection = databasePool->TakeConnection();
-    for (;;) {
-      std::int64_t pageSize = startSize + maximum - static_cast<std::int64_t>(results.size());
-      if (pageSize > kMaxPageItems || pageSize < 0) pageSize = kMaxPageItems;
-      auto page =
-          connection->queryWithAttributes(target, expression, attributeNames, static_cast<int>(pageSize), token);
-      page->open();
-      aws::sdb::QueryItem item;
-      while (page->next(item))
-        for (const auto& attribute : item.attributes)
-          results[item.name][attribute.name] = attribute.value;
-      token = page->getNextToken();
-      if (nextToken) *nextToken = token;
-      if (token.empty() || static_cast<std::int64_t>(results.size()) - startSize == maximum) break;
+  const std::string firstToken = nextToken ? *nextToken : std::string();
+  return Renewing([&] {
+    std::string token = firstToken;
+    try {
+      auto connection = databasePool->TakeConnection();
+      for (;;) {
+        std::int64_t pageSize = startSize + maximum - static_cast<std::int64_t>(results.size());
+        if (pageSize > kMaxPageItems || pageSize < 0) pageSize = kMaxPageItems;
+        auto page =
+            connection->queryWithAttributes(target, expression, attributeNames, static_cast<int>(pageSize), token);
+        page->open();
+        aws::sdb::QueryItem item;
+        while (page->next(item))
+          for (const auto& attribute : item.attributes)
+            results[item.name][attribute.name] = attribute.value;
+        token = page->getNextToken();
+        if (nextToken) *nextToken = token;
+        if (token.empty() || static_cast<std::int64_t>(results.size()) - startSize == maximum) break;
+      }
+      databasePool->ReturnConnection(std::move(connection));
+      return true;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
     }
-    databasePool->ReturnConnection(std::move(connection));
-    return true;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
-  }
+  });
 }
 
 bool CkvCloudConnection::DeleteItem(const std::string& itemName, const aws::sdb::AttributeList* attributes,
@@ -540,16 +576,18 @@ bool CkvCloudConnection::DeleteItem(const std::string& itemName, const aws::sdb:
     reportNoCredentials("DeleteItem");
     return false;
   }
-  try {
-    auto connection = databasePool->TakeConnection();
-    connection->deleteAttributes(domain.empty() ? defaultDomain : domain, itemName,
-                                 attributes ? *attributes : aws::sdb::AttributeList());
-    databasePool->ReturnConnection(std::move(connection));
-    return true;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
-  }
+  return Renewing([&] {
+    try {
+      auto connection = databasePool->TakeConnection();
+      connection->deleteAttributes(domain.empty() ? defaultDomain : domain, itemName,
+                                   attributes ? *attributes : aws::sdb::AttributeList());
+      databasePool->ReturnConnection(std::move(connection));
+      return true;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
+    }
+  });
 }
 
 bool CkvCloudConnection::PutItem(const std::string& itemName, const aws::sdb::AttributeList& attributes,
@@ -558,15 +596,69 @@ bool CkvCloudConnection::PutItem(const std::string& itemName, const aws::sdb::At
     reportNoCredentials("PutItem");
     return false;
   }
-  try {
-    auto connection = databasePool->TakeConnection();
-    connection->putAttributes(domain.empty() ? defaultDomain : domain, itemName, attributes);
-    databasePool->ReturnConnection(std::move(connection));
-    return true;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, nullptr);
-    return false;
+  return Renewing([&] {
+    try {
+      auto connection = databasePool->TakeConnection();
+      connection->putAttributes(domain.empty() ? defaultDomain : domain, itemName, attributes);
+      databasePool->ReturnConnection(std::move(connection));
+      return true;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, nullptr);
+      return false;
+    }
+  });
+}
+
+void CkvCloudConnection::SetRenewal(Renewal renewal, std::thread::id thread) {
+  const std::lock_guard<std::mutex> hold(m_renewLock);
+  m_renewal = std::move(renewal);
+  m_renewalThread = thread;
+}
+
+template <class Attempt> auto CkvCloudConnection::Renewing(const Attempt& attempt) -> decltype(attempt()) {
+  const std::uint64_t generation = m_generation;
+  t_refusedHere = false;
+  auto result = attempt();
+  if (!t_refusedHere) return result;
+  t_refusedHere = false;
+  // Made once more with the new credentials; refused again, it fails.
+  if (!RenewAfterRefusal(generation)) {
+    t_refusedHere = true;
+    return result;
   }
+  return attempt();
+}
+
+bool CkvCloudConnection::RenewAfterRefusal(std::uint64_t generation) {
+  std::unique_lock<std::mutex> hold(m_renewLock);
+  const bool here = std::this_thread::get_id() == m_renewalThread;
+  // Another thread's request was refused too and is renewing: its answer
+  // serves this one as well.
+  if (m_renewing && !here) m_renewEnded.wait(hold, [this] { return !m_renewing; });
+  if (m_generation != generation) return true;
+  // Asked once for the refused credentials, only on the renewal's thread,
+  // never from within the renewal itself.
+  if (!m_renewal || m_renewing || !here || m_askedGeneration == generation) return false;
+  m_askedGeneration = generation;
+  m_renewing = true;
+  const Renewal renewal = m_renewal;
+  hold.unlock();
+  std::string keyId, secret;
+  const bool given = renewal(keyId, secret);
+  hold.lock();
+  m_renewing = false;
+  const bool renewed = given && !keyId.empty() && !secret.empty() && (keyId != m_keyId || secret != m_secret);
+  if (renewed) {
+    storagePool->SetCredentials(keyId, secret);
+    queuePool->SetCredentials(keyId, secret);
+    databasePool->SetCredentials(keyId, secret);
+    m_keyId = keyId;
+    m_secret = secret;
+    ++m_generation;
+    m_credentialsRefused = false;
+  }
+  m_renewEnded.notify_all();
+  return renewed;
 }
 
 namespace {
@@ -616,21 +708,23 @@ int CkvCloudConnection::TestAccess(std::string& errorText) {
   }
   // One listing of at most one key of the bucket: the store answers it only
   // to signed requests it accepts, through the proxy in use.
-  try {
-    auto connection = storagePool->TakeConnection();
-    {
-      auto listing = connection->listBucket(bucket, std::string(), std::string(), std::string(), 1);
-      listing->open();
-      aws::ObjectInfo object;
-      listing->next(object);
-      listing->close();
+  return Renewing([&]() -> int {
+    try {
+      auto connection = storagePool->TakeConnection();
+      {
+        auto listing = connection->listBucket(bucket, std::string(), std::string(), std::string(), 1);
+        listing->open();
+        aws::ObjectInfo object;
+        listing->next(object);
+        listing->close();
+      }
+      storagePool->ReturnConnection(std::move(connection));
+      return 0;
+    } catch (const aws::AWSException& e) {
+      reportFailure(e, m_credentialsRefused, &errorText);
+      return std::string(e.what()) == "AUTH NEEDED" ? 2 : 1;
     }
-    storagePool->ReturnConnection(std::move(connection));
-    return 0;
-  } catch (const aws::AWSException& e) {
-    reportFailure(e, m_credentialsRefused, &errorText);
-    return std::string(e.what()) == "AUTH NEEDED" ? 2 : 1;
-  }
+  });
 }
 
 }  // namespace cloud

@@ -17,11 +17,14 @@
 #include "framework/CdnString.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace zp {
 inline namespace storage {
@@ -41,7 +44,8 @@ struct CkvFileRecord {
 };
 
 // Whether the failure is the service refusing the credentials: an unknown
-// access key id or a signature that does not match the secret.
+// access key id, a signature that does not match the secret or an expired
+// token (a head's 403, which names no reason, counts as one).
 bool IsCredentialRefusal(const aws::AWSException& failure);
 
 // What the storage service answered to a failed request: its HTTP status (0:
@@ -160,8 +164,20 @@ public:
   static void SetAttributeWriteWatch(AttributeWriteWatch watch);
 
   // True once a service refused this connection's credentials (the key id is
-  // unknown to it, or the secret no longer matches): new ones are needed.
+  // unknown to it, the secret no longer matches or the token expired) and
+  // no new ones were had since: new ones are needed.
   bool CredentialsRefused() const { return m_credentialsRefused; }
+
+  // Fills new credentials once a service refused the connection's; false
+  // when none can be had. The secret goes to the pools only.
+  using Renewal = std::function<bool(std::string& keyId, std::string& secret)>;
+  // A request refused for its credentials asks renewal for new ones (once
+  // for the refused credentials, and only on the given thread: a request
+  // of another thread waits for a renewal under way there, else fails) and,
+  // when they differ, is made once more with them; refused again, it fails
+  // with that refusal. Every connection of the pools takes them. Null: no
+  // renewal.
+  void SetRenewal(Renewal renewal, std::thread::id thread = std::this_thread::get_id());
 
   // Replaces the waits of UploadFile (tests and benchmarks).
   void SetPause(Pause pause) { pause_ = std::move(pause); }
@@ -180,6 +196,14 @@ public:
   CkvDatabasePool* GetDatabasePool() const { return databasePool.get(); }
 
 private:
+  // Runs attempt, and once more after a renewal when its request was
+  // refused for the credentials.
+  template <class Attempt> auto Renewing(const Attempt& attempt) -> decltype(attempt());
+  // After a refusal of the credentials of generation: true when the
+  // credentials are new (renewed now or meanwhile).
+  bool RenewAfterRefusal(std::uint64_t generation);
+  CkvTransferResult DownloadOnce(const std::string& key, const CdnString& localPath, std::string* errorText, bool gzip);
+
   std::string queueUrl;
   std::string bucket;
   std::string defaultDomain;
@@ -193,6 +217,19 @@ private:
   Pause pause_;
   std::unique_ptr<CkvSystemProxy> systemProxy_;
   std::atomic<bool> m_credentialsRefused{false};
+
+  // Guards the renewal and the credentials below.
+  std::mutex m_renewLock;
+  std::condition_variable m_renewEnded;
+  Renewal m_renewal;
+  std::thread::id m_renewalThread;
+  bool m_renewing = false;
+  std::string m_keyId;
+  std::string m_secret;
+  // Counts the credentials taken since construction.
+  std::atomic<std::uint64_t> m_generation{0};
+  // The generation renewal was last asked for.
+  std::uint64_t m_askedGeneration = ~std::uint64_t(0);
 };
 
 }  // namespace cloud

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace zp {
 inline namespace storage {
@@ -65,7 +66,7 @@ public:
         capacity(capacity),
         settings(std::move(settings)) {
     for (std::int32_t i = 0; i < this->capacity; ++i)
-      idleConnections.push_back(open(proxySettings));
+      idleConnections.push_back(open(this->accessKeyId, this->secretAccessKey, proxySettings));
   }
   CkvConnectionPool(const CkvConnectionPool&) = delete;
   CkvConnectionPool& operator=(const CkvConnectionPool&) = delete;
@@ -75,6 +76,7 @@ public:
   // (the factory's exceptions pass out).
   Ref TakeConnection() {
     aws::ProxySettings proxy;
+    std::string keyId, secret;
     {
       std::lock_guard<std::mutex> guard(lock);
       if (!idleConnections.empty()) {
@@ -83,8 +85,10 @@ public:
         return connection;
       }
       proxy = proxySettings;
+      keyId = accessKeyId;
+      secret = secretAccessKey;
     }
-    return open(proxy);
+    return open(keyId, secret, proxy);
   }
 
   // Keeps the connection for the next taker while fewer than capacity are idle;
@@ -93,7 +97,23 @@ public:
   void ReturnConnection(Ref connection) {
     if (!connection) return;
     std::lock_guard<std::mutex> guard(lock);
-    if (static_cast<std::int64_t>(idleConnections.size()) < capacity) idleConnections.push_back(std::move(connection));
+    // One opened before the credentials were replaced is dropped.
+    if (current.count(connection.get()) == 0) return;
+    if (static_cast<std::int64_t>(idleConnections.size()) < capacity)
+      idleConnections.push_back(std::move(connection));
+    else
+      current.erase(connection.get());
+  }
+
+  // Replaces the credentials of every connection opened from now on; the
+  // idle ones are dropped, and those in use are dropped when given back.
+  void SetCredentials(const std::string& keyId, const std::string& secret) {
+    std::deque<Ref> dropped;
+    std::lock_guard<std::mutex> guard(lock);
+    accessKeyId = keyId;
+    secretAccessKey = secret;
+    dropped.swap(idleConnections);
+    current.clear();
   }
 
   // Replaces the proxy of every connection opened from now on. An empty address
@@ -129,15 +149,21 @@ public:
   }
 
 private:
-  Ref open(const aws::ProxySettings& proxy) {
-    return CkvPoolOpener<Connection>::open(*factory, accessKeyId, secretAccessKey, host, proxy, settings);
+  // Noted as current unless the credentials were replaced meanwhile.
+  Ref open(const std::string& keyId, const std::string& secret, const aws::ProxySettings& proxy) {
+    Ref connection = CkvPoolOpener<Connection>::open(*factory, keyId, secret, host, proxy, settings);
+    std::lock_guard<std::mutex> guard(lock);
+    if (connection && keyId == accessKeyId && secret == secretAccessKey) current.insert(connection.get());
+    return connection;
   }
 
   std::deque<Ref> idleConnections;
+  // The connections opened with the present credentials.
+  std::unordered_set<const Connection*> current;
   aws::AWSConnectionFactory* factory;
   mutable std::mutex lock;
-  const std::string accessKeyId;
-  const std::string secretAccessKey;
+  std::string accessKeyId;
+  std::string secretAccessKey;
   const std::string host;
   const std::int32_t capacity;
   aws::ProxySettings proxySettings;
