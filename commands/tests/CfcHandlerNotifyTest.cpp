@@ -290,7 +290,10 @@ TEST_F(HandlerWindow, EditedTextureFileAsksOncePerChange) {
   edit(10);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.isEmpty(); }, kHangGuardMs));
   EXPECT_EQ(boxes.shown, QStringList{question});
-  QTest::qWait(1300);
+  // The watcher's next passes find the change answered.
+  handler->GetFileWatcher().CheckNow();
+  handler->GetFileWatcher().CheckNow();
+  QCoreApplication::processEvents();
   EXPECT_EQ(boxes.shown.size(), 1);
   EXPECT_TRUE(handler->GetFileWatcher().IsWatched(watched));
   edit(20);
