@@ -20,6 +20,7 @@
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,16 @@ inline void UseServiceClient() {
   zp::CdnKVWizard::SetCloudClientSetup([](zp::CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
   SetTestWizardOnline(true);
   zp::SetProductionVersion(true);
+}
+
+// The wizard's captures computed by the service, as the user leaves local
+// processing unticked.
+inline ::testing::AssertionResult ChooseCloudProcessing(zp::CdnKVWizard& wizard) {
+  wizard.Form().m_pCbLocal->setChecked(false);
+  wizard.on_m_pCbLocal_clicked();
+  if (wizard.GetProcessingMode() != zp::CdnKVWizard::kModeCloud)
+    return ::testing::AssertionFailure() << "the wizard is not in cloud mode";
+  return ::testing::AssertionSuccess();
 }
 
 // The test's wizard, the boxes its construction shows recorded away.

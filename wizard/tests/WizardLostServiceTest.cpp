@@ -142,9 +142,7 @@ protected:
     if (signIn) { ASSERT_TRUE(SignInBridge(service)); }
     ResetTestCapture();
     auto& form = m_wizard->Form();
-    form.m_pCbLocal->setChecked(false);
-    m_wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
     QDir().mkpath(m_root + QStringLiteral("/photos"));
     m_photos = MakeTestPhotos(m_root + QStringLiteral("/photos"), prefix, 3, 64, 48);
     ASSERT_EQ(m_photos.size(), 3);

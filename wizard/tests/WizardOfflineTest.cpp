@@ -218,9 +218,7 @@ protected:
     ASSERT_TRUE(m_wizard->IsOffline());
     // The cloud road, as without local processing.
     auto& form = m_wizard->Form();
-    form.m_pCbLocal->setChecked(false);
-    m_wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
     QDir().mkpath(m_root + QStringLiteral("/photos"));
     const QStringList photos = MakeTestPhotos(m_root + QStringLiteral("/photos"), QStringLiteral("v"), 3, 64, 48);
     ASSERT_EQ(photos.size(), 3);

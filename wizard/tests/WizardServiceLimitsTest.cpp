@@ -116,9 +116,7 @@ protected:
     ResetTestCapture();
     GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
     auto& form = m_wizard->Form();
-    form.m_pCbLocal->setChecked(false);
-    m_wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
     const QString photos = m_root + QStringLiteral("/photos");
     QDir().mkpath(photos);
     const QStringList files = MakeTestPhotos(photos, QStringLiteral("l"), 3, 64, 48);

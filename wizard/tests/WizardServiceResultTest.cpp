@@ -97,9 +97,7 @@ protected:
     ASSERT_TRUE(SignInTheClient(m_service, kResultEmail, kResultPassword));
     ResetTestCapture();
     auto& form = m_wizard->Form();
-    form.m_pCbLocal->setChecked(false);
-    m_wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
     m_photoFolder = root + QStringLiteral("/photos");
     QDir().mkpath(m_photoFolder);
     const QStringList photos = makePhotos(m_photoFolder);

@@ -110,9 +110,7 @@ protected:
   void NewCapture(const QString& prefix) {
     ResetTestCapture();
     auto& form = m_wizard->Form();
-    form.m_pCbLocal->setChecked(false);
-    m_wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
     const QString folder = m_root + QStringLiteral("/photos-") + prefix;
     QDir().mkpath(folder);
     const QStringList photos = MakeTestPhotos(folder, prefix, 3, 64, 48);

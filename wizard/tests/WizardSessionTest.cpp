@@ -148,9 +148,7 @@ protected:
     m_wizard = TestWizard();
     ASSERT_NE(m_wizard, nullptr);
     auto& form = m_wizard->Form();
-    form.m_pCbLocal->setChecked(false);
-    m_wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
     QDir().mkpath(m_root + QStringLiteral("/photos"));
     const QStringList photos = MakeTestPhotos(m_root + QStringLiteral("/photos"), QStringLiteral("s"), 3, 64, 48);
     ASSERT_EQ(photos.size(), 3);

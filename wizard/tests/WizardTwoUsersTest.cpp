@@ -129,9 +129,7 @@ protected:
   void NewCapture(const QString& name) {
     ResetTestCapture();
     auto& form = m_wizard->Form();
-    form.m_pCbLocal->setChecked(false);
-    m_wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(m_wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
     const QString folder = TestRoot().path() + QStringLiteral("/photos-") + name;
     QDir().mkpath(folder);
     const QStringList photos = MakeTestPhotos(folder, name, 3, 64, 48);
