@@ -5,7 +5,6 @@
 #include "editor/CfcApp.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QSettings>
 
 #include <algorithm>
@@ -34,43 +33,38 @@ CfcCloudAccess::~CfcCloudAccess() = default;
 
 void CfcCloudAccess::Adopt(std::unique_ptr<cloud::CkvCloudConnection> connection) {
   m_connection = std::move(connection);
+  if (m_connection) InstallRenewal(*m_connection);
 }
 
-namespace {
-QByteArray CredentialsDigest(const QString& keyId, const QString& secret) {
-  return QCryptographicHash::hash((keyId + QLatin1Char('\n') + secret).toUtf8(), QCryptographicHash::Sha256);
+void CfcCloudAccess::InstallRenewal(cloud::CkvCloudConnection& connection) {
+  // Asked on this thread when the storage refuses the credentials (the
+  // service issued new ones); the refused request is then made again. The
+  // bucket stays the connection's.
+  connection.SetRenewal([this](std::string& keyId, std::string& secret) {
+    QString id, key, bucket;
+    if (!m_credentials || !m_credentials(id, key, bucket)) return false;
+    keyId = id.toStdString();
+    secret = key.toStdString();
+    return true;
+  });
 }
-}  // namespace
 
 cloud::CkvCloudConnection* CfcCloudAccess::Get() {
-  // Temporary credentials that the storage refused (the service replaced
-  // them) give way to those issued now; a caller still holding the refused
-  // connection keeps a valid one.
-  if (m_connection && (!m_connection->CredentialsRefused() || m_renewTried)) return m_connection.get();
-  // Asked once per refused connection: a service that cannot be reached or
-  // hands out the same ones is not asked at every request.
-  if (m_connection) m_renewTried = true;
-  if (!m_connection) {
-    const QString value = OpenClientSettings(QStringLiteral("ADT_CONFIG"))
-                              ->value(QStringLiteral("RemoteConfig/VexholmConfigSuffix"), QString())
-                              .toString();
-    cloud::SetCloudConfigSuffix(CloudConfigSuffix(value));
-  }
+  if (m_connection) return m_connection.get();
+  const QString value = OpenClientSettings(QStringLiteral("ADT_CONFIG"))
+                            ->value(QStringLiteral("RemoteConfig/VexholmConfigSuffix"), QString())
+                            .toString();
+  cloud::SetCloudConfigSuffix(CloudConfigSuffix(value));
   QString keyId, secret, bucket;
-  if (!m_credentials || !m_credentials(keyId, secret, bucket)) return m_connection.get();
-  const QByteArray digest = CredentialsDigest(keyId, secret);
-  if (m_connection && digest == m_digest) return m_connection.get();
+  if (!m_credentials || !m_credentials(keyId, secret, bucket)) return nullptr;
   // The storage hosts the processing client uses: an endpoint of the
   // settings (a local service) in place of the public ones.
   const auto settings = OpenClientSettings(QStringLiteral("ADT_CONFIG"));
-  auto connection = std::make_unique<cloud::CkvCloudConnection>(
+  m_connection = std::make_unique<cloud::CkvCloudConnection>(
       0, keyId.toStdString(), secret.toStdString(), CdnString(bucket), CdnString(), CdnString(),
       CkvVexholmWebBlackBox::ReadStorageSettings(settings->value(QStringLiteral("Storage/Endpoint")).toString(),
                                                  settings->value(QStringLiteral("Storage/TrustedCaFile")).toString()));
-  if (m_connection) m_refused.push_back(std::move(m_connection));
-  m_connection = std::move(connection);
-  m_digest = digest;
-  m_renewTried = false;
+  InstallRenewal(*m_connection);
   if (m_prepare) m_prepare(*m_connection);
   return m_connection.get();
 }

@@ -2,18 +2,17 @@
 // resolutions of mesh uploads. The connection is made on first use from the
 // remote configuration (ADT_CONFIG, "RemoteConfig"/"VexholmConfigSuffix")
 // and temporary storage credentials; while they cannot be had each request
-// tries again, and credentials the storage refuses are asked for anew. GUI
+// tries again. A request the storage refuses for the credentials asks for
+// new ones (once for the refused ones) and is made again with them. GUI
 // thread only.
 #pragma once
 
-#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zp {
 inline namespace storage {
@@ -60,26 +59,21 @@ public:
   // Installs a connection made elsewhere (a test's stand-in); owned.
   void Adopt(std::unique_ptr<cloud::CkvCloudConnection> connection);
 
-  // The connection, made on the first call that gets credentials; null
-  // while none can be had. Each call without a connection publishes the
-  // configuration suffix again. Once the storage has refused the
-  // connection's credentials, the next call asks for credentials again (once
-  // for that connection) and, when they differ, replaces it (the refused one
-  // lives on for its holders).
+  // The connection, made on the first call that gets credentials and kept;
+  // null while none can be had. Each call without a connection publishes
+  // the configuration suffix again. A request of the connection that the
+  // storage refuses for its credentials asks Credentials for new ones (once
+  // for the refused ones) and, when they differ, is made again with them.
   // The secret is handed to the connection only, never logged.
   cloud::CkvCloudConnection* Get();
   bool HasConnection() const { return m_connection != nullptr; }
 
 private:
+  void InstallRenewal(cloud::CkvCloudConnection& connection);
+
   Credentials m_credentials;
   Prepare m_prepare;
   std::unique_ptr<cloud::CkvCloudConnection> m_connection;
-  // Of the credentials m_connection was made with.
-  QByteArray m_digest;
-  // Credentials were asked for again since m_connection was refused.
-  bool m_renewTried = false;
-  // Connections whose credentials were refused, kept for their holders.
-  std::vector<std::unique_ptr<cloud::CkvCloudConnection>> m_refused;
 };
 
 }  // namespace commands

@@ -119,15 +119,10 @@ int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, 
   if (extra) record.extraAttributes = *extra;
   AddAncestorAttribute(record);
   cloud::CkvStorageRefusal refusal;
-  const auto upload = [&] {
-    return m_storage->UploadFile(local, key.toUtf8().toStdString(), nullptr, &record, gzip, binary, true, retries,
-                                 verify, true, &refusal);
-  };
-  int result = upload();
-  // Credentials the service has since replaced: asked for again once, and
-  // the photo goes up with them.
-  if (result == cloud::kTransferFailed && RenewRefusedStorage()) result = upload();
-  if (result == cloud::kTransferDone) m_storageRenewed = false;
+  // Credentials the service has since replaced are asked for again by the
+  // connection, and the photo goes up with them.
+  const int result = m_storage->UploadFile(local, key.toUtf8().toStdString(), nullptr, &record, gzip, binary, true,
+                                           retries, verify, true, &refusal);
   if (result == cloud::kTransferFailed && refusal.status == 429 && limitRefusal)
     *limitRefusal =
         refusal.reason.empty() ? QStringLiteral("Too Many Requests") : QString::fromStdString(refusal.reason);
@@ -135,22 +130,18 @@ int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, 
   return result;
 }
 
-bool CkvVexholmWebBlackBox::RenewRefusedStorage() {
-  if (!m_storage || !m_storage->CredentialsRefused() || m_storageRenewed) return false;
-  // The connection is replaced only where nothing else uses it: on the
-  // client's own thread, with no upload thread running.
-  if (QThread::currentThread() != thread() || !m_threads.isEmpty()) return false;
+bool CkvVexholmWebBlackBox::RenewStorageCredentials(std::string& keyId, std::string& secret) {
   jsinterop* bridge = GetProcessingBridge();
   if (!bridge) return false;
-  m_storageRenewed = true;
   bridge->Log(QStringLiteral("The storage refused the credentials: asking the service for new ones"));
-  std::unique_ptr<cloud::CkvCloudConnection> refused = std::move(m_storage);
-  if (!OpenStorageConnection(*bridge)) {
-    m_storage = std::move(refused);
+  QString id, key, bucket;
+  if (!bridge->GetStorageCredentials(id, key, bucket, 3)) {
     bridge->Log(QStringLiteral("Getting amazon credentials Failed"));
     return false;
   }
   bridge->Log(QStringLiteral("Getting amazon credentials Successful"));
+  keyId = id.toUtf8().toStdString();
+  secret = key.toUtf8().toStdString();
   return true;
 }
 

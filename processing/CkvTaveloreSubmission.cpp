@@ -207,6 +207,8 @@ bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {
   m_storage =
       std::make_unique<cloud::CkvCloudConnection>(0, keyId.toUtf8().toStdString(), secret.toUtf8().toStdString(),
                                                   CdnString(bucket), CdnString(), CdnString(), m_storageSettings);
+  m_storage->SetRenewal(
+      [this](std::string& newKeyId, std::string& newSecret) { return RenewStorageCredentials(newKeyId, newSecret); });
   // The new connection goes through the proxy of the stored preferences.
   const CkvProcessingPorts& ports = GetProcessingPorts();
   if (const CdnPreferences* preferences = ports.preferences ? ports.preferences() : nullptr) {

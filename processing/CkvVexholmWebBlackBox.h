@@ -170,7 +170,7 @@ public:
   static QString MakeImageKey(const QString& path, int maxPixels);
   // 0 uploaded; 1 failed or no connection; 4 the file cannot be opened. A
   // photo the storage refuses for the connection's credentials goes up again
-  // once with new ones (RenewRefusedStorage). A photo the storage refuses
+  // once with new ones (the connection's renewal). A photo the storage refuses
   // for a limit of the member's (429) sets a given limitRefusal to the
   // storage's reason (else it is left empty).
   int UploadImage(const QString& path, const QString& key, bool gzip, bool binary, const QString& projectId,
@@ -349,13 +349,14 @@ private:
   int SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QString& captureName, int maxPixels, const QString& title,
                   const QString& description, const QString& tags, int categoryId, bool notifyByEmail);
   void ArmProgressPoll();
-  // A storage connection from the bridge's temporary credentials.
+  // A storage connection from the bridge's temporary credentials. When the
+  // storage refuses them (the service has issued new ones since), the
+  // connection asks the service for new ones (on the client's thread) and
+  // makes the refused request again with them (RenewStorageCredentials).
   bool OpenStorageConnection(jsinterop& bridge);
-  // When the storage refused the connection's credentials (the service has
-  // issued new ones since), asks the service for them once and replaces the
-  // connection: true when it did. Only on the client's thread with no upload
-  // thread running; not again until an upload went through.
-  bool RenewRefusedStorage();
+  // The connection's renewal: the service's credentials now; false when
+  // none can be had.
+  bool RenewStorageCredentials(std::string& keyId, std::string& secret);
   int RegenerateSteps(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
   // After a start the service refused: the project refers again to the
   // tavelore it had, and the client follows again the job it followed.
@@ -379,8 +380,6 @@ private:
                         const QString& label);
 
   std::unique_ptr<cloud::CkvCloudConnection> m_storage;
-  // The connection was made anew after a refusal, and no upload went through since.
-  std::atomic<bool> m_storageRenewed{false};
   QObject* m_owner = nullptr;
   QString m_configSuffix;
   aws::ConnectionSettings m_storageSettings;

@@ -79,13 +79,16 @@ TEST(CfcCloudAccess, NullWhileSignedOutThenMadeOnce) {
 }
 
 // Temporary credentials that the storage no longer takes (the service
-// replaced them): the next request of the handler makes a connection with the
-// credentials issued now, once; while the storage takes them it is kept.
-TEST(CfcCloudAccess, ACredentialRefusalMakesANewConnectionOnce) {
+// replaced them): the refused request of the handler asks for the credentials
+// issued now, once, and is made again with them on the same connection,
+// which keeps them; refused again while the service hands out the same ones,
+// it fails and no more is asked for them.
+TEST(CfcCloudAccess, ARefusedRequestIsMadeAgainWithTheCredentialsIssuedNow) {
   TestApp();
   cloud::standin::CloudStandIn service("AKIDFIRST0001", "first-secret");
   ASSERT_TRUE(service.start());
   service.createBucket("bucket");
+  service.putObject("bucket", "2.1.0/XREF/kept", "kept bytes");
   const auto settings = OpenClientSettings(QStringLiteral("ADT_CONFIG"));
   settings->setValue(QStringLiteral("Storage/Endpoint"), QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
   QString issuedId = QStringLiteral("AKIDFIRST0001"), issuedSecret = QStringLiteral("first-secret");
@@ -104,36 +107,36 @@ TEST(CfcCloudAccess, ACredentialRefusalMakesANewConnectionOnce) {
   EXPECT_FALSE(first->ObjectExists("2.1.0/XREF/none"));
   EXPECT_FALSE(first->CredentialsRefused());
   EXPECT_EQ(access.Get(), first);
+  EXPECT_EQ(asked, 1);
 
-  // Replaced by the service: the old ones are refused.
+  // Replaced by the service: the old ones are refused, the request goes
+  // through with the new ones.
   service.setCredentials("AKIDSECOND002", "second-secret");
   issuedId = QStringLiteral("AKIDSECOND002");
   issuedSecret = QStringLiteral("second-secret");
-  EXPECT_NE(first->DownloadFile("2.1.0/XREF/none", CdnString()), cloud::kTransferDone);
-  ASSERT_TRUE(first->CredentialsRefused());
-  cloud::CkvCloudConnection* second = access.Get();
-  ASSERT_NE(second, nullptr);
-  EXPECT_NE(second, first);
+  QTemporaryDir dir;
+  const QString fetched = dir.filePath(QStringLiteral("kept"));
+  EXPECT_EQ(first->DownloadFile("2.1.0/XREF/kept", CdnString(fetched)), cloud::kTransferDone);
+  QFile file(fetched);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("kept bytes"));
+  EXPECT_FALSE(first->CredentialsRefused());
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(prepared, 2);
-  EXPECT_NE(second->DownloadFile("2.1.0/XREF/none", CdnString()), cloud::kTransferDone);
-  EXPECT_FALSE(second->CredentialsRefused()) << "the new credentials are taken (the key is only not stored)";
-  EXPECT_EQ(access.Get(), second);
+  EXPECT_EQ(access.Get(), first);
+  EXPECT_EQ(prepared, 1) << "the proxy settings stay the connection's";
+  EXPECT_TRUE(first->ObjectExists("2.1.0/XREF/kept"));
   EXPECT_EQ(asked, 2);
-  // The refused connection stays usable by a caller that still holds it.
-  EXPECT_FALSE(first->ObjectExists("2.1.0/XREF/none"));
 
-  // Refused again while the service still hands out the same ones: no new
-  // connection is made from them.
+  // Refused again while the service still hands out the same ones: the
+  // request fails, asked once for them, not at every request.
   service.setCredentials("AKIDTHIRD0003", "third-secret");
-  EXPECT_NE(second->DownloadFile("2.1.0/XREF/none", CdnString()), cloud::kTransferDone);
-  ASSERT_TRUE(second->CredentialsRefused());
-  EXPECT_EQ(access.Get(), second);
+  EXPECT_NE(first->DownloadFile("2.1.0/XREF/kept", CdnString()), cloud::kTransferDone);
+  ASSERT_TRUE(first->CredentialsRefused());
   EXPECT_EQ(asked, 3);
-  EXPECT_EQ(prepared, 2);
-  // Asked once for that connection, not at every request.
-  EXPECT_EQ(access.Get(), second);
+  EXPECT_FALSE(first->ObjectExists("2.1.0/XREF/kept"));
+  EXPECT_EQ(access.Get(), first);
   EXPECT_EQ(asked, 3);
+  EXPECT_EQ(prepared, 1);
   settings->remove(QStringLiteral("Storage"));
 }
 
