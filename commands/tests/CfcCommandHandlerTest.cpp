@@ -62,6 +62,7 @@
 #include "toolcore/CfcViewTransition.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -2058,8 +2059,13 @@ TEST_F(CfcHandlerBuiltFirst, FileSaveKeepsTheTextureFilesItsMaterialsUseAndTheUs
     if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == QStringLiteral("Save"))
       save = action;
   ASSERT_NE(save, nullptr);
+  {
+    // Dated an hour back: the save gives it a new modification time.
+    QFile written(project);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(written.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  }
   const QDateTime before = QFileInfo(project).lastModified();
-  QTest::qWait(20);
   save->trigger();
   EXPECT_NE(QFileInfo(project).lastModified(), before) << "the project was written";
   // The save stores the texture's image in the folder under its own name.

@@ -475,8 +475,7 @@ TEST_F(DistanceMeasureCapture, AClickOnAMeasuresLabelSelectsItAloneAndDeleteKeep
   EXPECT_TRUE(ruler->IsSelected());
   EXPECT_EQ(Mesh()->GetSelectedTriangleCount(), 0) << "the faces behind the label stay unselected";
   ASSERT_TRUE(TriggerMenuEntry(window->GetEditMenu(), QStringLiteral("Delete")));
-  QTest::qWait(20);
-  EXPECT_TRUE(Rulers().empty()) << "the measure is deleted";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Rulers().empty(); }, kHangGuardMs)) << "the measure is deleted";
   EXPECT_EQ(Mesh()->GetTriangleCount(), faces) << "no face goes with it";
   // A click on the bare model still selects the face under it.
   ClickAt(onLabel);

@@ -205,7 +205,6 @@ TEST_F(UnstitchWindow, TwoPointsOfOneConstraintAskOnceAndDeleteItOnce) {
   QString text;
   auto asked = Answer(QMessageBox::Yes, &text);
   handler->DeleteSelection();
-  QTest::qWait(50);
   EXPECT_EQ(*asked, 1) << "asked once for both points";
   EXPECT_TRUE(text.startsWith(QStringLiteral("You are attempting to delete a point")));
   EXPECT_EQ(Constraints(), 0);
@@ -222,7 +221,6 @@ TEST_F(UnstitchWindow, APointOfTheWorldSpaceResetsItWithoutAsking) {
   Select({a});
   auto asked = Answer(QMessageBox::Yes);
   handler->DeleteSelection();
-  QTest::qWait(50);
   EXPECT_EQ(*asked, 0);
   EndUnusedWatch(asked);
   EXPECT_EQ(space->GetOrigin(), -1);
@@ -410,7 +408,6 @@ TEST_F(UnstitchWindow, DeletingPhotosAsksNothingAndTheLastGivesTheModellingStep)
   kernel->Kernel().Application().SetStep(2);
   auto asked = Answer(QMessageBox::Yes);
   handler->DeleteSelection();
-  QTest::qWait(50);
   EXPECT_EQ(*asked, 0);
   EndUnusedWatch(asked);
   EXPECT_EQ(db->GetShotIterator().Count(), 0);
@@ -528,7 +525,6 @@ TEST_F(UnstitchSplats, DeletingAPhotoCameraTakesItsSplats) {
     Select({cameras[photo]});
     auto asked = Answer(QMessageBox::Yes);
     handler->DeleteSelection();
-    QTest::qWait(50);
     EndUnusedWatch(asked);
   });
 }
@@ -707,7 +703,6 @@ TEST_F(UnstitchWindow, AConstraintOfAPointUnstitchingDeletesIsAskedAbout) {
     QString asked;
     auto watch = Answer(answer, &asked);
     handler->UnstitchPhotos({shots[0]});
-    QTest::qWait(20);
     EndUnusedWatch(watch);
     EXPECT_TRUE(asked.startsWith(QStringLiteral("You are attempting to delete a point"))) << asked.toStdString();
     EXPECT_EQ(Exists(orphan), answer == QMessageBox::No);
