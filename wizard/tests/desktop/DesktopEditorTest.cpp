@@ -126,9 +126,7 @@ protected:
     commands = std::make_unique<CdnKVCommandWizard>(*wizard);
     editor = GetMainWindow();
     ASSERT_NE(editor, nullptr);
-    wizard->Form().m_pCbLocal->setChecked(false);
-    wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*wizard));
     // The user is in the editor, on an empty project.
     ResetTestCapture();
     wizard->hide();

@@ -25,6 +25,7 @@
 #include <QtCore/QSettings>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
@@ -102,9 +103,7 @@ protected:
     commands = std::make_unique<CdnKVCommandWizard>(*wizard);
     editor = GetMainWindow();
     ASSERT_NE(editor, nullptr);
-    wizard->Form().m_pCbLocal->setChecked(false);
-    wizard->on_m_pCbLocal_clicked();
-    ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+    ASSERT_TRUE(ChooseCloudProcessing(*wizard));
     ResetTestCapture();
     wizard->hide();
     editor->ShowEditor(true);
