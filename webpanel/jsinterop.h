@@ -117,6 +117,8 @@ public:
   Q_INVOKABLE QString FennicAPIUpdateExisting(QString name, QString imageFiles, QString category, QString description,
                                               QString tags, QString showInGallery, QString attachModel,
                                               QString modelFiles, QString assetID);
+  // Whether a publish or update runs now.
+  bool IsPublishing() const { return m_publishing; }
   Q_INVOKABLE void PublishToGalleryButtonClicked();
   Q_INVOKABLE void PublishToGalleryChecked(QString checked);
   Q_INVOKABLE void SetAccountEmail(QString accountEmail) { m_accountEmail = accountEmail; }

@@ -132,11 +132,28 @@ void CjsChannelFacade::test() {
   if (jsinterop* b = Admit("test")) b->test();
 }
 
+// A publish or update runs after the page's call has returned, never inside
+// the channel's handling of the page's message: its requests' loops would
+// handle the page's later messages from within it. One asked for while one
+// is waiting to run or running is ignored; the page learns the end through
+// UpdateUploadDialog.
+bool CjsChannelFacade::QueuePublishing(const char* member, std::function<void(jsinterop&)> run) {
+  jsinterop* b = Admit(member);
+  if (!b || m_publishingQueued || b->IsPublishing()) return false;
+  m_publishingQueued = true;
+  QTimer::singleShot(0, this, [this, run = std::move(run)] {
+    m_publishingQueued = false;
+    if (jsinterop* bridge = m_bridge) run(*bridge);
+  });
+  return true;
+}
+
 QString CjsChannelFacade::FennicAPIPublish(const QString& name, const QString& imageFiles, const QString& category,
                                            const QString& description, const QString& tags,
                                            const QString& showInGallery) {
-  if (jsinterop* b = Admit("FennicAPIPublish"))
-    b->FennicAPIPublish(name, imageFiles, category, description, tags, showInGallery);
+  QueuePublishing("FennicAPIPublish", [=](jsinterop& b) {
+    b.FennicAPIPublish(name, imageFiles, category, description, tags, showInGallery);
+  });
   return QString();
 }
 
@@ -145,9 +162,10 @@ QString CjsChannelFacade::FennicAPIUpdateExisting(const QString& name, const QSt
                                                   const QString& tags, const QString& showInGallery,
                                                   const QString& attachModel, const QString& modelFiles,
                                                   const QString& assetID) {
-  if (jsinterop* b = Admit("FennicAPIUpdateExisting"))
-    b->FennicAPIUpdateExisting(name, imageFiles, category, description, tags, showInGallery, attachModel, modelFiles,
-                               assetID);
+  QueuePublishing("FennicAPIUpdateExisting", [=](jsinterop& b) {
+    b.FennicAPIUpdateExisting(name, imageFiles, category, description, tags, showInGallery, attachModel, modelFiles,
+                              assetID);
+  });
   return QString();
 }
 

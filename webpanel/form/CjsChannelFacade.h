@@ -107,11 +107,16 @@ private:
   // The bridge when the page may use it (warns otherwise), else null.
   jsinterop* Admit(const char* member) const;
   QStringList Snapshot() const;
+  // Runs run on the bridge once the page's call has returned, unless a
+  // publish or update waits to run or runs; false when not queued.
+  bool QueuePublishing(const char* member, std::function<void(jsinterop&)> run);
 
   QPointer<jsinterop> m_bridge;
   std::function<bool()> m_allowed;
   QStringList m_sent;
   QTimer m_poll;
+  // A publish or update is queued and has not started yet.
+  bool m_publishingQueued = false;
 };
 
 }  // namespace webpanel
