@@ -290,6 +290,16 @@ function panelWire() {
                                 panelField('tags'), panelChecked('gallery') ? '1' : '0',
                                 panelChecked('update-model') ? '1' : '0', '', panelField('update-asset'));
   });
+  // A held Enter would press Publish or Update again with each repeat of
+  // the key, each press publishing again once the last has ended: only the
+  // first press counts.
+  ['publish', 'update'].forEach(function (id) {
+    var e = document.getElementById(id);
+    if (e)
+      e.addEventListener('keydown', function (ev) {
+        if (ev.repeat && ev.key === 'Enter') ev.preventDefault();
+      });
+  });
   on('gopremium', function () { api.goPremium(); });
   on('account-avatar', function () {
     api.avatarOpenPictureDialog().then(function (path) {
