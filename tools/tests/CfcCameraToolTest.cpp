@@ -417,7 +417,7 @@ TEST_F(CameraBoxScene, EnteringAPhotoAimsAtTheSelectionAnchor) {
   Free();
   EnterShotView(event, *cameras[1], true);
   view->Refresh();
-  QTest::qWait(10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->IsOnShot() && view->GetShotCamera() == cameras[1]; }, kHangGuardMs));
   EXPECT_EQ(view->GetShotCamera(), cameras[1]);
   EXPECT_TRUE(view->IsOnShot());
   // In the middle of the view's part above the thumbnail strip (as drawn).

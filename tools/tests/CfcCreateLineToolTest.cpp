@@ -144,7 +144,7 @@ TEST_F(LineBoxScene, NCentresTheActiveViewOnEachNextPoint) {
   for (int press = 0; press < 3; ++press) {
     SCOPED_TRACE(press);
     Key(Qt::Key_N);
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool->GetHighlightIndex() != previous; }, kHangGuardMs));
     const int index = tool->GetHighlightIndex();
     ASSERT_EQ(index, (previous + 1) % 2);
     previous = index;
@@ -235,8 +235,7 @@ TEST_F(LineBoxScene, CornerPreviewLandsOnAGridCrossing) {
   const CdnVect2<double> near = ctx->FlipY(ctx->ImagePointToViewport({203.4, 157.2}));
   MouseMove(view, QPoint(int(near.x) + 1, int(near.y)));
   MouseMove(view, QPoint(int(near.x), int(near.y)));
-  QTest::qWait(20);
-  ASSERT_TRUE(tool->IsCornerFound());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->IsCornerFound(); }, kHangGuardMs));
   const CdnVect2<double> corner = tool->GetCornerPosition();
   EXPECT_LE(std::hypot(corner.x - 200, corner.y - 160), 1.0) << corner.x << " " << corner.y;
 
@@ -259,7 +258,7 @@ TEST_F(LineBoxScene, SnappingMenuAnchorsAtThePointAndResetDropsThePoints) {
   tool->GetSnappingMenu().SetActive(true);
   MouseMove(view, At(b) + QPoint(1, 0));
   MouseMove(view, At(b));
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->GetSnap().GetAnchors().empty(); }, kHangGuardMs));
   tool->GetSnappingMenu().SetActive(false);
   ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
   EXPECT_EQ(tool->GetSnap().GetAnchors()[0], tool->GetPoints()[0].point);

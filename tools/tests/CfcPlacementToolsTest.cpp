@@ -264,7 +264,7 @@ TEST_F(CfcPlacementWindow, SnappingMenuAnchorsAtTheLastPlacedPoint) {
   tool->GetSnappingMenu().SetActive(true);
   MoveTo(At({1, 1, 1}) + QPoint(1, 0));
   MoveTo(At({1, 1, 1}));
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->GetSnap().GetAnchors().empty(); }, kHangGuardMs));
   ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
   EXPECT_EQ(tool->GetSnap().GetAnchors()[0], tool->GetSnap().GetSnappedPosition());
   EXPECT_EQ(tool->GetStep(), step) << "the menu's move places nothing";
@@ -274,7 +274,7 @@ TEST_F(CfcPlacementWindow, SnappingMenuAnchorsAtTheLastPlacedPoint) {
   tool->GetSnappingMenu().SetActive(true);
   MoveTo(At({1, 1, 1}) + QPoint(1, 0));
   MoveTo(At({1, 1, 1}));
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->GetSnap().GetAnchors().empty(); }, kHangGuardMs));
   tool->GetSnappingMenu().SetActive(false);
   ASSERT_EQ(tool->GetSnap().GetAnchors().size(), 1u);
   EXPECT_EQ(tool->GetSnap().GetAnchors()[0], tool->GetPlacedPoint(0));
