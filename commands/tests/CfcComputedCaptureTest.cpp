@@ -357,7 +357,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   ASSERT_GE(group, 0);
   const QPoint click = screen[std::size_t(group)][std::size_t(triangle)].Centre().toPoint();
   QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, click);
-  QTest::qWait(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Count(Selection()) >= 1; }, kHangGuardMs));
   std::vector<std::set<std::int32_t>> selected = Selection();
   EXPECT_GE(Count(selected), 1);
   EXPECT_LE(Count(selected), int(selected.size())) << "one triangle per group at most";
@@ -411,7 +411,7 @@ TEST_F(ComputedCapture, FacesAreSelectedDeletedSavedAndReopened) {
   });
   const QPoint inView = rect.center() + QPoint(int(area.width() / 2), 0);
   QTest::mouseClick(m_view, Qt::RightButton, Qt::NoModifier, inView);
-  QTest::qWait(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return contextDelete; }, kHangGuardMs));
   CfcViewMenu::SetExecHook({});
   EXPECT_TRUE(contextDelete);
   left -= inRect;
@@ -542,7 +542,7 @@ TEST_F(ComputedCapture, TheMeshIsDrawnWhileTheFirstCutsNoticeIsUp) {
     }
   ASSERT_GT(bestArea, 0);
   QTest::mouseClick(m_view, Qt::LeftButton, Qt::NoModifier, screen[group][triangle].Centre().toPoint());
-  QTest::qWait(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Count(Selection()) >= 1; }, kHangGuardMs));
   ASSERT_EQ(Count(Selection()), 1);
   QImage during;
   m_meshEditingShown = [&] { during = m_view->grabFramebuffer(); };

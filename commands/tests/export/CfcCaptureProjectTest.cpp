@@ -241,9 +241,12 @@ protected:
   // opened too (the handler then offers to compute them and answers false).
   bool Open() {
     handler->OpenProject(CdnString(project), false, false);
-    QTest::qWait(50);
-    CdnDatabase* db = window->GetKernel()->Database();
-    return db && db->GetShotIterator().Count() == m_photos;
+    return QTest::qWaitFor(
+        [&] {
+          CdnDatabase* db = window->GetKernel()->Database();
+          return db && db->GetShotIterator().Count() == m_photos;
+        },
+        kHangGuardMs);
   }
 
   QString folder;
