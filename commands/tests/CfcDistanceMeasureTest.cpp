@@ -343,7 +343,7 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
     }
   });
   QTest::mouseClick(bar->GetToolsButton(), Qt::LeftButton);
-  QTest::qWait(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, kHangGuardMs));
   CfcViewMenu::SetExecHook({});
   ASSERT_TRUE(chosen);
   auto* tool = dynamic_cast<CfcRulerTool*>(m_controller->GetSelectedTool());

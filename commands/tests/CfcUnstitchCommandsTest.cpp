@@ -167,8 +167,9 @@ protected:
       MouseMove(view, at + QPoint(aside, 0));
       QTest::qWait(20);
     }
-    bool triggered = false;
+    bool triggered = false, shown = false;
     CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
+      shown = true;
       for (QAction* action : menu->actions())
         if (entries && !action->text().isEmpty()) *entries << action->text();
       for (QAction* action : menu->actions())
@@ -179,7 +180,7 @@ protected:
     });
     QTest::mousePress(view, Qt::RightButton, {}, at);
     QTest::mouseRelease(view, Qt::RightButton, {}, at);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, kHangGuardMs)) << "the thumbnail's menu comes up";
     CfcViewMenu::SetExecHook({});
     return triggered;
   }

@@ -101,8 +101,9 @@ protected:
       MouseMove(m_view, at + QPoint(aside, 0));
       QTest::qWait(20);
     }
-    bool triggered = false;
+    bool triggered = false, shown = false;
     zp::CfcViewMenu::SetExecHook([&](QMenu* menu, const QPoint&) {
+      shown = true;
       for (QAction* action : menu->actions())
         if (action->text() == QStringLiteral("Select and Lock Photo") && action->isEnabled()) {
           action->trigger();
@@ -111,7 +112,7 @@ protected:
     });
     QTest::mousePress(m_view, Qt::RightButton, {}, at);
     QTest::mouseRelease(m_view, Qt::RightButton, {}, at);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, kHangGuardMs)) << "the thumbnail's menu comes up";
     zp::CfcViewMenu::SetExecHook({});
     ASSERT_TRUE(triggered) << "the thumbnail's menu has the entry";
   }
