@@ -794,7 +794,13 @@ void CdnDatabase::ResolveLocatorNodeIds() {
     }
     convert(desc.referenceEntities[0]);
     convert(desc.referenceEntities[1]);
-    if (!m_sceneContent->SetWorldSpace(space, desc) || !m_sceneContent->IsWorldSpaceValid(this, space))
+    // A space that names no axes but holds a reference pair of two shown
+    // points is the scale alone (as the reference distance tool saves it):
+    // kept with its pair, not dropped for having no frame.
+    const bool namesAxes = desc.origin != -1 || desc.firstAxis[0] != -1 || desc.secondAxis[0] != -1;
+    const bool scaleOnly = !namesAxes && desc.hasReferenceDistance && desc.referenceEntities[0] != -1 &&
+                           desc.referenceEntities[1] != -1 && desc.referenceEntities[0] != desc.referenceEntities[1];
+    if (!m_sceneContent->SetWorldSpace(space, desc) || (!scaleOnly && !m_sceneContent->IsWorldSpaceValid(this, space)))
       delete RemoveEntity(id, true);
   }
 }

@@ -842,6 +842,32 @@ TEST(DatabaseLoadContent, LocatorIdsWaitForTheLocatorNodes) {
   ASSERT_NE(u.db.GetEntity(MakeElementId(KindEntity, 9)), nullptr);
   u.ShowLocators();
   EXPECT_EQ(u.db.GetEntity(MakeElementId(KindEntity, 9)), nullptr);
+
+  // A space holding only a reference distance (no axes) is the scale alone:
+  // kept with its pair naming the nodes, unless a point of the pair is gone
+  // or both ends are one point.
+  const struct {
+    const char* distance;
+    bool kept;
+  } scales[] = {{"<RDST d=\"2.5\" l1=\"1\" l2=\"4\"/>", true},
+                {"<RDST d=\"2.5\" l1=\"1\" l2=\"8\"/>", false},
+                {"<RDST d=\"2.5\" l1=\"4\" l2=\"4\"/>", false}};
+  for (const auto& scale : scales) {
+    Folder folder;
+    Write(folder / "w.dnml",
+          Document("1.4.9", locators + "<RSYS i=\"9\">" + std::string(scale.distance) + "</RSYS>\n"));
+    Target s;
+    ASSERT_TRUE(s.Load(folder / "w.dnml")) << scale.distance;
+    s.ShowLocators();
+    auto* kept = dynamic_cast<TestNode*>(s.db.GetEntity(MakeElementId(KindEntity, 9)));
+    ASSERT_EQ(kept != nullptr, scale.kept) << scale.distance;
+    if (!kept) continue;
+    EXPECT_EQ(s.scene.GetShownLocatorId(s.db.GetEntity(kept->space.referenceEntities[0])),
+              MakeElementId(KindLocator, 1));
+    EXPECT_EQ(s.scene.GetShownLocatorId(s.db.GetEntity(kept->space.referenceEntities[1])),
+              MakeElementId(KindLocator, 4));
+    EXPECT_DOUBLE_EQ(kept->space.referenceDistance, 4.0);
+  }
 }
 
 TEST(DatabaseLoadContent, ProjectedMarkersAndRepairsOfOldDocuments) {

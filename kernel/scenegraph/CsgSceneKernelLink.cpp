@@ -226,11 +226,10 @@ void CsgSceneKernelLink::ReexpressInWorldSpace(CdnEntity* worldSpaceEntity, cons
     // Rulers are meshes: their points are node coordinates and follow the
     // node, which maps each of them once.
     MoveNodeIntoWorldSpace(node, map, turn, h, camera != nullptr);
+    // A point without a position (placed in one photo only) keeps none.
     if (locator)
-      if (CdnLocator* point = locator->GetLocator()) {
+      if (CdnLocator* point = locator->GetLocator(); point && point->hasPosition)
         point->position = node->GetTransform().GetTranslation();
-        point->hasPosition = true;
-      }
     if (auto* cubic = dynamic_cast<CsgCubicCamera*>(node)) cubic->SetFirstFaceTransform(*cubic);
   }
 

@@ -390,8 +390,15 @@ TEST_F(ReferenceDistanceScene, ReturnScalesTheSceneToTheReferenceDistance) {
     return (tool->GetLocatorPosition(locators[1]->GetId()) - tool->GetLocatorPosition(locators[0]->GetId())).Length();
   };
   EXPECT_NEAR(span(), 1.0, 1e-12) << "nothing scaled before the validation";
+  // A point placed in one photo only has no position, and keeps none.
+  auto* flat = new CdnLocator;
+  const std::int32_t flatId = db->AddLocator(flat, false);
+  auto* flatNode = new CsgLocator(db);
+  flatNode->SetLocatorId(flatId);
+  db->AddEntity(flatNode, false);
   tool->OnKeyDown(enter);
   EXPECT_NEAR(span(), 2.5, 1e-9);
+  EXPECT_FALSE(flat->hasPosition) << "the validation gave a point without a position one";
   EXPECT_NE(controller->GetSelectedTool(), tool) << "back to the default tool";
   CsgDistanceRuler measure(
       locators[0]->GetTransform().GetTranslation().x, locators[0]->GetTransform().GetTranslation().y,
@@ -402,13 +409,37 @@ TEST_F(ReferenceDistanceScene, ReturnScalesTheSceneToTheReferenceDistance) {
   QTemporaryDir folder;
   const CdnString path = CdnString((folder.path() + QStringLiteral("/scaled.dni")).toStdString().c_str());
   ASSERT_TRUE(window->GetKernel()->Kernel().SaveProjectAs(path));
+  // As a new project does: the kernel lets go of the space before it goes.
+  window->GetKernel()->Kernel().SceneGraph().SetCurrentWorldSpace(nullptr);
   window->GetKernel()->Kernel().Empty();
   ASSERT_TRUE(window->GetKernel()->Kernel().Load(path));
   std::vector<CdnVect3<double>> points;
+  int unplaced = 0;
   for (CdnMapIterator<CdnLocator*> it = db->GetLocatorIterator(); !it.IsDone(); it.Next())
-    points.push_back(it.Current()->position);
+    if (it.Current()->hasPosition)
+      points.push_back(it.Current()->position);
+    else
+      ++unplaced;
   ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(unplaced, 1) << "saved without a position";
   EXPECT_NEAR((points[1] - points[0]).Length(), 2.5, 1e-6) << "the saved scene keeps the scale";
+
+  // The reopened scene's tool knows its pair and its distance.
+  controller->SelectToolByType(typeid(CfcRulerTool));
+  controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
+  auto* reopened = dynamic_cast<CfcReferenceDistanceTool*>(controller->GetSelectedTool());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->GetPickCount(), 2);
+  ASSERT_NE(reopened->GetEnd(0), -1);
+  ASSERT_NE(reopened->GetEnd(1), -1);
+  EXPECT_NEAR(reopened->GetDistance(), 2.5, 1e-6);
+  std::int32_t a = -1, b = -1;
+  ASSERT_NE(reopened->GetWorldSpace(), nullptr);
+  EXPECT_TRUE(reopened->GetWorldSpace()->GetScaleLocators(a, b));
+  int spaces = 0;
+  for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+    spaces += dynamic_cast<CsgWorldSpace*>(it.Current()) != nullptr;
+  EXPECT_EQ(spaces, 1) << "the saved space is taken, no second one made";
 }
 
 // Cancel in the distance box leaves the scale as it was before the click:
