@@ -144,6 +144,15 @@ void CkvDisplaySubMenu::BindCommands() {
   m_binding->Bind(m_pTbWire, CsgKernel::kTexturedShadedModeItem);
   m_binding->Bind(m_pTbWireText, CsgKernel::kTexturedWireModeItem);
   m_binding->Bind(m_pTbText, CsgKernel::kTexturedBlendModeItem);
+  // A binding leaves a tool button's click unsent: each mode button sends
+  // its mode, and the three show the mode then set (a click on the checked
+  // one keeps it checked).
+  for (CdnQToolButton* button : {m_pTbWire, m_pTbWireText, m_pTbText})
+    connect(button, &QToolButton::clicked, this, [this, button] {
+      button->StoreValue();
+      for (CdnQToolButton* shown : {m_pTbWire, m_pTbWireText, m_pTbText})
+        shown->InitFromCommand();
+    });
   m_binding->Bind(m_pSMeshTrans, CsgKernel::kMeshesBlendItem);
   m_binding->Bind(m_pTbBackFace, CsgKernel::kBackFaceCullingItem);
   m_binding->Bind(m_pTBDisplayBgImg, CsgKernel::kDrawImagesItem);

@@ -528,7 +528,9 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
     glDisable(GL_BLEND);
   }
   const bool draft = IsDraft() && ctx->GetDraftMeshDisplay();
-  if (draft) {
+  // The wire-frame mode draws a draft's edges alone too: its faces are
+  // filled (half seen) only in the modes that draw faces.
+  if (draft && ctx->GetDrawingMode() != 0) {
     glEnable(GL_BLEND);
     glColor4f(1, 1, 1, 0.5f * blend);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -241,7 +241,7 @@ TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
 }
 
 // The textured mode (2) draws a draft mesh's faces alone; the textured + wire
-// mode (3) draws its wire over them.
+// mode (3) draws its wire over them; the wire-frame mode (0) its wire alone.
 TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
   scenegraph_gl::OffscreenView view;
   if (!view.Open(kSize, {0.5, 0.5, 1.6}, {0.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
@@ -291,6 +291,12 @@ TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
   EXPECT_GT((*textured.begin())[0], 50);
   const auto wired = diagonalColours(3);
   EXPECT_GT(wired.size(), 1u) << "the wire across the diagonal edge";
+  EXPECT_EQ(wired.count(std::array<unsigned char, 4>{}), 0u) << "over the faces";
+  // The wire-frame mode (0): the edges alone, the cleared background
+  // between them.
+  const auto wireOnly = diagonalColours(0);
+  EXPECT_GT(wireOnly.size(), 1u) << "the wire across the diagonal edge";
+  EXPECT_EQ(wireOnly.count(std::array<unsigned char, 4>{}), 1u) << "no face drawn";
   for (auto& [name, count] : port.references)
     while (count > 0)
       port.ReleaseTexture(name);
