@@ -566,7 +566,7 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, from);
   Move(to);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->GetMagnifier() != nullptr; }, kHangGuardMs));
   CfcMagnifier* magnifier = tool->GetMagnifier();
   ASSERT_NE(magnifier, nullptr);
   EXPECT_TRUE(magnifier->isVisible());
@@ -586,8 +586,8 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   EXPECT_LT((At(tool->GetPoints()[0].point) - to).manhattanLength(), 3);
 
   QTest::mouseRelease(view, Qt::LeftButton, {}, to);
-  QTest::qWait(20);
-  EXPECT_EQ(tool->GetMagnifier(), nullptr) << "the release closes the magnifier";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tool->GetMagnifier() == nullptr; }, kHangGuardMs))
+      << "the release closes the magnifier";
   ASSERT_EQ(tool->GetPoints()[0].observations.size(), 2u);
   EXPECT_NEAR((tool->GetPoints()[0].point - above).Length(), 0.0, 0.02) << "triangulated from both photos";
 
@@ -595,7 +595,7 @@ TEST_F(PolylineBoxScene, MagnifierShowsTheEpipolarSegmentWhileAVertexIsDragged) 
   // thumbnail strip).
   view->SetOnShot(false);
   QTest::keyClick(view, Qt::Key_N);
-  QTest::qWait(10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tool->GetHoverIndex() >= 0; }, kHangGuardMs));
   const int hovered = tool->GetHoverIndex();
   ASSERT_GE(hovered, 0);
   const QPoint centre = At(tool->GetPoints()[std::size_t(hovered)].point);
@@ -613,8 +613,8 @@ TEST_F(PolylineBoxScene, ADragBeforeTheFirstVertexStartsThePolylineAtTheMagnifie
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, at);
   Move(at + QPoint(1, 0));
-  QTest::qWait(20);
-  ASSERT_NE(tool->GetMagnifier(), nullptr) << "opened with no vertex placed";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->GetMagnifier() != nullptr; }, kHangGuardMs))
+      << "opened with no vertex placed";
   EXPECT_TRUE(tool->GetPoints().empty());
   // The magnifier takes the motion at a zoomth of the hand's.
   const QPoint release = at + QPoint(41, 0);
@@ -625,9 +625,8 @@ TEST_F(PolylineBoxScene, ADragBeforeTheFirstVertexStartsThePolylineAtTheMagnifie
   const CdnVect2<double> pointer = view->GetDrawContext()->WindowToImagePoint(release.x() + 0.5, release.y() + 0.5);
   ASSERT_GT(std::hypot(picked.x - pointer.x, picked.y - pointer.y), 5.0) << "the magnifier's point is not the pointer's";
   QTest::mouseRelease(view, Qt::LeftButton, {}, release);
-  QTest::qWait(20);
-
-  EXPECT_EQ(tool->GetMagnifier(), nullptr) << "the release closes the magnifier";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tool->GetMagnifier() == nullptr; }, kHangGuardMs))
+      << "the release closes the magnifier";
   ASSERT_TRUE(tool->IsDrawing());
   ASSERT_EQ(tool->GetPoints().size(), 2u) << "the first vertex and the floating one";
   const CsgIntersectionElement& first = tool->GetPoints()[0];
@@ -746,13 +745,13 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
   Move(to);
-  QTest::qWait(20);
-  ASSERT_NE(tool->GetMagnifier(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->GetMagnifier() != nullptr; }, kHangGuardMs));
+
   EXPECT_TRUE(tool->IsMultiViewFallback());
   EXPECT_EQ(tool->GetMagnifier()->GetLineStyle(), Qt::SolidLine);
   EXPECT_NEAR((tool->GetPoints()[0].point - tool->GetSnap().GetSnappedPosition()).Length(), 0.0, 1e-12);
   QTest::mouseRelease(view, Qt::LeftButton, {}, to);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->GetMagnifier() == nullptr; }, kHangGuardMs));
   ASSERT_EQ(tool->GetPoints()[0].observations.size(), 2u);
 
   // Second drag, a few pixels along the epipolar line of the first photo.
@@ -765,7 +764,7 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   QTest::qWait(20);
   QTest::mousePress(view, Qt::LeftButton, {}, At(tool->GetPoints()[0].point));
   Move(to + step);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->GetMagnifier() != nullptr; }, kHangGuardMs));
   CfcMagnifier* magnifier = tool->GetMagnifier();
   ASSERT_NE(magnifier, nullptr);
   EXPECT_FALSE(tool->IsMultiViewFallback());
@@ -779,8 +778,7 @@ TEST_F(PolylineBoxScene, MagnifierDragTriangulatesOnTheEpipolarLineAndFallsBackO
   // zoomth of the hand): the vertex falls back and the guides turn solid.
   const QPoint across(int(std::lround(-40 * zoom * along.y)), int(std::lround(40 * zoom * along.x)));
   Move(to + step + across);
-  QTest::qWait(20);
-  EXPECT_TRUE(tool->IsMultiViewFallback());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tool->IsMultiViewFallback(); }, kHangGuardMs));
   EXPECT_EQ(magnifier->GetLineStyle(), Qt::SolidLine);
   EXPECT_NEAR((tool->GetPoints()[0].point - tool->GetSnap().GetSnappedPosition()).Length(), 0.0, 1e-12);
   QTest::mouseRelease(view, Qt::LeftButton, {}, to + step);
