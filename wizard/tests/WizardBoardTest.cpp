@@ -535,7 +535,6 @@ TEST_F(WizardBoard, PropertiesDialogEditsTheDeviceThroughItsCommands) {
   Move(board, EmptyPoint(board), Qt::NoButton);
   auto none = AnswerModal([](QWidget* modal) { return qobject_cast<CdnKVManagerPropertiesDialog*>(modal) != nullptr; });
   board->ShowProperties();
-  QTest::qWait(50);
   EXPECT_EQ(*none, 0);
 }
 
