@@ -249,8 +249,15 @@ QImage CfcMovieRenderer::RenderFrame(QOpenGLFramebufferObject& fbo, CsgDrawConte
   glViewport(0, 0, fbo.width(), fbo.height());
   DrawFrame(ctx);
   glFinish();
-  // Read upright: top row first.
-  return fbo.toImage(true);
+  // Read upright: top row first. The buffer's alpha is what the blending of
+  // the half-seen meshes left, not a coverage: the frame is the colours drawn,
+  // as the view shows them (taken as premultiplied, they came out lighter).
+  QImage image = fbo.toImage(true);
+  if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32)
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+  else if (image.hasAlphaChannel())
+    image = image.convertToFormat(QImage::Format_RGB32);
+  return image;
 }
 
 bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {

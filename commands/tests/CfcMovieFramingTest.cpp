@@ -3,7 +3,8 @@
 // View, an orbit with the mouse, a photo locked from the strip, zoomed with
 // the wheel about a point off its middle and panned), then the
 // video at 1280 x 720. The first frame's camera puts the model where the view
-// put it at the first key, and the frame's picture shows it there.
+// put it at the first key, and the frame's picture shows it there, in the
+// view's colours.
 #include "commands/tests/KnownCaptureWindowFixture.h"
 
 #include "commands/CfcCommandHandler.h"
@@ -268,6 +269,82 @@ TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewAtTheFirstKey) {
     EXPECT_GT(std::hypot(offset.x(), offset.y()), 0.035) << "the window is off the axis";
     ExpectFirstFrameAsTheView(k.what, 4.0);
   }
+}
+
+// The video's colours are the view's: the mean colour of the model's pixels
+// in the first frame against the view at the first key, the view's editing
+// overlays (cameras, the animation path) off.
+TEST_F(MovieFraming, FirstFrameHasTheViewsColours) {
+  ASSERT_TRUE(Open());
+  CfcAnimationPathTool* path = PathTool();
+  ASSERT_NE(path, nullptr);
+  CdnAnimationKernel* animation = path->GetAnimationKernel();
+  ASSERT_NE(animation, nullptr);
+  CsgDrawContext* view = m_view->GetDrawContext();
+  view->SetDrawCameras(false);
+  view->SetDrawAnimationPath(false);
+  view->SetDrawCameraPath(false);
+  path->DeleteAllKeyFrames();
+  ASSERT_TRUE(path->AppendKeyFrame(nullptr));
+  const QPoint c(m_view->width() / 2, m_view->GetVisibleHeight() / 2);
+  Orbit(c, c + QPoint(40, 0));
+  ASSERT_TRUE(path->AppendKeyFrame(nullptr));
+  animation->keepAspect = false;
+  animation->width = 640;
+  animation->height = 360;
+  animation->frameRate = 10;
+  animation->format = CdnAnimationKernel::kAviFormat;
+  path->ApplyPathCamera(m_view->GetCamera(), 0);
+  Settle();
+  const Vec kept = Mesh()->GetTransform().GetTranslation();
+  // The picture with the model and the one without it, in the view and in
+  // the video's first frame.
+  auto shown = [&](const char* what, QImage& inView, QImage& inMovie) {
+    inView = m_view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const QString movie = m_folder + QStringLiteral("/colours-") + QString::fromLatin1(what) + QStringLiteral(".avi");
+    CfcMovieRenderer renderer(window->GetEditorContext());
+    ASSERT_TRUE(renderer.RenderVideo(CdnString(movie)));
+    const QString png = movie + QStringLiteral(".png");
+    editor_window_fixture::ProgramOutput("ffmpeg -v error -y -i '" + movie.toStdString() + "' -frames:v 1 '" +
+                                         png.toStdString() + "'");
+    inMovie = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(inMovie.size(), QSize(640, 360));
+  };
+  if (!editor_window_fixture::HaveProgram("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  QImage view1, movie1, view0, movie0;
+  ASSERT_NO_FATAL_FAILURE(shown("model", view1, movie1));
+  path->ApplyPathCamera(m_view->GetCamera(), 0);
+  Mesh()->GetTransform().SetTranslation(kept + Vec(0, 0, 1e4));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(shown("empty", view0, movie0));
+  Mesh()->GetTransform().SetTranslation(kept);
+  // The mean colour of the pixels the model changes, away from its edges.
+  auto mean = [](const QImage& with, const QImage& without, int* count) {
+    double sum[3] = {0, 0, 0};
+    *count = 0;
+    for (int y = 2; y + 2 < with.height(); ++y)
+      for (int x = 2; x + 2 < with.width(); ++x) {
+        bool inside = true;
+        for (const QPoint d : {QPoint(0, 0), QPoint(-2, 0), QPoint(2, 0), QPoint(0, -2), QPoint(0, 2)}) {
+          const QRgb p = with.pixel(x + d.x(), y + d.y()), q = without.pixel(x + d.x(), y + d.y());
+          inside = inside && std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))}) > 24;
+        }
+        if (!inside) continue;
+        const QRgb p = with.pixel(x, y);
+        sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+        ++*count;
+      }
+    for (double& s : sum)
+      s /= std::max(*count, 1);
+    return std::vector<double>(sum, sum + 3);
+  };
+  int inView = 0, inMovie = 0;
+  const std::vector<double> seen = mean(view1, view0, &inView), rendered = mean(movie1, movie0, &inMovie);
+  ASSERT_GT(inView, 500) << "the model is in the view";
+  ASSERT_GT(inMovie, 500) << "the model is in the frame";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(rendered[i], seen[i], 6.0) << "channel " << i << " (red, green, blue)";
 }
 
 }  // namespace movie_framing_test
