@@ -149,6 +149,17 @@ private:
   QTimer m_timer;
 };
 
+// The boxes asked one question, whether to save the changes to the project
+// (its file name), and it was declined.
+inline void ExpectTheSaveQuestionDeclinedOnce(const ModalRecorder& boxes, const QString& project, int declined) {
+  QString asked;
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    asked += QStringLiteral("\n") + box.title + QStringLiteral(": ") + box.text;
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
+  EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to %1?").arg(project));
+  EXPECT_EQ(declined, 1) << "the question had no No";
+}
+
 // The client of this process pointed at the service as the member (its
 // e-mail address and user name in the settings).
 inline void PointClientAtMember(const service_test::ServiceProcess& service, const char* email,

@@ -186,6 +186,14 @@ protected:
     CdnDatabase* database = TestDatabase();
     return database ? database->GetAssetId().ToQString() : QString();
   }
+  // The capture window closed from its frame while the service computes the
+  // submitted capture: the editor is back.
+  void CloseTheCaptureWindowDuringTheJob() {
+    ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
+    desktop::CloseFromFrame(wizard->winId());
+    ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000));
+    ASSERT_TRUE(Managed(editor));
+  }
   // The computed capture of that name open in the editor with its photos and
   // its model.
   bool WaitForTheCapture(const QString& name) {
@@ -264,12 +272,7 @@ TEST_F(DesktopEditor, TheCaptureWindowClosedDuringAJobStartedFromTheEditorGivesI
                   .hasMatch())
       << folder.dirName().toStdString();
   ExpectChangedMark("My corner's capture", false);
-  QString asked;
-  for (const ModalRecorder::Box& box : boxes.boxes)
-    asked += QStringLiteral("\n") + box.title + QStringLiteral(": ") + box.text;
-  ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
-  EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to Pot.3dp?"));
-  EXPECT_EQ(declined, 1) << "the question had no No";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheSaveQuestionDeclinedOnce(boxes, QStringLiteral("Pot.3dp"), declined));
 }
 
 // A capture the service computes while the user types in another program's
@@ -367,10 +370,7 @@ TEST_F(DesktopEditor, CtrlNOnAnUnsavedProjectAsksWhetherToSaveIt) {
   ASSERT_TRUE(WriteFixtureFile(hold, "held\n"));
   ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Cup")));
   ASSERT_FALSE(Submit(QStringLiteral("Cup")).isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
-  desktop::CloseFromFrame(wizard->winId());
-  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000));
-  ASSERT_TRUE(Managed(editor));
+  ASSERT_NO_FATAL_FAILURE(CloseTheCaptureWindowDuringTheJob());
   EXPECT_TRUE(database->IsModified());
   EXPECT_EQ(CtrlNAnsweredCancel(editor), question);
   EXPECT_EQ(database->GetShotIterator().Count(), 3) << "Cancel dropped the project";
@@ -425,10 +425,7 @@ TEST_F(DesktopEditor, ACaptureComputedWhileAnotherProjectIsOpenOpensUnderItsType
     ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Urn")));
   }
   ASSERT_FALSE(Submit(QStringLiteral("Urn")).isEmpty());
-  ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
-  desktop::CloseFromFrame(wizard->winId());
-  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible(); }, 10000));
-  ASSERT_TRUE(Managed(editor));
+  ASSERT_NO_FATAL_FAILURE(CloseTheCaptureWindowDuringTheJob());
   ASSERT_TRUE(wizard->IsFollowingJob());
 
   // Vase opened in the editor meanwhile.

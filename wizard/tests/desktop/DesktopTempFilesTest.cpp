@@ -1061,12 +1061,7 @@ void RunCornerUser() {
   bridge->DownloadMyFile(asset);
   ASSERT_TRUE(opened(QStringLiteral("Jug")));
   boxes.onBox = nullptr;
-  QString asked;
-  for (const ModalRecorder::Box& box : boxes.boxes)
-    asked += QStringLiteral("\n") + box.title + QStringLiteral(": ") + box.text;
-  ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
-  EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to Jug.3dp?"));
-  EXPECT_EQ(declined, 1) << "the question had no No";
+  ASSERT_NO_FATAL_FAILURE(ExpectTheSaveQuestionDeclinedOnce(boxes, QStringLiteral("Jug.3dp"), declined));
   EXPECT_FALSE(TestDatabase()->IsModified());
   EXPECT_FALSE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
   EXPECT_FALSE(QFileInfo::exists(firstMesh)) << "the closed capture's mesh stayed: " << firstMesh.toStdString();
@@ -1313,12 +1308,7 @@ void RunCornerCopy(bool first) {
     bridge->DownloadMyFile(asset);
     ASSERT_TRUE(opened(photos)) << "the capture was not opened from My corner";
     boxes.onBox = nullptr;
-    QString asked;
-    for (const ModalRecorder::Box& box : boxes.boxes)
-      asked += QStringLiteral("\n") + box.title + QStringLiteral(": ") + box.text;
-    ASSERT_EQ(boxes.boxes.size(), 1u) << "the save question was not asked once:" << asked.toStdString();
-    EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("Do you want to save the changes to Mug.3dp?"));
-    EXPECT_EQ(declined, 1) << "the question had no No";
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSaveQuestionDeclinedOnce(boxes, QStringLiteral("Mug.3dp"), declined));
     boxes.boxes.clear();
     EXPECT_FALSE(TestDatabase()->IsModified());
     EXPECT_FALSE(editor->windowTitle().endsWith(QLatin1Char('*'))) << editor->windowTitle().toStdString();
