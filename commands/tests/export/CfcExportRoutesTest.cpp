@@ -79,31 +79,16 @@ protected:
       if (dialog.m_pCOFormat->itemText(i).endsWith(QLatin1Char('(') + extension + QLatin1Char(')'))) return i;
     return -1;
   }
-  // Shows and accepts the dialog; the texts of the boxes it showed, each answered OK.
-  static QStringList AcceptAnsweringBoxes(CfcExportDialog& dialog) {
+  // Shows and accepts the dialog; the texts of the boxes it showed, each
+  // accepted, or a question answered Yes when `yes`.
+  static QStringList AcceptAnswering(CfcExportDialog& dialog, bool yes) {
     QStringList shown;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         shown << box->text();
-        box->accept();
-      }
-    });
-    answer.start(20);
-    dialog.show();
-    dialog.accept();
-    answer.stop();
-    return shown;
-  }
-  // As AcceptAnsweringBoxes, answering a question Yes.
-  static QStringList AcceptAnsweringYes(CfcExportDialog& dialog) {
-    QStringList shown;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown << box->text();
-        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
-          yes->click();
+        if (QAbstractButton* button = yes ? box->button(QMessageBox::Yes) : nullptr)
+          button->click();
         else
           box->accept();
       }
@@ -114,6 +99,8 @@ protected:
     answer.stop();
     return shown;
   }
+  static QStringList AcceptAnsweringBoxes(CfcExportDialog& dialog) { return AcceptAnswering(dialog, false); }
+  static QStringList AcceptAnsweringYes(CfcExportDialog& dialog) { return AcceptAnswering(dialog, true); }
   static QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
