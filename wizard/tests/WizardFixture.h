@@ -193,11 +193,14 @@ inline zp::CdnKVWizard* QuietTestWizard() {
   return TestWizard();
 }
 
+// The editor window's bridge to the service (null before the window).
+inline zp::jsinterop* ClientBridge() { return zp::GetMainWindow() ? zp::GetMainWindow()->GetJsInterop() : nullptr; }
+
 // The editor window's bridge signed in as the member through the service's
 // sign-in page.
 inline ::testing::AssertionResult SignInTheClient(const service_test::ServiceProcess& service, const char* email,
                                                   const char* password) {
-  zp::jsinterop* bridge = zp::GetMainWindow() ? zp::GetMainWindow()->GetJsInterop() : nullptr;
+  zp::jsinterop* bridge = ClientBridge();
   if (!bridge) return ::testing::AssertionFailure() << "no bridge";
   const auto [session, secure] =
       service_test::SignIn(service.webBase(), QString::fromLatin1(email), QString::fromLatin1(password));

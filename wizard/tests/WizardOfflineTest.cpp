@@ -52,8 +52,6 @@ namespace {
 constexpr const char* kMemberEmail = "ann@example.org";
 constexpr const char* kMemberPassword = "offline-capture-31";
 
-jsinterop* OfflineBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
 // What the user typed into the submit dialog.
 struct Details {
   QString name, tags, category, description;
@@ -280,8 +278,8 @@ TEST_F(WizardOffline, AFirstSubmissionWithoutTheServiceSaysSoAtOnceAndTheRetrySu
   // No submit dialog: neither signing in nor the upload could succeed.
   EXPECT_EQ(offline.submitDialogs, 0);
   // Said at once: without waiting out a request's time-out.
-  ASSERT_NE(OfflineBridge(), nullptr);
-  EXPECT_LT(offline.ms, OfflineBridge()->GetRequestTimeout());
+  ASSERT_NE(ClientBridge(), nullptr);
+  EXPECT_LT(offline.ms, ClientBridge()->GetRequestTimeout());
   ASSERT_EQ(offline.boxes.size(), 1u);
   const QString text = offline.boxes[0].text;
   EXPECT_TRUE(
@@ -307,8 +305,8 @@ TEST_F(WizardOffline, AServiceLostWhileTheSubmitDialogIsOpenKeepsTheCaptureDetai
   EXPECT_EQ(lost.registrations, 1);
   EXPECT_EQ(lost.submitDialogs, 1);
   EXPECT_TRUE(lost.created);
-  ASSERT_NE(OfflineBridge(), nullptr);
-  EXPECT_LT(lost.ms, OfflineBridge()->GetRequestTimeout());
+  ASSERT_NE(ClientBridge(), nullptr);
+  EXPECT_LT(lost.ms, ClientBridge()->GetRequestTimeout());
   ASSERT_EQ(lost.boxes.size(), 1u);
   const QString text = lost.boxes[0].text;
   EXPECT_TRUE(text.startsWith(QStringLiteral("The application is unable to access the remote server.")))

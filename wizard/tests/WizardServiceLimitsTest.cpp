@@ -56,8 +56,6 @@ namespace {
 constexpr const char* kLimitsEmail = "ann@example.org";
 constexpr const char* kLimitsPassword = "service-limits-29";
 
-jsinterop* LimitsBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
 QByteArray LimitsFileBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -314,7 +312,7 @@ void WizardServiceLimits::ExpectTheSessionsEndSaid(bool signOut, const char* rea
   ASSERT_NO_FATAL_FAILURE(OpenBowl());
   CfcApp* window = GetMainWindow();
   const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
-  jsinterop* bridge = LimitsBridge();
+  jsinterop* bridge = ClientBridge();
   // A sign-in of its own just before the command's check.
   const auto [session, secure] = service_test::SignIn(m_service.webBase(), QString::fromLatin1(kLimitsEmail),
                                                       QString::fromLatin1(kLimitsPassword));

@@ -60,8 +60,6 @@ namespace {
 constexpr const char* kResultEmail = "ann@example.org";
 constexpr const char* kResultPassword = "service-result-31";
 
-jsinterop* ResultBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
 }  // namespace
 
 class WizardServiceResult : public ::testing::Test {
@@ -169,17 +167,17 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
     void RunJavaScript(const QString& script) override {
       if (script.contains(QStringLiteral("panelProjectChanged")) ||
           script.contains(QStringLiteral("panelFillCaptureDetails")))
-        read << ResultBridge()->CaptureDetailsJson();
+        read << ClientBridge()->CaptureDetailsJson();
     }
     void LoadUrl(const QUrl&) override {}
     bool OpenExternalUrl(const QUrl&) override { return true; }
     QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
     QStringList read;
   } page;
-  ResultBridge()->SetPanel(&page);
+  ClientBridge()->SetPanel(&page);
   wizard::InstallCaptureNameSource();
   struct Uninstall {
-    ~Uninstall() { ResultBridge()->SetPanel(nullptr); }
+    ~Uninstall() { ClientBridge()->SetPanel(nullptr); }
   } uninstall;
   const SubmitFields bowl{QStringLiteral("Bowl"), QStringLiteral("bowl"), QStringLiteral("Industrial"),
                           QStringLiteral("A bowl")};

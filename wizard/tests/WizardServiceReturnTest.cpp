@@ -52,8 +52,6 @@ namespace {
 constexpr const char* kReturnEmail = "ann@example.org";
 constexpr const char* kReturnPassword = "return-road-160";
 
-jsinterop* ReturnBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
 }  // namespace
 
 class WizardServiceReturn : public ::testing::Test {
@@ -150,7 +148,7 @@ protected:
 
   // The member's assets as the web panel's My corner reads them: id to state.
   std::map<QString, QString> ListedAssets() {
-    jsinterop* bridge = ReturnBridge();
+    jsinterop* bridge = ClientBridge();
     const service_test::HttpReply reply =
         service_test::Fetch("GET", QUrl(m_service->webBase() + QStringLiteral("/Pindle/v1/GetMyAssets?afc=") +
                                         bridge->AFC() + QStringLiteral("&session=") + bridge->SessionID()));
@@ -180,7 +178,7 @@ TEST_F(WizardServiceReturn, ACaptureSubmittedAfterTheServiceRestartedIsComputedA
   // signed in and keeps the storage connection it made.
   ASSERT_EQ(m_service->stop(), 0);
   ASSERT_TRUE(StartService()) << m_service->errors.toStdString();
-  ASSERT_TRUE(ReturnBridge()->IsSignedIn());
+  ASSERT_TRUE(ClientBridge()->IsSignedIn());
 
   ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Jug")));
   ModalRecorder boxes;
@@ -235,7 +233,7 @@ TEST_F(WizardServiceReturn, MyCornersOpenBringsBackACaptureWhoseWindowWasClosedD
   // My corner lists both, the second as running; the asset record says so too.
   const std::map<QString, QString> listed = ListedAssets();
   EXPECT_EQ(listed, (std::map<QString, QString>{{done, QStringLiteral("done")}, {running, QStringLiteral("running")}}));
-  jsinterop* bridge = ReturnBridge();
+  jsinterop* bridge = ClientBridge();
   EXPECT_EQ(jsinterop::JsonValue(bridge->GetAsset(running), QStringLiteral("ASSET.STATUS")), QStringLiteral("running"));
 
   // Open on the running one downloads and opens nothing.

@@ -50,8 +50,6 @@ constexpr const char* kSessionPassword = "session-ended-17";
 constexpr const char* kSessionKeyId = "AKIDSESSIONENDED17";
 constexpr const char* kSessionSecret = "session/ended+secret=17";
 
-jsinterop* SessionBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
 // The service program on fixed ports, started again on the same ones.
 class SessionService {
 public:
@@ -86,7 +84,7 @@ public:
   // Signs in as the sign-in window does: the session it leaves in the
   // session file, read by the bridge.
   bool SignInAsTheSignInProgram() const {
-    jsinterop* bridge = SessionBridge();
+    jsinterop* bridge = ClientBridge();
     const auto [session, secure] = service_test::SignIn(m_process->webBase(), QString::fromLatin1(kSessionEmail),
                                                         QString::fromLatin1(kSessionPassword));
     if (!bridge || session.isEmpty()) return false;
@@ -240,7 +238,7 @@ TEST_F(WizardSession, ARestartedServiceAsksForTheSignInAgainAndTheCaptureGoesAft
   ASSERT_EQ(m_service->Stop(), 0);
   ASSERT_TRUE(m_service->ForgetSessions());
   ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
-  ASSERT_TRUE(SessionBridge()->IsSignedIn());
+  ASSERT_TRUE(ClientBridge()->IsSignedIn());
 
   std::vector<ModalRecorder::Box> boxes;
   int registrations = 0;
@@ -267,7 +265,7 @@ TEST_F(WizardSession, ARestartedServiceAsksForTheSignInAgainAndTheCaptureGoesAft
 }
 
 TEST_F(WizardSession, AFirstSubmissionBringsTheRegistrationToTheService) {
-  ASSERT_FALSE(SessionBridge()->IsSignedIn());
+  ASSERT_FALSE(ClientBridge()->IsSignedIn());
   EXPECT_TRUE(m_service->UserRecords(kSessionEmail).empty());
   std::vector<ModalRecorder::Box> boxes;
   int registrations = 0;

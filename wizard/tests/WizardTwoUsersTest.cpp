@@ -108,8 +108,6 @@ bool SecondUser(uid_t* uid, gid_t* gid) {
   return true;
 }
 
-jsinterop* TwoUsersBridge() { return GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr; }
-
 }  // namespace
 
 class WizardTwoUsers : public ::testing::Test {
@@ -168,7 +166,7 @@ protected:
 
   // The member's assets as My corner lists them.
   QStringList ListedAssets(const service_test::ServiceProcess& service) {
-    jsinterop* bridge = TwoUsersBridge();
+    jsinterop* bridge = ClientBridge();
     const service_test::HttpReply reply =
         service_test::Fetch("GET", QUrl(service.webBase() + QStringLiteral("/Pindle/v1/GetMyAssets?afc=") +
                                         bridge->AFC() + QStringLiteral("&session=") + bridge->SessionID()));
