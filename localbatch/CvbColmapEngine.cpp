@@ -180,7 +180,8 @@ int CvbColmapEngine::ExtractionProcesses(const std::vector<CvbPhoto>& photos) co
 }
 
 bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel,
-                               double from, double to, std::string* error, bool spinningWaits) {
+                               double from, double to, std::string* error, bool spinningWaits,
+                               const StepsChanged& changed) {
   if (Cancelled()) return CvbFail(error, "the computation was cancelled");
   if (steps.empty()) return true;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -345,6 +346,7 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
     }
   };
 
+  int told = -1;
   while (next < steps.size() || running > 0) {
     while (running < std::max(1, parallel) && next < steps.size()) {
       const std::size_t k = next++;
@@ -352,6 +354,7 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
       if (!start(k)) break;
     }
     if (!failure.empty()) break;
+    if (changed && running != told) changed(steps.size(), told = running);
     // Each running step's output is read in turn, a tenth of a second a round.
     const int wait = std::max(1, 100 / std::max(1, running));
     for (std::size_t k = 0; k < next && failure.empty(); ++k) {
@@ -372,6 +375,8 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
                                         : QByteArray("(stopped by a signal)\n")));
         failure = "the engine's step " + steps[k].front() + " failed";
         if (!child.tail.empty()) failure += ": " + child.tail.back();
+      } else if (changed) {
+        changed(k, told = running);
       }
       report();
     }
@@ -392,14 +397,29 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
 }
 
 bool CvbColmapEngine::ExtractFeatures(const std::vector<CvbPhoto>& photos, const std::vector<std::string>& names,
-                                      const std::string& images, const std::string& database, std::string* error) {
+                                      const std::string& images, const std::string& database,
+                                      CvbProgressiveMatcher* matcher, std::string* error) {
   // The photos in name order, in shares of consecutive names, one
   // single-threaded extraction each (on several threads the engine's
   // descriptors differ from run to run in a few rounded values), a camera
-  // for each photo: the join makes the cameras of the folders.
+  // for each photo: the join makes the cameras of the folders. A photo's
+  // features do not depend on the others of its share.
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
-  const std::size_t shares = static_cast<std::size_t>(ExtractionProcesses(photos));
+  const std::size_t atOnce = static_cast<std::size_t>(ExtractionProcesses(photos));
+  std::size_t shares = atOnce;
+  // Where the processes that may run at once do not take the photos in
+  // shares of one size, and the matching takes the processors they leave
+  // free, the photos go in small shares, as many at once, one started as
+  // another ends: the pairs of the photos done early are matched beside the
+  // last shares (24 photos of 1600 x 1200, 15 at once on 15 processors: a
+  // first wave of 15 photos and 9 more, where 15 shares of one or two photos
+  // left the pairs of 6 photos; the matching after the extraction 0.2-0.4 s
+  // instead of 1.5-1.7 s, the extraction and matching 0.4-1.1 s sooner).
+  if (matcher && atOnce < sorted.size() && sorted.size() % atOnce != 0) {
+    const std::size_t perShare = std::max<std::size_t>(1, sorted.size() / (atOnce * 4));
+    shares = (sorted.size() + perShare - 1) / perShare;
+  }
   const QDir work(Q(m_work));
   const std::string seed = std::to_string(kSeed);
   std::vector<std::vector<std::string>> steps;
@@ -443,7 +463,28 @@ bool CvbColmapEngine::ExtractFeatures(const std::vector<CvbPhoto>& photos, const
     }
     steps.push_back(std::move(extract));
   }
-  if (!RunSteps(CvbStage::Features, steps, static_cast<int>(shares), 0.0, 0.98, error)) return false;
+  // Each share's descriptors go to the matcher as its process ends; the
+  // matcher has the processors the running processes leave.
+  std::map<std::string, int> photoOf;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    photoOf[names[i]] = static_cast<int>(i);
+  std::string offerFailure;
+  const auto changed = [&](std::size_t ended, int running) {
+    if (ended < shares) {
+      const std::size_t begin = sorted.size() * ended / shares, end = sorted.size() * (ended + 1) / shares;
+      const std::vector<std::string> shareNames(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                sorted.begin() + static_cast<std::ptrdiff_t>(end));
+      std::vector<CvbDescriptors> found;
+      // A share that cannot be read is matched from the joined database.
+      if (CvbReadDescriptors(databases[ended], shareNames, found, &offerFailure))
+        for (std::size_t k = 0; k < shareNames.size(); ++k)
+          matcher->Offer(photoOf[shareNames[k]], std::move(found[k]));
+    }
+    matcher->SetThreads(Processors() - running);
+  };
+  if (!RunSteps(CvbStage::Features, steps, static_cast<int>(std::min(shares, atOnce)), 0.0, 0.98, error, false,
+                matcher ? StepsChanged(changed) : StepsChanged()))
+    return false;
   for (const std::string& share : databases)
     if (!QFileInfo::exists(Q(share))) return CvbFail(error, "the engine's step feature_extractor gave no features");
   QElapsedTimer clock;
@@ -502,37 +543,55 @@ bool CvbColmapEngine::Reconstruct(const std::vector<CvbPhoto>& photos, CvbRecons
   std::vector<std::string> names;
   for (std::size_t i = 0; i < photos.size(); ++i)
     names.push_back(ImageName(photos[i], i));
-  Report(CvbStage::Features, 0);
-  if (!ExtractFeatures(photos, names, images.toStdString(), database, error)) return false;
-
-  // Matching on every processor, then the engine's geometric verification
-  // of the matches, each process on one thread with a fixed seed.
-  Report(CvbStage::Matching, 0);
   CvbMatchOptions matching;
   matching.threads = m_options.threads > 0 ? m_options.threads : 0;
   matching.vectorUnits = MatchingUnits();
+  // Where every pair is matched, the pairs are known before the features:
+  // they are matched while the extraction still runs, on the processors it
+  // leaves free.
+  std::unique_ptr<CvbProgressiveMatcher> early;
+  if (CvbMatchesEveryPair(photos.size(), m_options.exhaustiveLimit, m_options.neighbours))
+    early = std::make_unique<CvbProgressiveMatcher>(
+        photos.size(),
+        CvbChoosePairs(std::vector<CvbDescriptors>(photos.size()), m_options.exhaustiveLimit, m_options.neighbours),
+        matching);
+  Report(CvbStage::Features, 0);
+  if (!ExtractFeatures(photos, names, images.toStdString(), database, early.get(), error)) return false;
+
+  // Matching on every processor, then the geometric verification of the
+  // matches, each pair with a seed of its own.
+  Report(CvbStage::Matching, 0);
   QElapsedTimer matchClock;
   matchClock.start();
   std::vector<CvbDescriptors> descriptors;
   if (!CvbReadDescriptors(database, names, descriptors, error)) return false;
   std::vector<std::pair<int, int>> pairs =
-      CvbChoosePairs(descriptors, m_options.exhaustiveLimit, m_options.neighbours, matching.threads);
+      early ? std::vector<std::pair<int, int>>()
+            : CvbChoosePairs(descriptors, m_options.exhaustiveLimit, m_options.neighbours, matching.threads);
   // Beside their likeness, each photo with those taken just before and after
   // it and from the nearest places, by their Exif.
   std::vector<CvbCaptureHint> hints(photos.size());
   for (std::size_t i = 0; i < photos.size(); ++i)
     hints[i] = CvbReadCaptureHint(photos[i].path);
-  if (pairs.size() < photos.size() * (photos.size() - 1) / 2)
+  if (!early && pairs.size() < photos.size() * (photos.size() - 1) / 2)
     CvbAddCaptureNeighbours(hints, CvbCaptureNeighbourCount(m_options.neighbours), pairs);
   Report(CvbStage::Matching, kPairChoiceShare);
   std::vector<CvbPairMatches> matches;
-  if (!CvbMatchPhotos(
-          descriptors, pairs, matching, m_cancel,
-          [this](double fraction) {
-            Report(CvbStage::Matching, kPairChoiceShare + (kVerificationStart - kPairChoiceShare) * fraction);
-          },
-          &matches, error))
+  const auto matchProgress = [this](double fraction) {
+    Report(CvbStage::Matching, kPairChoiceShare + (kVerificationStart - kPairChoiceShare) * fraction);
+  };
+  if (early) {
+    const std::size_t before = early->Matched();
+    if (!early->Finish(descriptors, m_cancel, matchProgress, &matches, error)) return false;
+    // How many pairs were matched beside the extraction, for the logs.
+    QFile messages(Q(LogFolder()) + QLatin1Char('/') + QLatin1String(kMessagesLog));
+    if (messages.open(QIODevice::WriteOnly | QIODevice::Append))
+      messages.write("(matching: " + QByteArray::number(static_cast<qulonglong>(before)) +
+                     " pairs matched beside the extraction)\n");
+    early.reset();
+  } else if (!CvbMatchPhotos(descriptors, pairs, matching, m_cancel, matchProgress, &matches, error)) {
     return false;
+  }
   m_engineSeconds += matchClock.elapsed() / 1000.0;
   AddStepTime("matching", matchClock.elapsed() / 1000.0);
   if (!VerifyMatches(names, matches, database, error)) return false;
@@ -801,14 +860,16 @@ bool CvbColmapEngine::Mesh(const CvbReconstruction& reconstruction, CvbTriangleM
   // Half a depth down needs the surface of the depth below as well, solved
   // beside the first. Each solver runs on one thread: on several its sums
   // differ with their threads' timing, and so does the mesh (36,000 points
-  // at depth 9: 3.3 s on one thread, 2.2-2.5 s on two).
+  // at depth 9: 3.3 s on one thread, 2.2-2.5 s on two). The vertices' colours
+  // are not used: without them (colour 0) the same surface, 3 % sooner.
   const auto pathOf = [&](int at) { return work.filePath(QStringLiteral("mesh-%1.ply").arg(at)).toStdString(); };
   const auto solve = [&](const std::vector<int>& depths, double from) {
     std::vector<std::vector<std::string>> steps;
     for (int at : depths)
       steps.push_back({"poisson_mesher", "--random_seed", std::to_string(kSeed), "--input_path", points,
                        "--output_path", pathOf(at), "--PoissonMeshing.depth", std::to_string(at),
-                       "--PoissonMeshing.trim", "1", "--PoissonMeshing.num_threads", "1"});
+                       "--PoissonMeshing.trim", "1", "--PoissonMeshing.num_threads", "1",
+                       "--PoissonMeshing.color", "0"});
     return RunSteps(CvbStage::Meshing, steps, std::min(Processors(), static_cast<int>(steps.size())), from, 1.0,
                     error);
   };

@@ -202,10 +202,18 @@ private:
   // stage goes from `from` to `to` as their mean fraction does. The first
   // failure stops the others. A step's threads wait for each other without
   // spinning unless `spinningWaits` (or the caller's OMP_WAIT_POLICY says).
+  // `changed`, when set, is told each step that ended well and how many
+  // still run, and how many run once new ones started (the step index then
+  // steps.size()).
+  using StepsChanged = std::function<void(std::size_t ended, int running)>;
   bool RunSteps(CvbStage stage, const std::vector<std::vector<std::string>>& steps, int parallel, double from,
-                double to, std::string* error, bool spinningWaits = false);
+                double to, std::string* error, bool spinningWaits = false, const StepsChanged& changed = {});
+  // Extracts the photos' features into database. With a matcher, each
+  // photo's descriptors are offered to it as soon as its process ended, and
+  // it may match on the processors the running processes leave free.
   bool ExtractFeatures(const std::vector<CvbPhoto>& photos, const std::vector<std::string>& names,
-                       const std::string& images, const std::string& database, std::string* error);
+                       const std::string& images, const std::string& database, CvbProgressiveMatcher* matcher,
+                       std::string* error);
   bool VerifyMatches(const std::vector<std::string>& names, const std::vector<CvbPairMatches>& matches,
                      const std::string& database, std::string* error);
   int Processors() const;

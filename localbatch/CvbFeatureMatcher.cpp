@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -704,11 +705,16 @@ std::vector<std::pair<std::int32_t, std::int32_t>> CvbMatchDescriptors(const Cvb
   return matches;
 }
 
+bool CvbMatchesEveryPair(std::size_t photos, int exhaustiveLimit, int neighbours) {
+  const auto count = static_cast<long long>(photos);
+  return count <= exhaustiveLimit || count - 1 <= neighbours;
+}
+
 std::vector<std::pair<int, int>> CvbChoosePairs(const std::vector<CvbDescriptors>& photos, int exhaustiveLimit,
                                                 int neighbours, int threads) {
   const int count = static_cast<int>(photos.size());
   std::vector<std::pair<int, int>> pairs;
-  if (count <= exhaustiveLimit || count - 1 <= neighbours) {
+  if (CvbMatchesEveryPair(photos.size(), exhaustiveLimit, neighbours)) {
     for (int i = 0; i < count; ++i)
       for (int j = i + 1; j < count; ++j)
         pairs.emplace_back(i, j);
@@ -782,6 +788,166 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
   if (!whole) return CvbFail(error, "the computation was cancelled");
   for (std::size_t p = 0; p < pairs.size(); ++p)
     if (!results[p].empty()) out->push_back({pairs[p].first, pairs[p].second, std::move(results[p])});
+  if (progress) progress(1.0);
+  return true;
+}
+
+struct CvbProgressiveMatcher::State {
+  std::size_t photos = 0;
+  std::vector<std::pair<int, int>> pairs;
+  CvbMatchOptions options;
+  std::vector<int> pairOf;  // photos x photos: the index of the pair of two photos, -1 for none
+  std::vector<CvbDescriptors> offered;
+  std::vector<char> isOffered;
+  // The descriptors matched from: those offered, then Finish's.
+  const std::vector<CvbDescriptors>* source = nullptr;
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> results;
+  std::vector<char> done;
+  std::deque<std::size_t> ready;  // pairs whose photos are both there, in the order they became so
+  CvbWatchedCount* finishing = nullptr;
+  std::mutex mutex;
+  std::condition_variable wake;
+  int allowed = 0, active = 0;
+  std::size_t matched = 0;
+  bool stop = false, finished = false;
+  std::vector<std::thread> threads;
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stop || (active < allowed && !ready.empty()); });
+      if (stop) return;
+      const std::size_t p = ready.front();
+      ready.pop_front();
+      ++active;
+      const CvbDescriptors& a = (*source)[static_cast<std::size_t>(pairs[p].first)];
+      const CvbDescriptors& b = (*source)[static_cast<std::size_t>(pairs[p].second)];
+      lock.unlock();
+      auto result = CvbMatchDescriptors(a, b, options);
+      lock.lock();
+      results[p] = std::move(result);
+      done[p] = 1;
+      ++matched;
+      --active;
+      if (finishing) finishing->Done();
+      wake.notify_all();
+    }
+  }
+};
+
+CvbProgressiveMatcher::CvbProgressiveMatcher(std::size_t photos, std::vector<std::pair<int, int>> pairs,
+                                             const CvbMatchOptions& options)
+    : m_state(std::make_unique<State>()) {
+  State& s = *m_state;
+  s.photos = photos;
+  s.pairs = std::move(pairs);
+  s.options = options;
+  s.pairOf.assign(photos * photos, -1);
+  for (std::size_t p = 0; p < s.pairs.size(); ++p) {
+    const auto i = static_cast<std::size_t>(s.pairs[p].first), j = static_cast<std::size_t>(s.pairs[p].second);
+    s.pairOf[i * photos + j] = s.pairOf[j * photos + i] = static_cast<int>(p);
+  }
+  s.offered.resize(photos);
+  s.isOffered.assign(photos, 0);
+  s.source = &s.offered;
+  s.results.resize(s.pairs.size());
+  s.done.assign(s.pairs.size(), 0);
+  const int wanted = options.threads > 0 ? options.threads : std::max(1, CdnProcessorCount());
+  const std::size_t count =
+      std::clamp<std::size_t>(static_cast<std::size_t>(wanted), 1, std::max<std::size_t>(1, s.pairs.size()));
+  for (std::size_t t = 0; t < count; ++t)
+    s.threads.emplace_back([&s] { s.Work(); });
+}
+
+CvbProgressiveMatcher::~CvbProgressiveMatcher() {
+  {
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->stop = true;
+  }
+  m_state->wake.notify_all();
+  for (std::thread& thread : m_state->threads)
+    thread.join();
+}
+
+void CvbProgressiveMatcher::Offer(int photo, CvbDescriptors descriptors) {
+  State& s = *m_state;
+  const std::lock_guard<std::mutex> lock(s.mutex);
+  const auto k = static_cast<std::size_t>(photo);
+  if (photo < 0 || k >= s.photos || s.isOffered[k] || s.finished) return;
+  s.offered[k] = std::move(descriptors);
+  s.isOffered[k] = 1;
+  for (std::size_t other = 0; other < s.photos; ++other)
+    if (const int p = s.pairOf[k * s.photos + other]; p >= 0 && s.isOffered[other])
+      s.ready.push_back(static_cast<std::size_t>(p));
+  s.wake.notify_all();
+}
+
+void CvbProgressiveMatcher::SetThreads(int threads) {
+  State& s = *m_state;
+  {
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.finished) return;
+    s.allowed = std::max(0, threads);
+  }
+  s.wake.notify_all();
+}
+
+std::size_t CvbProgressiveMatcher::Matched() const {
+  const std::lock_guard<std::mutex> lock(m_state->mutex);
+  return m_state->matched;
+}
+
+bool CvbProgressiveMatcher::Finish(const std::vector<CvbDescriptors>& descriptors, const std::atomic<bool>* cancel,
+                                   const std::function<void(double fraction)>& progress,
+                                   std::vector<CvbPairMatches>* out, std::string* error) {
+  State& s = *m_state;
+  out->clear();
+  if (descriptors.size() != s.photos) return CvbFail(error, "the matching was given descriptors of other photos");
+  std::unique_ptr<CvbWatchedCount> left;
+  std::size_t early = 0;
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.finished = true;
+    s.allowed = 0;
+    s.wake.wait(lock, [&] { return s.active == 0; });
+    // A pair matched from descriptors other than the final ones is matched
+    // again (a photo the run left out has none).
+    std::vector<char> stale(s.photos, 0);
+    for (std::size_t k = 0; k < s.photos; ++k)
+      stale[k] =
+          !s.isOffered[k] || s.offered[k].count != descriptors[k].count || s.offered[k].data != descriptors[k].data;
+    s.source = &descriptors;
+    s.offered.clear();
+    s.ready.clear();
+    for (std::size_t p = 0; p < s.pairs.size(); ++p) {
+      if (s.done[p] &&
+          (stale[static_cast<std::size_t>(s.pairs[p].first)] || stale[static_cast<std::size_t>(s.pairs[p].second)]))
+        s.done[p] = 0;
+      if (s.done[p])
+        ++early;
+      else
+        s.ready.push_back(p);
+    }
+    left = std::make_unique<CvbWatchedCount>(s.ready.size());
+    s.finishing = left.get();
+    s.allowed = static_cast<int>(s.threads.size());
+  }
+  s.wake.notify_all();
+  const double total = static_cast<double>(std::max<std::size_t>(1, s.pairs.size()));
+  const double share = static_cast<double>(s.pairs.size() - early) / total;
+  const std::function<void(double)> report = [&](double fraction) {
+    if (progress) progress(static_cast<double>(early) / total + share * fraction);
+  };
+  const bool whole = left->Watch(cancel, report);
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.ready.clear();
+    s.wake.wait(lock, [&] { return s.active == 0; });
+    s.finishing = nullptr;
+  }
+  if (!whole) return CvbFail(error, "the computation was cancelled");
+  for (std::size_t p = 0; p < s.pairs.size(); ++p)
+    if (!s.results[p].empty()) out->push_back({s.pairs[p].first, s.pairs[p].second, std::move(s.results[p])});
   if (progress) progress(1.0);
   return true;
 }

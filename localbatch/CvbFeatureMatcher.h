@@ -14,8 +14,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +61,10 @@ struct CvbPairMatches {
 bool CvbReadDescriptors(const std::string& database, const std::vector<std::string>& names,
                         std::vector<CvbDescriptors>& out, std::string* error);
 
+// Whether CvbChoosePairs takes every pair of so many photos (known before
+// their descriptors are).
+bool CvbMatchesEveryPair(std::size_t photos, int exhaustiveLimit, int neighbours);
+
 // The pairs of photos to match (indices, first < second, in order): every
 // pair up to `exhaustiveLimit` photos; beyond it each photo with the
 // `neighbours` photos that look most like it, by a summary of each photo's
@@ -77,6 +83,42 @@ bool CvbMatchPhotos(const std::vector<CvbDescriptors>& descriptors, const std::v
                     const CvbMatchOptions& options, const std::atomic<bool>* cancel,
                     const std::function<void(double fraction)>& progress, std::vector<CvbPairMatches>* out,
                     std::string* error);
+
+// The matching of CvbMatchPhotos begun while the photos' descriptors still
+// arrive (the extraction's processes end one after another): a pair is
+// matched as soon as both of its photos were offered, on as many threads at
+// once as SetThreads allows (the processors the extraction leaves free).
+// Finish takes the descriptors of the whole run, matches again every pair
+// of a photo whose offered descriptors are not those, and the pairs left:
+// the result is CvbMatchPhotos' of those descriptors, whatever was offered
+// and when.
+class CvbProgressiveMatcher {
+public:
+  // photos: the run's photo count; pairs as CvbMatchPhotos takes them;
+  // options.threads the threads at most.
+  CvbProgressiveMatcher(std::size_t photos, std::vector<std::pair<int, int>> pairs, const CvbMatchOptions& options);
+  ~CvbProgressiveMatcher();
+  CvbProgressiveMatcher(const CvbProgressiveMatcher&) = delete;
+  CvbProgressiveMatcher& operator=(const CvbProgressiveMatcher&) = delete;
+
+  // A photo's descriptors (an index below photos, offered once at most;
+  // a later offer of it is ignored).
+  void Offer(int photo, CvbDescriptors descriptors);
+  // The threads that may match at once from now (0: none, the pairs wait).
+  void SetThreads(int threads);
+  // The pairs matched so far (for measuring).
+  std::size_t Matched() const;
+  // Matches what is left on every thread with the final descriptors, as
+  // CvbMatchPhotos does (fraction: the pairs done, those matched early
+  // included). After Finish the object takes no more offers.
+  bool Finish(const std::vector<CvbDescriptors>& descriptors, const std::atomic<bool>* cancel,
+              const std::function<void(double fraction)>& progress, std::vector<CvbPairMatches>* out,
+              std::string* error);
+
+private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 }  // namespace localbatch
 }  // namespace zp

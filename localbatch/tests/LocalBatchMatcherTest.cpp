@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace zp;
 
@@ -196,6 +197,95 @@ TEST(LocalBatchMatcher, VectorUnitsMatchAsThePlainComparisonDoes) {
     }
     if (k.a >= 37 && k.b >= 37) {
       EXPECT_GT(expected.size(), 3u) << k.a << " x " << k.b;
+    }
+  }
+}
+
+// Pairs matched while the photos' descriptors arrive give CvbMatchPhotos'
+// result of the final descriptors, in whatever order and with whatever the
+// photos were offered: a photo offered with other descriptors (its
+// features in another order, none, one left out of the run) or never
+// offered has its pairs matched again.
+TEST(LocalBatchMatcher, PairsMatchedWhileDescriptorsArriveAreThoseOfTheFinalDescriptors) {
+  std::mt19937 random(11);
+  // Photos of 300 features: noise, a third of them near features of the
+  // photo before (so that neighbours match).
+  constexpr int kPhotos = 7, kFeatures = 300;
+  std::vector<CvbDescriptors> photos(kPhotos);
+  for (int p = 0; p < kPhotos; ++p) {
+    CvbDescriptors& d = photos[static_cast<std::size_t>(p)];
+    d.count = kFeatures;
+    d.data.resize(static_cast<std::size_t>(kFeatures) * 128);
+    for (std::uint8_t& value : d.data)
+      value = static_cast<std::uint8_t>(random() % 81);
+    for (int i = 0; p > 0 && i < kFeatures; i += 3)
+      for (int k = 0; k < 128; ++k) {
+        const std::size_t at = static_cast<std::size_t>(i) * 128 + static_cast<std::size_t>(k);
+        d.data[at] = static_cast<std::uint8_t>(
+            std::clamp(photos[static_cast<std::size_t>(p - 1)].data[at] + static_cast<int>(random() % 7) - 3, 0, 255));
+      }
+  }
+  // The photo's features in reverse order: other descriptors, other matches.
+  const auto reversed = [](const CvbDescriptors& d) {
+    CvbDescriptors r = d;
+    for (int i = 0; i < d.count; ++i)
+      std::copy_n(d.data.begin() + static_cast<std::ptrdiff_t>(i) * 128, 128,
+                  r.data.begin() + static_cast<std::ptrdiff_t>(d.count - 1 - i) * 128);
+    return r;
+  };
+  const std::vector<std::pair<int, int>> pairs = CvbChoosePairs(photos, 60, 20);
+  ASSERT_TRUE(CvbMatchesEveryPair(photos.size(), 60, 20));
+  ASSERT_EQ(pairs.size(), static_cast<std::size_t>(kPhotos * (kPhotos - 1) / 2));
+
+  struct Case {
+    const char* what;
+    std::vector<int> order;    // the photos offered, in order
+    std::vector<int> before;   // of those, offered with their features reversed
+    std::vector<int> leftOut;  // photos without descriptors at the end
+    int threads;               // allowed while offering
+  };
+  const Case cases[] = {
+      {"every photo, in order", {0, 1, 2, 3, 4, 5, 6}, {}, {}, 3},
+      {"every photo, shuffled", {5, 2, 6, 0, 3, 1, 4}, {}, {}, 2},
+      {"no thread before the end", {0, 1, 2, 3, 4, 5, 6}, {}, {}, 0},
+      {"two offered with other features", {0, 1, 2, 3, 4, 5, 6}, {2, 5}, {}, 3},
+      {"one never offered", {0, 1, 2, 4, 5, 6}, {}, {}, 3},
+      {"one left out of the run", {0, 1, 2, 3, 4, 5, 6}, {}, {3}, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<CvbDescriptors> final = photos;
+    for (int p : c.leftOut)
+      final[static_cast<std::size_t>(p)] = {};
+    std::vector<CvbPairMatches> expected;
+    std::string error;
+    ASSERT_TRUE(CvbMatchPhotos(final, pairs, {}, nullptr, {}, &expected, &error)) << error;
+    ASSERT_GT(expected.size(), 3u);
+
+    CvbProgressiveMatcher matcher(photos.size(), pairs, {});
+    matcher.SetThreads(c.threads);
+    std::size_t ready = 0;
+    for (std::size_t k = 0; k < c.order.size(); ++k) {
+      const int p = c.order[k];
+      const bool other = std::find(c.before.begin(), c.before.end(), p) != c.before.end();
+      matcher.Offer(p, other ? reversed(photos[static_cast<std::size_t>(p)]) : photos[static_cast<std::size_t>(p)]);
+      ready += k;
+    }
+    // Every pair of offered photos is matched before the end.
+    if (c.threads > 0)
+      while (matcher.Matched() < ready)
+        std::this_thread::yield();
+    EXPECT_EQ(matcher.Matched(), c.threads > 0 ? ready : 0u) << c.what;
+    std::vector<CvbPairMatches> got;
+    double last = 0;
+    ASSERT_TRUE(matcher.Finish(
+        final, nullptr, [&](double f) { last = f; }, &got, &error))
+        << c.what << ": " << error;
+    EXPECT_EQ(last, 1.0) << c.what;
+    ASSERT_EQ(got.size(), expected.size()) << c.what;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].first, expected[k].first) << c.what;
+      EXPECT_EQ(got[k].second, expected[k].second) << c.what;
+      EXPECT_EQ(got[k].matches, expected[k].matches) << c.what << ", pair " << k;
     }
   }
 }
