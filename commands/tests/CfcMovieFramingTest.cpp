@@ -100,20 +100,22 @@ protected:
                  m_view->GetVisibleHeight());
   }
 
-  // Shift and the middle button drag: the orbit.
-  void Orbit(QPoint from, QPoint to) {
+  // The middle button dragged in eight steps with the modifiers held.
+  void MiddleDrag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers) {
     MouseMove(m_view, from);
-    QTest::mousePress(m_view, Qt::MiddleButton, Qt::ShiftModifier, from);
+    QTest::mousePress(m_view, Qt::MiddleButton, modifiers, from);
     for (int i = 1; i <= 8; ++i) {
       const QPoint at = from + (to - from) * i / 8;
       QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_view->mapToGlobal(at)), Qt::NoButton, Qt::MiddleButton,
-                       Qt::ShiftModifier);
+                       modifiers);
       QApplication::sendEvent(m_view, &move);
       QTest::qWait(5);
     }
-    QTest::mouseRelease(m_view, Qt::MiddleButton, Qt::ShiftModifier, to);
+    QTest::mouseRelease(m_view, Qt::MiddleButton, modifiers, to);
     Settle();
   }
+  // Shift and the middle button drag: the orbit.
+  void Orbit(QPoint from, QPoint to) { MiddleDrag(from, to, Qt::ShiftModifier); }
 
   // The wheel at a point of the view: a photo view zooms about it.
   void Wheel(QPoint at, int delta) {
@@ -124,19 +126,7 @@ protected:
     Settle();
   }
   // The middle button dragged without a modifier: a photo view pans its photo.
-  void Pan(QPoint from, QPoint to) {
-    MouseMove(m_view, from);
-    QTest::mousePress(m_view, Qt::MiddleButton, {}, from);
-    for (int i = 1; i <= 8; ++i) {
-      const QPoint at = from + (to - from) * i / 8;
-      QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(m_view->mapToGlobal(at)), Qt::NoButton, Qt::MiddleButton,
-                       Qt::NoModifier);
-      QApplication::sendEvent(m_view, &move);
-      QTest::qWait(5);
-    }
-    QTest::mouseRelease(m_view, Qt::MiddleButton, {}, to);
-    Settle();
-  }
+  void Pan(QPoint from, QPoint to) { MiddleDrag(from, to, {}); }
   // The centre of the view camera's window in units of its height: the
   // window's offset from the camera's axis.
   QPointF WindowOffset() const {
