@@ -1,6 +1,7 @@
 #include "tools/CfcReferenceDistanceTool.h"
 
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -37,10 +38,17 @@ CdnDatabase* RefDistDatabase(const CfcEditorContext& editor) {
   return kernel ? kernel->Database() : nullptr;
 }
 
-bool RefDistIsLocatorNode(const CfcEditorContext& editor, std::int32_t id) {
+CsgLocator* RefDistLocatorNode(const CfcEditorContext& editor, std::int32_t id) {
   CdnDatabase* db = RefDistDatabase(editor);
   auto* node = db && id >= 0 ? dynamic_cast<CsgLocator*>(db->GetEntity(id)) : nullptr;
-  return node && node->GetLocator();
+  return node && node->GetLocator() ? node : nullptr;
+}
+
+// A locator node whose point has a 3D position to measure from (a point
+// placed in one photo only has none).
+bool RefDistIsLocatorNode(const CfcEditorContext& editor, std::int32_t id) {
+  CsgLocator* node = RefDistLocatorNode(editor, id);
+  return node && node->GetLocator()->hasPosition;
 }
 
 // The 3D view of the event when its camera is calibrated or free.
@@ -283,6 +291,8 @@ void CfcReferenceDistanceTool::OnMouseDrag(CdnToolEvent& event) {
     CdnDatabase* db = RefDistDatabase(m_editor);
     auto* node = db ? dynamic_cast<CsgLocator*>(db->GetEntity(m_snap.GetTarget().entityId)) : nullptr;
     if (node && node->IsAutoLocator() && !ctx->GetDrawAutoLocators()) return;
+    // Nor is a point without a position an end to drag to.
+    if (node && node->GetLocator() && !node->GetLocator()->hasPosition) return;
   }
   m_cursorPoint = m_snap.GetSnappedPosition();
   m_pickCount = m_editEnd;
@@ -294,7 +304,16 @@ void CfcReferenceDistanceTool::OnButtonUp(CdnToolEvent& event) {
   if (!m_worldSpace) return;
   m_followCursor = false;
   if (dynamic_cast<Cfc3DView*>(event.view)) {
-    if (m_snap.GetTarget().kind == CfcSnapEvent::kLocators) {
+    const std::int32_t snapped = m_snap.GetTarget().kind == CfcSnapEvent::kLocators ? m_snap.GetTarget().entityId : -1;
+    if (RefDistLocatorNode(m_editor, snapped) && !RefDistIsLocatorNode(m_editor, snapped)) {
+      // A point without a position is no end: the ends stay as they were
+      // (an end dragged onto it goes back).
+      if (m_editEnd == 0 || m_editEnd == 1) {
+        m_pickCount = 2;
+        m_editEnd = -1;
+      }
+      ShowNotice(OnePhotoPointNotice());
+    } else if (m_snap.GetTarget().kind == CfcSnapEvent::kLocators) {
       const std::int32_t id = m_snap.GetTarget().entityId;
       if (m_editEnd == 0 || m_editEnd == 1) {
         m_endIds[m_editEnd] = id;

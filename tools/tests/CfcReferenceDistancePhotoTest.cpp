@@ -49,12 +49,18 @@ TEST_F(ReferencePhotoScene, APointInOnePhotoOnlyIsRefusedWithAWord) {
   controller->SelectToolByType(typeid(CfcReferenceDistanceTool));
   auto* tool = dynamic_cast<CfcReferenceDistanceTool*>(controller->GetSelectedTool());
   ASSERT_NE(tool, nullptr);
-  Click(At(inOnePhoto));
-  EXPECT_EQ(tool->GetEnd(0), -1);
-  EXPECT_EQ(tool->GetPickCount(), 0);
-  EXPECT_EQ(tool->GetLastNotice(), CfcReferenceDistanceTool::OnePhotoPointNotice());
   ASSERT_NE(view->GetThumbnailsView(), nullptr);
-  EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcReferenceDistanceTool::OnePhotoPointNotice());
+  // On the photo, locked, and on its viewpoint with the photo lock off.
+  for (const bool locked : {true, false}) {
+    if (!locked) view->LeaveShot();
+    view->GetThumbnailsView()->ShowMessage(QString(), QString(), false, 0);
+    Click(At(inOnePhoto));
+    EXPECT_EQ(tool->GetEnd(0), -1) << locked;
+    EXPECT_EQ(tool->GetPickCount(), 0) << locked;
+    EXPECT_EQ(tool->GetLastNotice(), CfcReferenceDistanceTool::OnePhotoPointNotice()) << locked;
+    EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcReferenceDistanceTool::OnePhotoPointNotice())
+        << locked;
+  }
 
   // A point with a position is the first end.
   Click(At(placed));

@@ -47,6 +47,14 @@ namespace {
 
 using RV = CdnVect3<double>;
 
+// A point placed in one photo only: a locator without a position and its node.
+CsgLocator* AddUnplacedPoint(CdnDatabase* db) {
+  auto* node = new CsgLocator(db);
+  node->SetLocatorId(db->AddLocator(new CdnLocator, false));
+  db->AddEntity(node, false);
+  return node;
+}
+
 // Restores the measurement statics shared by every draw context.
 struct MeasureUnitsGuard {
   int distance = CsgDrawContext::GetDistanceUnits();
@@ -391,11 +399,7 @@ TEST_F(ReferenceDistanceScene, ReturnScalesTheSceneToTheReferenceDistance) {
   };
   EXPECT_NEAR(span(), 1.0, 1e-12) << "nothing scaled before the validation";
   // A point placed in one photo only has no position, and keeps none.
-  auto* flat = new CdnLocator;
-  const std::int32_t flatId = db->AddLocator(flat, false);
-  auto* flatNode = new CsgLocator(db);
-  flatNode->SetLocatorId(flatId);
-  db->AddEntity(flatNode, false);
+  const CdnLocator* flat = AddUnplacedPoint(db)->GetLocator();
   tool->OnKeyDown(enter);
   EXPECT_NEAR(span(), 2.5, 1e-9);
   EXPECT_FALSE(flat->hasPosition) << "the validation gave a point without a position one";
@@ -508,6 +512,26 @@ TEST_F(ReferenceDistanceScene, ACancelledDistanceLeavesTheScaleAsItWas) {
   tool->OnKeyDown(enter);
   EXPECT_NEAR((tool->GetLocatorPosition(locators[1]->GetId()) - tool->GetLocatorPosition(locators[0]->GetId())).Length(),
               3.047999902464003, 1e-9);
+}
+
+// A point without a position (placed in one photo only), as the snap reports
+// it under the pointer, is no end: the strip says why and the ends stay.
+TEST_F(ReferenceDistanceScene, APointWithoutAPositionIsNoEnd) {
+  CsgLocator* flat = AddUnplacedPoint(db);
+  ReleaseOn(flat);
+  EXPECT_EQ(tool->GetEnd(0), -1);
+  EXPECT_EQ(tool->GetPickCount(), 0);
+  EXPECT_EQ(tool->GetLastNotice(), CfcReferenceDistanceTool::OnePhotoPointNotice());
+  EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcReferenceDistanceTool::OnePhotoPointNotice());
+  ReleaseOn(locators[0]);
+  view->GetThumbnailsView()->ShowMessage(QString(), QString(), false, 0);
+  ReleaseOn(flat);
+  EXPECT_EQ(tool->GetEnd(0), locators[0]->GetId());
+  EXPECT_EQ(tool->GetEnd(1), -1);
+  EXPECT_EQ(tool->GetPickCount(), 1);
+  EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcReferenceDistanceTool::OnePhotoPointNotice());
+  std::int32_t a = -1, b = -1;
+  EXPECT_FALSE(tool->GetWorldSpace()->GetScaleLocators(a, b));
 }
 
 TEST_F(ReferenceDistanceScene, CoincidentLocatorsAreRefused) {
