@@ -556,6 +556,8 @@ void CfcThumbnailsView::ShowMessage(const QString& text, const QString& detail, 
   m_messageAlpha = 255;
   m_messageHoldMs = durationMs == 0 ? 1500 : durationMs;
   StartTimer(kHoldTimer, m_messageHoldMs, true);
+  // Shown at once, not at the fade's first step.
+  if (m_view) m_view->update();
 }
 
 void CfcThumbnailsView::ShowStitchHint(int shotId) {

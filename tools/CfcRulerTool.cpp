@@ -170,7 +170,7 @@ void CfcRulerTool::ClearRulers() {
   m_distanceRuler = nullptr;
   m_angleRuler = nullptr;
   m_pointIndex = 0;
-  m_followCursor = m_editingSceneRuler = m_creating = false;
+  m_followCursor = m_editingSceneRuler = m_creating = m_endOffSurface = false;
 }
 
 void CfcRulerTool::SetMeasure(double value, int kind) {
@@ -328,6 +328,10 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
     // The ends go on the computed model as well.
     m_snap.SetSnapCompactMesh(true);
     m_snap.Snap(window, ctx);
+    // Off every surface (no target, lock or axis line) a press places no
+    // second end without Ctrl: the band there measures nothing.
+    m_endOffSurface =
+        m_pointIndex >= 1 && !ctrl && !m_snap.HasAxes() && !m_snap.IsLocked() && m_snap.GetTarget().kind == 0;
     const RulerVec p = m_snap.GetSnappedPosition();
     if (m_pointIndex == 0) {
       m_distanceRuler->SetPoints(m_distanceRuler->PointFromWorld(p),
@@ -335,7 +339,10 @@ void CfcRulerTool::OnMouseMove(CdnToolEvent& event) {
     } else {
       m_distanceRuler->SetPoints(m_distanceRuler->GetFirstPoint(), m_distanceRuler->PointFromWorld(p));
     }
-    SetMeasure(m_distanceRuler->GetDistance(), 1);
+    if (m_endOffSurface)
+      SetMeasure(0, 0);
+    else
+      SetMeasure(m_distanceRuler->GetDistance(), 1);
   } else if (!m_creating) {
     m_snap.SetSnapKinds(CfcSnapEvent::kVertices | CfcSnapEvent::kEdges);
     m_snap.SetSnapCompactMesh(false);
@@ -555,7 +562,7 @@ void CfcRulerTool::DrawDistanceRuler(CdnView* view, CsgDrawContext* ctx) {
   const float size = static_cast<float>(2.0 * ctx->GetPointSize());
   RulerPoint(a, m_pointIndex == 0, size);
   RulerPoint(b, m_pointIndex == 1, size);
-  if (!(m_creating && m_pointIndex == 0))
+  if (!(m_creating && (m_pointIndex == 0 || m_endOffSurface)))
     RulerLabel(view, ctx, RulerLabelAnchor(ctx, (a + b) * 0.5, b - a),
                FormatDistance(ctx, m_distanceRuler->GetDistance()));
   glPopAttrib();

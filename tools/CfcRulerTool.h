@@ -107,6 +107,8 @@ protected:
   bool m_editingSceneRuler = false;
   bool m_creating = false;
   int m_rulerKind = 0;
+  // While building: the second end under the pointer lies off every surface.
+  bool m_endOffSurface = false;
   CdnView* m_workingView = nullptr;
   QString m_lastNotice;
 };

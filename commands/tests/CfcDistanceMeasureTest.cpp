@@ -12,9 +12,11 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewMenu.h"
 #include "framework/qt/CdnGLSymbols.h"
 #include "framework/qt/CdnImageServices.h"
@@ -297,6 +299,18 @@ protected:
     ctx->SetPort(own);
     return recording.texts;
   }
+  // A free camera above the dome, the model framed in the view.
+  void LookFromAbove() {
+    CsgCamera* camera = m_view->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->GetTransform().SetTranslation({1.5, -2.5, 3.0});
+    CsgFreeCamEditor(camera).LookAt({0, 0, 0.4}, {0, 0, 1});
+    CdnBox3D box;
+    Mesh()->ComputeBoundingBox(box);
+    m_view->FrameBox(box, false);
+    m_view->Refresh();
+    QTest::qWait(50);
+  }
   void Shot(const QString& name) {
     m_view->grabFramebuffer().save(m_folder + QLatin1Char('/') + name + QStringLiteral(".png"));
   }
@@ -480,6 +494,83 @@ TEST_F(DistanceMeasureCapture, AClickOnAMeasuresLabelSelectsItAloneAndDeleteKeep
   // A click on the bare model still selects the face under it.
   ClickAt(onLabel);
   EXPECT_GT(Mesh()->GetSelectedTriangleCount(), 0);
+}
+
+// Off the model (beside it, as over a hole cut in it) the band from the
+// first end shows no length, as no end can be placed there; back on the
+// model it shows the length again. A click there says why at once: the
+// strip's message is drawn at the click, not when it starts to fade.
+TEST_F(DistanceMeasureCapture, TheBandShowsNoLengthOffTheModelAndTheRefusalShowsAtTheClick) {
+  ASSERT_TRUE(Open());
+  LookFromAbove();
+  m_handler->ExecuteCommand(kCmdCreateDistanceMeasure, -1);
+  auto* tool = dynamic_cast<CfcRulerTool*>(m_controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(tool->IsCreating());
+  const int pickSize = m_view->GetDrawContext()->GetSnappingTolerance();
+  const std::vector<ModelTriangle> triangles = Triangles();
+  const ModelTriangle* first = nullptr;
+  double clearest = 0;
+  for (const ModelTriangle& t : triangles)
+    if (t.front && Clearance(t, t.centre) > clearest) clearest = Clearance(t, t.centre), first = &t;
+  ASSERT_NE(first, nullptr);
+  ASSERT_GT(clearest, 2.0 * pickSize + 2);
+  // A corner of the view, off the model.
+  const QPoint empty(pickSize + 2, pickSize + 2);
+  const QPoint a = first->centre.toPoint();
+  ClickAt(a);
+  ASSERT_EQ(tool->GetPointIndex(), 1);
+  const auto numbers = [](const QStringList& texts) {
+    QStringList found;
+    for (const QString& text : texts) {
+      bool number = false;
+      text.toDouble(&number);
+      if (number) found << text;
+    }
+    return found;
+  };
+  MoveTo(empty);
+  ASSERT_EQ(tool->GetSnap().GetTarget().kind, 0) << "nothing to snap to in the corner";
+  EXPECT_TRUE(numbers(PaintedTexts()).isEmpty()) << numbers(PaintedTexts()).join(QLatin1Char('|')).toStdString();
+  MoveTo(a + QPoint(2, 0));
+  const QString length = CfcRulerTool::FormatDistance(nullptr, tool->GetDistanceRuler()->GetDistance()).ToQString();
+  EXPECT_TRUE(PaintedTexts().contains(length)) << length.toStdString();
+
+  // The press over empty space: the next paint already shows the message,
+  // while it is held (not at the fade that follows).
+  CfcThumbnailsView* strip = m_view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  MoveTo(empty);
+  // Notes, at each paint, whether the strip still holds its message.
+  struct PaintWatch : QObject {
+    CfcThumbnailsView* strip = nullptr;
+    int paints = 0;
+    std::vector<bool> held;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() != QEvent::Paint) return false;
+      ++paints;
+      held.push_back(strip->IsTimerActive(CfcThumbnailsView::kHoldTimer));
+      return false;
+    }
+  } watch;
+  watch.strip = strip;
+  m_view->installEventFilter(&watch);
+  // The paints the moves asked for are done first.
+  for (int pass = 0, before = -1; pass < 100 && before != watch.paints; ++pass) {
+    before = watch.paints;
+    QCoreApplication::processEvents();
+  }
+  const int before = watch.paints;
+  QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, empty);
+  QTest::mouseRelease(m_view, Qt::LeftButton, Qt::NoModifier, empty);
+  EXPECT_EQ(strip->GetMessageText(), CfcRulerTool::EmptySpaceNotice());
+  // The first paint after the press comes while the message is held.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watch.paints > before; }, kHangGuardMs));
+  m_view->removeEventFilter(&watch);
+  EXPECT_EQ(tool->GetLastNotice(), CfcRulerTool::EmptySpaceNotice());
+  ASSERT_GT(watch.held.size(), std::size_t(before));
+  EXPECT_TRUE(watch.held[std::size_t(before)]) << "the message was first drawn when its hold had ended";
+  EXPECT_TRUE(Rulers().empty());
 }
 
 }  // namespace
