@@ -162,7 +162,6 @@ protected:
     ASSERT_NO_FATAL_FAILURE(TriggerSelectAndLock(photo));
     Settle();
   }
-
 };
 
 }  // namespace

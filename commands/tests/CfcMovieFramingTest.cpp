@@ -217,7 +217,6 @@ protected:
     for (const auto& [got, want] : edges)
       EXPECT_NEAR(got, want, pixels + 1) << "the frame's model edge";
   }
-
 };
 
 TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewAtTheFirstKey) {

@@ -203,7 +203,8 @@ TEST_F(StrokeBoxScene, ATabLockDoesNotHoldTheStroke) {
     f->selected = 0;
   MouseMove(view, QPoint(40, 40));
   QTest::keyClick(view, Qt::Key_Tab);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->GetSnap().IsLocked(); }, kHangGuardMs)) << "the base locks on the X axis";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tool->GetSnap().IsLocked(); }, kHangGuardMs))
+      << "the base locks on the X axis";
   Stroke(Whole());
   EXPECT_FALSE(tool->GetSnap().IsLocked());
   EXPECT_EQ(SelectedFaces(), all);

@@ -61,15 +61,16 @@ inline bool WriteFixtureFile(const QString& path, const QByteArray& bytes, bool 
 // A batch program for the service that holds (at half of its first step)
 // while the file named by $<prefix>_HOLD exists, then runs $<prefix>_BATCH.
 inline QByteArray HeldBatchScript(const QByteArray& prefix) {
-  QByteArray script = "#!/bin/sh\n"
-                      "progress=\"\"; previous=\"\"\n"
-                      "for a in \"$@\"; do [ \"$previous\" = --progress ] && progress=\"$a\"; "
-                      "previous=\"$a\"; done\n"
-                      "if [ -e \"$@HOLD\" ]; then\n"
-                      "  printf '5\\n0.5\\n1\\n' > \"$progress\"\n"
-                      "  while [ -e \"$@HOLD\" ]; do sleep 0.1; done\n"
-                      "fi\n"
-                      "exec \"$@BATCH\" \"$@\"\n";
+  QByteArray script =
+      "#!/bin/sh\n"
+      "progress=\"\"; previous=\"\"\n"
+      "for a in \"$@\"; do [ \"$previous\" = --progress ] && progress=\"$a\"; "
+      "previous=\"$a\"; done\n"
+      "if [ -e \"$@HOLD\" ]; then\n"
+      "  printf '5\\n0.5\\n1\\n' > \"$progress\"\n"
+      "  while [ -e \"$@HOLD\" ]; do sleep 0.1; done\n"
+      "fi\n"
+      "exec \"$@BATCH\" \"$@\"\n";
   return script.replace("@HOLD", prefix + "_HOLD").replace("@BATCH", prefix + "_BATCH");
 }
 

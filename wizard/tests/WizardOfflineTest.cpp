@@ -103,9 +103,7 @@ public:
   void PointClientAtIt() const { PointClientAtService(*m_process); }
 
   // The bridge signed in as the member, as the sign-in window leaves it.
-  bool SignIn() const {
-    return static_cast<bool>(SignInTheClient(*m_process, kMemberEmail, kMemberPassword));
-  }
+  bool SignIn() const { return static_cast<bool>(SignInTheClient(*m_process, kMemberEmail, kMemberPassword)); }
 
 private:
   static void Write(const QString& path, const QByteArray& content) {
