@@ -3,6 +3,8 @@
 #include "commands/CfcCodecChooserDlg.h"
 #include "commands/CfcDialogBinding.h"
 #include "commands/CfcMovieRenderer.h"
+#include "commands/CfcTemporaryFiles.h"
+#include "editor/CfcEditorKernel.h"
 #include "framework/CdnDataControl.h"
 #include "framework/CdnDataServer.h"
 #include "framework/CdnWidgetServer.h"
@@ -18,6 +20,7 @@
 #include "kernel/animation/CdnAnimationKernel.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QDialogButtonBox>
@@ -27,6 +30,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QVBoxLayout>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zp {
 inline namespace commands {
@@ -52,6 +58,26 @@ QString VideoStartFolder() {
     if (!folder.isEmpty() && info.isDir() && info.isWritable()) return folder;
   }
   return QDir::homePath();
+}
+
+// Whether the user may make a file in the folder (checked with the
+// process's effective ids, as the file's creation will be).
+bool VideoFolderWritable(const QString& folder) {
+  return !folder.isEmpty() && QFileInfo(folder).isDir() &&
+         ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The folder of a first video: the photos' folder (remembered under
+// "Images") while it can be written, else the project's (not one of the
+// program's temporary folders), else the user's own.
+QString VideoFirstFolder(const QString& project) {
+  const QString images = GetDefaultFolder(QStringLiteral("Images"));
+  if (VideoFolderWritable(images)) return images;
+  if (QFileInfo(project).isAbsolute()) {
+    const QString folder = QFileInfo(project).absolutePath();
+    if (VideoFolderWritable(folder) && !IsInProgramTemporaryFolder(folder)) return folder;
+  }
+  return VideoStartFolder();
 }
 
 QString VideoNameWithoutSlashes(QString text) {
@@ -180,8 +206,8 @@ void CfcExportVideo::Init() {
   binding->Bind(m_pFrameRateSpinBox, CdnAnimationKernel::kFrameRateItem);
   if (firstOpening) {
     firstOpening = false;
-    QString folder = GetDefaultFolder(QStringLiteral("Images"));
-    if (folder.isEmpty()) folder = VideoStartFolder();
+    CfcEditorKernel* kernel = renderer ? renderer->Editor().Kernel() : nullptr;
+    const QString folder = VideoFirstFolder(kernel ? kernel->GetDocumentName().ToQString() : QString());
     SendFullPath(folder + QLatin1Char('/') + QFileInfo(FullPath()).completeBaseName());
   }
   updatingName = true;
@@ -237,9 +263,11 @@ void CfcExportVideo::on_m_pRENDER_clicked() {
     if (renderer->RenderVideo(CdnString()))
       CdnMessageBox::Information(parentWidget(), CdnApplication::GetProductName().ToQString(),
                                  tr("The video was written to %1.").arg(QDir::toNativeSeparators(FullPath())));
-    else if (!renderer->IsCancelled())
-      CdnMessageBox::Critical(parentWidget(), CdnApplication::GetProductName().ToQString(),
-                              tr("An error occured while rendering the video"));
+    else if (!renderer->IsCancelled()) {
+      QString text = tr("An error occured while rendering the video");
+      if (!renderer->GetFailure().isEmpty()) text += QLatin1Char('\n') + renderer->GetFailure();
+      CdnMessageBox::Critical(parentWidget(), CdnApplication::GetProductName().ToQString(), text);
+    }
   }
   done(QDialog::Accepted);
 }

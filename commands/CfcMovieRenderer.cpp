@@ -6,6 +6,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
+#include "framework/CdnReplacedFile.h"
 #include "framework/qt/CdnApplication.h"
 #include "imaging/sequences/CdnAVISequenceSaver.h"
 #include "kernel/animation/CdnAnimationKernel.h"
@@ -18,6 +19,7 @@
 #include "tools/CfcAnimationPathTool.h"
 #include "tools/CfcToolController.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtGui/QImage>
 #include <QtGui/QOpenGLContext>
@@ -71,6 +73,24 @@ void MovieAspect(CsgCamera& camera, int width, int height) {
 CdnProgressKernel* MovieProgress(const CfcEditorContext& editor) {
   CfcEditorKernel* kernel = editor.Kernel();
   return kernel ? &kernel->Progress() : nullptr;
+}
+
+// Why the movie writer did not open or take the movie at path: the file's
+// own reason where a file cannot be made there, else the writer's.
+QString MovieWriterFailure(const QString& path, int error) {
+  CdnReplacedFile probe;
+  if (!probe.Create(CdnString(path))) return QString::fromStdString(probe.GetFailure());
+  probe.Abandon();
+  QString reason;
+  if (error == AviErrors::NoCompressor)
+    reason = QObject::tr("no compressor writes the chosen codec");
+  else if (error == AviErrors::FileWrite)
+    reason = QObject::tr("the file could not be written whole");
+  else if (error == AviErrors::BadFormat || error == AviErrors::BadSize || error == AviErrors::Unsupported)
+    reason = QObject::tr("the frames could not be encoded");
+  else
+    reason = QObject::tr("the movie writer failed (error 0x%1)").arg(std::uint32_t(error), 8, 16, QLatin1Char('0'));
+  return QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
 }
 
 }  // namespace
@@ -261,18 +281,26 @@ QImage CfcMovieRenderer::RenderFrame(QOpenGLFramebufferObject& fbo, CsgDrawConte
 }
 
 bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
-  if (!PixelBuffersAvailable()) return false;
+  m_failure.clear();
+  auto failed = [this](const QString& why) {
+    m_failure = why;
+    return false;
+  };
+  if (!PixelBuffersAvailable()) return failed(QObject::tr("OpenGL offers no offscreen buffers here"));
   cancelled = false;
   CfcEditorKernel* kernel = m_editor.Kernel();
   Cfc3DView* view = GetActive3DView();
   CfcToolController* tools = MovieToolController(m_editor);
   CfcAnimationPathTool* pathTool = tools ? tools->GetAnimationPathTool() : nullptr;
-  if (!kernel || !view || !view->GetCamera() || !pathTool) return false;
+  if (!kernel || !view || !view->GetCamera() || !pathTool)
+    return failed(QObject::tr("there is no 3D view or animation path to render"));
   CdnAnimationKernel& animation = kernel->Kernel().Animation();
   const CdnString path = requestedPath.IsEmpty() ? animation.outputPath : requestedPath;
+  const QString shownPath = QDir::toNativeSeparators(path.ToQString());
   const int width = animation.width, height = animation.height;
   const double rate = animation.frameRate;
-  if (animation.format != CdnAnimationKernel::kAviFormat || width <= 0 || height <= 0 || rate <= 0) return false;
+  if (animation.format != CdnAnimationKernel::kAviFormat || width <= 0 || height <= 0 || rate <= 0)
+    return failed(shownPath + QObject::tr(": the movie settings are not an AVI of a size and frame rate"));
   saver->SetFrameRate(float(rate));
   if (view->IsOnShot()) view->LeaveShot();
 
@@ -296,10 +324,14 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     return false;
   };
   auto abort = [&] { return stop(true); };
-  auto fail = [&] { return stop(false); };
+  auto fail = [&](int error) {
+    m_failure = MovieWriterFailure(file, error);
+    return stop(false);
+  };
   if (!fbo.isValid()) {
     view->doneCurrent();
-    return false;
+    return failed(shownPath +
+                  QObject::tr(": no offscreen buffer of %1 x %2 pixels could be made").arg(width).arg(height));
   }
 
   CdnProgressKernel* progress = MovieProgress(m_editor);
@@ -310,7 +342,7 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   PrepareDrawContext(view, &ctx);
   ctx.SetViewportSize(width, height);
   MovieAspect(*camera, width, height);
-  if (saver->Open(path) != 0) return fail();
+  if (const int error = saver->Open(path)) return fail(error);
   SetupLighting();
 
   QProgressDialog dialog(QObject::tr("Rendering video"), QObject::tr("Abort Rendering"), 0, int(duration) + 5000,
@@ -332,9 +364,11 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   CopyImageToFrame(&overlayFrame, overlay, nullptr, 1);
 
   // Each call re-binds: the progress dialog's events may paint the view.
+  int frameError = 0;
   auto addFrame = [&](const CdnImageRGBA& image) {
     view->makeCurrent();
-    return saver->AddFrame(&image) == 0;
+    frameError = saver->AddFrame(&image);
+    return frameError == 0;
   };
   const double step = 1000.0 / rate;
   double lastPathTime = 0;
@@ -349,7 +383,7 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     QImage image = RenderFrame(fbo, &ctx);
     if (frameNumber == 0) image = RenderFrame(fbo, &ctx);  // the first drawing primes the textures
     CopyImageToFrame(&frame, image, nullptr, 1);
-    if (!addFrame(frame)) return fail();
+    if (!addFrame(frame)) return fail(frameError);
     ++frameNumber;
     if (progress) progress->Advance(1);
     lastPathTime = t;
@@ -358,13 +392,13 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
     dialog.setValue(int(lastPathTime + 2500 + t));
     if (dialog.wasCanceled()) return abort();
     CopyImageToFrame(&overlayFrame, overlay, &frame, t / 1000.0);
-    if (!addFrame(overlayFrame)) return fail();
+    if (!addFrame(overlayFrame)) return fail(frameError);
   }
   CopyImageToFrame(&frame, overlay, nullptr, 1);
   for (double t = 0; t < 1500; t += step) {
     dialog.setValue(int(lastPathTime + 3500 + t));
     if (dialog.wasCanceled()) return abort();
-    if (!addFrame(frame)) return fail();
+    if (!addFrame(frame)) return fail(frameError);
   }
   dialog.hide();
   const int closed = saver->Close();
@@ -373,6 +407,10 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   view->Refresh();
   // A writer that failed while closing placed nothing: a file that was at
   // the name is left as it was.
+  if (closed != 0)
+    m_failure = MovieWriterFailure(file, closed);
+  else if (!QFile::exists(file))
+    m_failure = shownPath + QObject::tr(": the written movie is not there");
   return closed == 0 && QFile::exists(file);
 }
 

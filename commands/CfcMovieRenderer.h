@@ -78,6 +78,9 @@ public:
 
   CdnAVISequenceSaver& GetSaver() { return *saver; }
   bool IsCancelled() const { return cancelled; }
+  // Why the last movie run failed ("<path>: <reason>" where the path is
+  // known); empty after a run that ended or was aborted.
+  const QString& GetFailure() const { return m_failure; }
   // The key frames' pictures of the last thumbnail run, in time order.
   const std::vector<std::pair<CdnKeyFrame*, QImage>>& GetThumbnails() const { return thumbnails; }
 
@@ -96,6 +99,7 @@ private:
   CfcEditorContext m_editor;
   std::unique_ptr<CdnAVISequenceSaver> saver;
   bool cancelled = false;
+  QString m_failure;
   std::vector<std::pair<CdnKeyFrame*, QImage>> thumbnails;
 };
 

@@ -8,6 +8,7 @@
 #include "commands/CfcCodecChooserDlg.h"
 #include "commands/CfcExportVideo.h"
 #include "commands/CfcMovieRenderer.h"
+#include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnKeyFrame.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
@@ -19,25 +20,34 @@
 #include "framework/qt/CdnQValueWidgets.h"
 #include "imaging/sequences/CdnAVISequenceSaver.h"
 #include "kernel/animation/CdnAnimationKernel.h"
+#include "kernel/main/CdnKernel.h"
+#include "kernel/main/tests/AsUnprivilegedUser.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <utility>
@@ -413,8 +423,10 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   EXPECT_EQ(kept.readAll(), QByteArray("old"));
   kept.close();
 
-  // A path the writer cannot open: the error is reported and nothing stays.
-  animation->outputPath = CdnString(work.path() + QStringLiteral("/missing/movie.avi"));
+  // A path the writer cannot open: the error is reported with the path and
+  // the reason, and nothing stays.
+  const QString missing = work.path() + QStringLiteral("/missing/movie.avi");
+  animation->outputPath = CdnString(missing);
   QString error;
   auto reported = AnswerModal([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
@@ -425,7 +437,9 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   });
   dialog.on_m_pRENDER_clicked();
   EXPECT_EQ(*reported, 1);
-  EXPECT_EQ(error, QStringLiteral("An error occured while rendering the video"));
+  EXPECT_EQ(error, QStringLiteral("An error occured while rendering the video\n") + QDir::toNativeSeparators(missing) +
+                       QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
+  EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/missing")));
   EXPECT_FALSE(dialog.isVisible());
 
   // A render that wrote its file says where at its end.
@@ -444,6 +458,111 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   EXPECT_EQ(*ended, 1);
   EXPECT_TRUE(QFileInfo(movie).isFile());
   EXPECT_EQ(said, QStringLiteral("The video was written to ") + QDir::toNativeSeparators(movie) + QLatin1Char('.'));
+}
+
+// The test's settings files, owned by the user while it lives (an
+// unprivileged user reads and writes only its own), then by root again.
+class SettingsOwnedBy {
+public:
+  SettingsOwnedBy(uid_t uid, gid_t gid) {
+    const QSettings probe(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("probe"), QStringLiteral("probe"));
+    m_root = QFileInfo(QFileInfo(probe.fileName()).absolutePath()).absolutePath();
+    Chown(uid, gid);
+  }
+  ~SettingsOwnedBy() { Chown(0, 0); }
+  SettingsOwnedBy(const SettingsOwnedBy&) = delete;
+  SettingsOwnedBy& operator=(const SettingsOwnedBy&) = delete;
+
+private:
+  void Chown(uid_t uid, gid_t gid) const {
+    if (::geteuid() != 0) return;
+    ::lchown(QFile::encodeName(m_root).constData(), uid, gid);
+    QDirIterator entries(m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+      ::lchown(QFile::encodeName(entries.next()).constData(), uid, gid);
+  }
+  QString m_root;
+};
+
+// The first opening's folder is one the user can write: the photos' folder
+// (remembered under "Images") when it can be written, else the project's,
+// else the user's videos folder; a render into a folder that cannot be
+// written says so after the error's text, with the path, and leaves nothing
+// there. File rights as an ordinary user's (the user "nobody" when the tests
+// run as root).
+TEST_F(MovieWindow, VideoDialogProposesAWritableFolderAndSaysWhyARenderFailed) {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  ASSERT_TRUE(test_rights::UnprivilegedOwner(&uid, &gid));
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString photos = root.path() + QStringLiteral("/photos"), writable = root.path() + QStringLiteral("/shots"),
+                project = root.path() + QStringLiteral("/project"), locked = root.path() + QStringLiteral("/locked"),
+                home = root.path() + QStringLiteral("/home"), videos = home + QStringLiteral("/Videos");
+  for (const QString& folder : {photos, writable, project, locked, videos})
+    ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString& folder : {root.path(), photos, writable, project, locked, home, videos})
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid, gid), 0);
+  for (const QString& folder : {photos, locked})
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  const QByteArray oldHome = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  qputenv("HOME", home.toUtf8());
+  qunsetenv("XDG_CONFIG_HOME");
+  CdnKernel& kernel = window->GetKernel()->Main();
+  CfcMovieRenderer renderer(window->GetEditorContext());
+  const SettingsOwnedBy settings(uid, gid);
+  const struct {
+    const char* name;
+    QString images, document, proposed;
+  } cases[] = {{"the photos' folder", writable, project + QStringLiteral("/scene.3dp"), writable},
+               {"the project's folder", photos, project + QStringLiteral("/scene.3dp"), project},
+               {"the videos folder", photos, locked + QStringLiteral("/scene.3dp"), videos},
+               {"the videos folder, no project", photos, QString(), videos}};
+  {
+    test_rights::AsUnprivilegedUser user;
+    ASSERT_EQ(user.Failure(), std::string());
+    for (const auto& c : cases) {
+      SetDefaultFolder(QStringLiteral("Images"), c.images);
+      kernel.SetDocumentName(CdnString(c.document));
+      animation->outputPath = CdnString(u"/Untitled.avi");
+      CfcExportVideo::firstOpening = true;
+      CfcExportVideo dialog(&renderer, window.get());
+      EXPECT_EQ(animation->outputPath.ToQString().toStdString(),
+                QString(c.proposed + QStringLiteral("/Untitled.avi")).toStdString())
+          << c.name;
+    }
+
+    // Render into the photos' folder, which cannot be written.
+    AddKey(0, 0);
+    AddKey(1000, 1);
+    CfcExportVideo::firstOpening = false;
+    CfcExportVideo dialog(&renderer, window.get());
+    const QString target = photos + QStringLiteral("/Untitled.avi");
+    animation->outputPath = CdnString(target);
+    QString error;
+    auto reported = AnswerModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      error = box->text();
+      box->accept();
+      return true;
+    });
+    dialog.show();
+    dialog.on_m_pRENDER_clicked();
+    EXPECT_EQ(*reported, 1);
+    EXPECT_EQ(error, QStringLiteral("An error occured while rendering the video\n") + QDir::toNativeSeparators(target) +
+                         QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_TRUE(QDir(photos).isEmpty()) << "nothing is left in the folder";
+  }
+  kernel.SetDocumentName(CdnString());
+  window->GetKernel()->Database()->NotifyChanged(false);
+  SetDefaultFolder(QStringLiteral("Images"), QString());
+  qputenv("HOME", oldHome);
+  if (hadConfig) qputenv("XDG_CONFIG_HOME", config);
+  ::chmod(QFile::encodeName(photos).constData(), 0755);
+  ::chmod(QFile::encodeName(locked).constData(), 0755);
 }
 
 }  // namespace movie_renderer_test
