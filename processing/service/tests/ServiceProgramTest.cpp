@@ -1383,7 +1383,8 @@ TEST_F(ServiceProgramTest, SessionsAndTokensEndAfterTheirStatedTimesWithTheReaso
   ASSERT_TRUE(defaults.expireSessionsAndTokens()) << defaults.output.toStdString();
   const HttpReply signalledToken = VersionCall(defaults.webBase(), thirdToken);
   EXPECT_EQ(signalledToken.status, 401);
-  EXPECT_TRUE(signalledToken.body.contains("expired 15 minutes after its signing")) << signalledToken.body.toStdString();
+  EXPECT_TRUE(signalledToken.body.contains("expired 15 minutes after its signing"))
+      << signalledToken.body.toStdString();
   const HttpReply signalledSession = memberOf(third);
   EXPECT_EQ(signalledSession.status, 401);
   EXPECT_TRUE(signalledSession.body.contains("the session expired after 8 hours without use"))
