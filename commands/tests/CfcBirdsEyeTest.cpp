@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace zp;
 
@@ -100,7 +102,13 @@ protected:
       QTest::qWait(20);
     }
     QTest::mouseClick(m_view, Qt::LeftButton, Qt::ControlModifier, at);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const std::vector<int> selected = Thumbnails() ? Thumbnails()->GetSelectedShots() : std::vector<int>();
+          return std::find(selected.begin(), selected.end(), m_shots[index]) != selected.end();
+        },
+        kHangGuardMs))
+        << "the click picks the photo";
     return true;
   }
 
