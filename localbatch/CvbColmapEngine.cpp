@@ -489,11 +489,26 @@ bool CvbColmapEngine::ExtractFeatures(const std::vector<CvbPhoto>& photos, const
     if (!QFileInfo::exists(Q(share))) return CvbFail(error, "the engine's step feature_extractor gave no features");
   QElapsedTimer clock;
   clock.start();
-  if (!CvbJoinFeatureShares(databases, sorted, database, error)) return false;
+  // The shares are joined while the matcher matches the pairs of the photos
+  // it has on every processor.
+  std::string joinFailure;
+  double joinSeconds = 0;
+  std::future<bool> joining = std::async(std::launch::async, [&] {
+    const bool joined = CvbJoinFeatureShares(databases, sorted, database, &joinFailure);
+    joinSeconds = clock.elapsed() / 1000.0;
+    return joined;
+  });
+  const bool drained = !matcher || matcher->Drain(m_cancel);
+  const bool joined = joining.get();
+  const double seconds = clock.elapsed() / 1000.0;
+  if (!joined) return CvbFail(error, joinFailure);
+  if (!drained) return CvbFail(error, "the computation was cancelled");
   for (const std::string& share : databases)
     QFile::remove(Q(share));
-  m_engineSeconds += clock.elapsed() / 1000.0;
-  AddStepTime("joining features", clock.elapsed() / 1000.0);
+  m_engineSeconds += seconds;
+  AddStepTime("joining features", joinSeconds);
+  // The matching that went on after the join.
+  if (matcher) AddStepTime("matching", seconds - joinSeconds);
   Report(CvbStage::Features, 1.0);
   return true;
 }

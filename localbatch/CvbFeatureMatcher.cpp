@@ -897,6 +897,19 @@ std::size_t CvbProgressiveMatcher::Matched() const {
   return m_state->matched;
 }
 
+bool CvbProgressiveMatcher::Drain(const std::atomic<bool>* cancel) {
+  State& s = *m_state;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.finished) return true;
+  s.allowed = static_cast<int>(s.threads.size());
+  s.wake.notify_all();
+  while (!s.ready.empty() || s.active > 0) {
+    if (cancel && cancel->load()) return false;
+    s.wake.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
 bool CvbProgressiveMatcher::Finish(const std::vector<CvbDescriptors>& descriptors, const std::atomic<bool>* cancel,
                                    const std::function<void(double fraction)>& progress,
                                    std::vector<CvbPairMatches>* out, std::string* error) {

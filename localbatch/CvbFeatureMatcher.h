@@ -108,6 +108,9 @@ public:
   void SetThreads(int threads);
   // The pairs matched so far (for measuring).
   std::size_t Matched() const;
+  // Matches on every thread the pairs of the photos offered so far and
+  // returns once they are done (true) or *cancel became true (false).
+  bool Drain(const std::atomic<bool>* cancel);
   // Matches what is left on every thread with the final descriptors, as
   // CvbMatchPhotos does (fraction: the pairs done, those matched early
   // included). After Finish the object takes no more offers.

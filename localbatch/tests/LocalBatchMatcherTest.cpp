@@ -243,11 +243,13 @@ TEST(LocalBatchMatcher, PairsMatchedWhileDescriptorsArriveAreThoseOfTheFinalDesc
     std::vector<int> before;   // of those, offered with their features reversed
     std::vector<int> leftOut;  // photos without descriptors at the end
     int threads;               // allowed while offering
+    bool drain = false;        // the offered photos' pairs matched on every thread before the end
   };
   const Case cases[] = {
       {"every photo, in order", {0, 1, 2, 3, 4, 5, 6}, {}, {}, 3},
       {"every photo, shuffled", {5, 2, 6, 0, 3, 1, 4}, {}, {}, 2},
       {"no thread before the end", {0, 1, 2, 3, 4, 5, 6}, {}, {}, 0},
+      {"drained before the end", {0, 1, 3, 4, 6}, {}, {}, 0, true},
       {"two offered with other features", {0, 1, 2, 3, 4, 5, 6}, {2, 5}, {}, 3},
       {"one never offered", {0, 1, 2, 4, 5, 6}, {}, {}, 3},
       {"one left out of the run", {0, 1, 2, 3, 4, 5, 6}, {}, {3}, 3},
@@ -274,7 +276,10 @@ TEST(LocalBatchMatcher, PairsMatchedWhileDescriptorsArriveAreThoseOfTheFinalDesc
     if (c.threads > 0)
       while (matcher.Matched() < ready)
         std::this_thread::yield();
-    EXPECT_EQ(matcher.Matched(), c.threads > 0 ? ready : 0u) << c.what;
+    if (c.drain) {
+      EXPECT_TRUE(matcher.Drain(nullptr)) << c.what;
+    }
+    EXPECT_EQ(matcher.Matched(), c.threads > 0 || c.drain ? ready : 0u) << c.what;
     std::vector<CvbPairMatches> got;
     double last = 0;
     ASSERT_TRUE(matcher.Finish(
