@@ -120,7 +120,11 @@ void CfcReferenceDistanceTool::Activate() {
     if (!m_worldSpace) {
       m_worldSpace = new CsgWorldSpace;
       kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
+      const bool marked = db->IsModified();
       kernel->Kernel().SceneGraph().AddObject(m_worldSpace, false, false);
+      // An empty working space changes nothing of the project (none is
+      // saved until a pair is stored): entering the tool leaves it unmarked.
+      if (!marked) db->NotifyChanged(false);
     }
     kernel->Kernel().SceneGraph().SetCurrentWorldSpace(m_worldSpace);
   }

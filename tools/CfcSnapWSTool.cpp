@@ -175,19 +175,31 @@ void CfcSnapWSTool::Activate() {
   ResetHandles();
   CsgKernel& sg = kernel->Kernel().SceneGraph();
   m_worldSpace = dynamic_cast<CsgWorldSpace*>(sg.GetCurrentWorldSpace());
-  if (!m_worldSpace) {
-    if (CdnDatabase* db = WsDatabase())
-      for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
-        if (auto* ws = dynamic_cast<CsgWorldSpace*>(it.Current()); ws && ws->IsValid(db, nullptr)) {
+  CdnDatabase* db = WsDatabase();
+  if (!m_worldSpace && db) {
+    // A valid world space first; else the one holding the reference pair
+    // (a scale defined without a frame), so that frame and scale stay one.
+    CsgWorldSpace* paired = nullptr;
+    for (auto it = db->GetEntityIterator(); !it.IsDone(); it.Next())
+      if (auto* ws = dynamic_cast<CsgWorldSpace*>(it.Current())) {
+        if (ws->IsValid(db, nullptr)) {
           m_worldSpace = ws;
-          sg.SetCurrentWorldSpace(ws);
           break;
         }
+        std::int32_t a = -1, b = -1;
+        if (!paired && ws->GetScaleLocators(a, b)) paired = ws;
+      }
+    if (!m_worldSpace) m_worldSpace = paired;
+    if (m_worldSpace) sg.SetCurrentWorldSpace(m_worldSpace);
   }
   if (!m_worldSpace) {
     m_worldSpace = new CsgWorldSpace;
     sg.SetCurrentWorldSpace(m_worldSpace);
+    const bool marked = db && db->IsModified();
     sg.AddObject(m_worldSpace, false, false);
+    // An empty working space changes nothing of the project (none is saved
+    // until it is defined): entering the tool leaves the project unmarked.
+    if (db && !marked) db->NotifyChanged(false);
   }
   m_loaded.fill(-1);
   SaveDefinition();
