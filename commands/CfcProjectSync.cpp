@@ -38,8 +38,15 @@ bool CfcConnectionStorage::IsFileStored(const std::string& key) {
 }
 
 int CfcConnectionStorage::Upload(const QString& localPath, const std::string& key, const std::string&, int) {
+  m_limitRefusal.clear();
   if (!m_connection) return -1;
-  return static_cast<int>(m_connection->UploadFile(CdnString(localPath), key));
+  cloud::CkvStorageRefusal refusal;
+  const int result = static_cast<int>(m_connection->UploadFile(CdnString(localPath), key, nullptr, nullptr, false, true,
+                                                               false, 0, false, false, &refusal));
+  if (result == cloud::kTransferFailed && refusal.status == 429)
+    m_limitRefusal =
+        refusal.reason.empty() ? QStringLiteral("Too Many Requests") : QString::fromStdString(refusal.reason);
+  return result;
 }
 
 std::string CfcConnectionStorage::GetStorageHost() {
@@ -61,7 +68,9 @@ QString BuildProjectStorageKey(IfcProjectStorage& storage, const std::string& it
 }
 
 bool CfcProjectSync::ForceUploadChosen() {
-  return OpenClientSettings(QStringLiteral("ADT_UI"))->value(QStringLiteral("KVWizard/forceCalculation"), false).toBool();
+  return OpenClientSettings(QStringLiteral("ADT_UI"))
+      ->value(QStringLiteral("KVWizard/forceCalculation"), false)
+      .toBool();
 }
 
 CfcProjectSync::CfcProjectSync(IfcProjectStorage& storage, CdnDatabase& database, QWidget* window)
@@ -77,6 +86,12 @@ bool CfcProjectSync::UploadImages(QProgressDialog& progress, int first) {
   for (const CfcSyncImage& image : images)
     queue.push_back({image.shotNumber, QString::fromStdString(image.key), image.shot});
   client->m_progressCurrent = 0;
+  // Asked here, on the client's thread, credentials the service has since
+  // replaced are renewed before the workers use them.
+  if (cloud::CkvCloudConnection* connection = client->GetStorageConnection()) {
+    std::string ignored;
+    connection->TestAccess(ignored);
+  }
   const QList<QThread*> earlier = client->m_threads;
   auto* coordinator = new CkvVexholmBlackBoxProxyThread(client, std::move(queue), maxPixels, &client->m_threads,
                                                         threadCount, forceUpload, false);
@@ -99,6 +114,7 @@ bool CfcProjectSync::UploadImages(QProgressDialog& progress, int first) {
   // The workers' last steps, queued for this thread.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   const CkvVexholmWebBlackBox::ImageStates states = coordinator->GetStates();
+  m_limitRefusal = coordinator->GetLimitRefusal();
   for (const CfcSyncImage& image : images) {
     const auto state = states.find(image.shotNumber);
     if (state == states.end() || state->second != -1) m_failedImages.push_back(image.shotNumber);
@@ -118,6 +134,7 @@ bool CfcProjectSync::Run() {
   m_cancelled = false;
   m_trail.clear();
   m_failedImages.clear();
+  m_limitRefusal.clear();
   // Cross-referenced files not stored yet; plain urls get the key prefix.
   std::vector<CfcSyncItem> items;
   const QString dataFolder = ProjectDataFolder(documentName);
@@ -168,6 +185,7 @@ bool CfcProjectSync::Run() {
   } else {
     const QString key = BuildProjectStorageKey(m_storage, projectItem, documentName);
     failed = key.isEmpty() || m_storage.Upload(documentName, key.toStdString(), "project", 100) != 0;
+    if (failed && !key.isEmpty()) m_limitRefusal = m_storage.GetLimitRefusal();
   }
   for (std::size_t i = 0; !failed && !m_cancelled && i < items.size(); ++i) {
     if (cancelled(static_cast<int>(i) + 1)) {
@@ -175,15 +193,23 @@ bool CfcProjectSync::Run() {
       break;
     }
     failed = m_storage.Upload(items[i].localPath, items[i].key, "xref", items[i].subtype) != 0;
+    if (failed) m_limitRefusal = m_storage.GetLimitRefusal();
   }
   if (!failed && !m_cancelled && !images.empty()) failed = !UploadImages(*progress, 1 + static_cast<int>(items.size()));
   progress->hide();
   progress.reset();
   if (failed) {
+    // A limit of the member's is said with the storage's reason, as the
+    // other refusals of the service are.
+    QString reason = m_limitRefusal.trimmed();
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
     QMessageBox::critical(
         m_window, title,
-        QCoreApplication::translate(
-            "FCUI", "The synchronization has failed.\nPlease check your connection and try again later."));
+        reason.isEmpty()
+            ? QCoreApplication::translate(
+                  "FCUI", "The synchronization has failed.\nPlease check your connection and try again later.")
+            : QCoreApplication::translate("FCUI", "The synchronization has failed.\nThe service refused it: %1.")
+                  .arg(reason));
     if (markSynchronised) markSynchronised(false);
     return false;
   }

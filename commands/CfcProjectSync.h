@@ -50,6 +50,9 @@ public:
   // 0 on success. type "project", "xref" or "image".
   virtual int Upload(const QString& localPath, const std::string& key, const std::string& type, int subtype) = 0;
   virtual std::string GetStorageHost() = 0;
+  // The storage's reason for the last upload it refused for a member's
+  // limit (429); empty when it refused none.
+  virtual QString GetLimitRefusal() const { return QString(); }
 };
 
 // Over the storage client's connection. Its key-value record calls are
@@ -63,9 +66,11 @@ public:
   bool IsFileStored(const std::string& key) override;
   int Upload(const QString& localPath, const std::string& key, const std::string& type, int subtype) override;
   std::string GetStorageHost() override;
+  QString GetLimitRefusal() const override { return m_limitRefusal; }
 
 private:
   cloud::CkvCloudConnection* m_connection;
+  QString m_limitRefusal;
 };
 
 // A cross-reference's storage key: its url when it holds "/", else
@@ -112,6 +117,9 @@ public:
   bool WasCancelled() const { return m_cancelled; }
   // Photos the last run left unstored (by shot number).
   const std::vector<std::int32_t>& GetFailedImages() const { return m_failedImages; }
+  // The storage's reason when the last run failed on an upload it refused
+  // for a member's limit; empty otherwise.
+  const QString& GetLimitRefusal() const { return m_limitRefusal; }
   // Progress values set while photos upload (what the window showed).
   const std::vector<int>& GetProgressTrail() const { return m_trail; }
   // Marks the mesh's synchronised flag: false after a failure, true after a
@@ -132,6 +140,7 @@ private:
   bool m_cancelled = false;
   std::vector<int> m_trail;
   std::vector<std::int32_t> m_failedImages;
+  QString m_limitRefusal;
 };
 
 // The project file's key from the record ("outFilename"); empty when the

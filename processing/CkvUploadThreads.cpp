@@ -63,6 +63,15 @@ CkvVexholmWebBlackBox::ImageStates CkvVexholmBlackBoxProxyThread::GetStates() {
   return m_shared.states;
 }
 
+QString CkvVexholmBlackBoxProxyThread::GetLimitRefusal() {
+  const std::lock_guard<std::mutex> hold(m_shared.lock);
+  for (const auto& [id, reason] : m_shared.limitRefusals) {
+    const auto state = m_shared.states.find(id);
+    if (state == m_shared.states.end() || state->second != -1) return reason;
+  }
+  return QString();
+}
+
 void CkvVexholmBlackBoxProxyThread::OnSignalProblem(int errorCode) { emit signalProblem(errorCode); }
 
 void CkvVexholmBlackBoxProxyThread::OnSignalAddToProgressCurrent() { emit signalAddToProgressCurrent(); }
@@ -299,13 +308,19 @@ void CkvVexholmBlackBoxUploadThread::run() {
 
 void CkvVexholmBlackBoxUploadThread::Upload() {
   const std::map<std::string, std::string> attributes{{"pos", std::to_string(m_entry.imageId)}};
-  const int result = m_client->UploadImage(m_uploadFile, m_entry.key, false, true, m_client->m_projectId,
-                                           m_client->m_userId, "image", 0, &attributes, kUploadRetries, true);
+  QString limitRefusal;
+  const int result =
+      m_client->UploadImage(m_uploadFile, m_entry.key, false, true, m_client->m_projectId, m_client->m_userId, "image",
+                            0, &attributes, kUploadRetries, true, &limitRefusal);
   if (result != 0) {
     {
       const std::lock_guard<std::mutex> hold(m_shared.lock);
       ++m_shared.states[m_entry.imageId];
       m_shared.failed.push_back(m_entry);
+      if (limitRefusal.isEmpty())
+        m_shared.limitRefusals.erase(m_entry.imageId);
+      else
+        m_shared.limitRefusals[m_entry.imageId] = limitRefusal;
     }
     std::printf("Image '%d' Upload failed\n", m_entry.imageId);
     emit signalProblem(8);

@@ -43,6 +43,9 @@ struct CkvUploadShared {
   CkvVexholmWebBlackBox::ImageStates states;
   int running = 0;
   int peak = 0;
+  // The storage's reason for each photo whose last upload it refused for a
+  // limit of the member's (429).
+  std::map<std::int32_t, QString> limitRefusals;
 };
 
 class CkvVexholmBlackBoxProxyThread : public QThread {
@@ -65,6 +68,9 @@ public:
   int GetPeak() const { return m_shared.peak; }
   // Workers allowed in each pass, in order.
   const std::vector<int>& GetPassWorkers() const { return m_passWorkers; }
+  // The storage's reason for a photo left unstored whose last upload it
+  // refused for a member's limit (after wait()); empty when none was.
+  QString GetLimitRefusal();
 
 signals:
   void signalSizeToUploadToAdd(int sizeToUploadToAdd);

@@ -15,6 +15,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -75,6 +76,7 @@ public:
     return m_files.Upload(path, key, type, subtype);
   }
   std::string GetStorageHost() override { return "127.0.0.1"; }
+  QString GetLimitRefusal() const override { return m_files.GetLimitRefusal(); }
 
   std::map<std::string, std::string> written;
 
@@ -195,6 +197,143 @@ TEST_F(CfcProjectSyncUploadTest, OneFailingPhotoOfThreeIsRetriedReportedAndNotRe
   cloud::standin::StoredObject missing;
   EXPECT_FALSE(service.getObject(kBucket, sync.images[1].key, missing));
   EXPECT_TRUE(client->m_threads.isEmpty()) << "the coordinator and its workers are gone";
+}
+
+// The service replaced the credentials of the client's connection since it
+// was made: the synchronisation asks for the new ones once, on this thread,
+// and its photos go up through the upload threads with them.
+TEST_F(CfcProjectSyncUploadTest, PhotosGoUpAfterTheStorageRefusedTheReplacedCredentials) {
+  int asked = 0;
+  client->GetStorageConnection()->SetRenewal([&asked](std::string& keyId, std::string& secret) {
+    ++asked;
+    keyId = "AKIDRENEWED00002";
+    secret = "renewed+secret/02";
+    return true;
+  });
+  service.setCredentials("AKIDRENEWED00002", "renewed+secret/02");
+  // The project file goes through another connection (the command
+  // handler's), which holds the new ones.
+  cloud::CkvCloudConnection files(0, "AKIDRENEWED00002", "renewed+secret/02", CdnString(QString::fromLatin1(kBucket)),
+                                  CdnString(), CdnString(), service.connectionSettings());
+  StandInProjectStorage projectStorage(files);
+  CfcProjectSync sync(projectStorage, database, nullptr);
+  sync.documentName = document;
+  sync.projectItem = "P7";
+  sync.threadCount = 4;
+  sync.client = client.get();
+  for (int i = 0; i < 3; ++i) {
+    CdnShot* shot = AddPhoto(QStringLiteral("r%1.jpg").arg(i), QColor(60 * i, 90, 30), "Maker");
+    sync.images.push_back({shot->GetId() & 0xffffff, CkvVexholmWebBlackBox::MakeShotImageKey(shot, 0).toStdString(),
+                           shot->GetImageFile().ToQString(), shot});
+  }
+  EXPECT_TRUE(sync.Run());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(sync.GetFailedImages().empty());
+  for (const CfcSyncImage& image : sync.images) {
+    cloud::standin::StoredObject object;
+    EXPECT_TRUE(service.getObject(kBucket, image.key, object)) << image.key;
+  }
+  EXPECT_EQ(projectStorage.written["P7/deleted"], "synchronized");
+}
+
+// A synchronisation whose upload the storage refuses for the member's share
+// of the bodies being received (a small limit) says the storage's reason in
+// its box, for the project file and for a photo (through the upload
+// threads); another member's upload meanwhile goes up.
+TEST(CfcProjectSyncLimit, ARefusalForTheMembersShareIsSaidWithTheStoragesReason) {
+  TestApp();
+  SetQuestionRunner(AcceptSyncQuestion);
+  constexpr std::uint64_t kShare = 64 << 10;
+  constexpr const char* kReason = "one sender may be sending at this service";
+  const struct {
+    const char* name;
+    bool largeProject;  // the project file past the share, else a photo
+  } cases[] = {{"ProjectFile", true}, {"Photo", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud::standin::CloudStandIn service{kKeyId, kSecret};
+    service.setBodyBytesPerMember(kShare);
+    ASSERT_TRUE(service.start());
+    service.createBucket(kBucket);
+    ASSERT_TRUE(service.setMemberCredentials("M1", "AKIDSYNCANN00001", "ann+sync/01"));
+    ASSERT_TRUE(service.setMemberCredentials("M2", "AKIDSYNCBOB00002", "bob+sync/02"));
+    const auto member = [&](const char* keyId, const char* secret) {
+      auto connection = std::make_unique<cloud::CkvCloudConnection>(
+          0, std::string(keyId), std::string(secret), CdnString(QString::fromLatin1(kBucket)), CdnString(), CdnString(),
+          service.connectionSettings());
+      connection->SetPause([](int) {});
+      return connection;
+    };
+    auto client = std::make_unique<CkvVexholmWebBlackBox>(nullptr, nullptr);
+    client->SetStorageConnection(member("AKIDSYNCANN00001", "ann+sync/01"));
+    client->SetPause([](int) {});
+    client->m_projectId = QStringLiteral("P7");
+    StandInProjectStorage storage(*client->GetStorageConnection());
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("scene.3dp"));
+    {
+      QFile project(document);
+      ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+      project.write(c.largeProject ? QByteArray(2 * kShare, 'd') : QByteArray("<project/>"));
+    }
+    // A photo past the share: noise does not compress.
+    QImage noise(400, 300, QImage::Format_RGB888);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+      for (int x = 0; x < noise.width(); ++x) {
+        state = state * 1664525u + 1013904223u;
+        noise.setPixel(x, y, state >> 8);
+      }
+    const QString photo = dir.filePath(QStringLiteral("noise.jpg"));
+    ASSERT_TRUE(noise.save(photo, "JPG", 100));
+    ASSERT_GT(QFileInfo(photo).size(), qint64(kShare));
+    CdnDatabase database{false};
+    auto* shot = new CdnShot;
+    ASSERT_TRUE(shot->SetImageFile(CdnString(photo), ShotPlain));
+    ASSERT_GE(database.AddShot(shot, false), 0);
+
+    CfcProjectSync sync(storage, database, nullptr);
+    sync.documentName = document;
+    sync.projectItem = "P7";
+    sync.threadCount = 2;
+    sync.client = client.get();
+    sync.images.push_back(
+        {shot->GetId() & 0xffffff, CkvVexholmWebBlackBox::MakeShotImageKey(shot, 0).toStdString(), photo, shot});
+    QString shown;
+    auto answered = AnswerModal([&shown](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (!box) return false;
+      shown = box->text();
+      box->accept();
+      return true;
+    });
+    EXPECT_FALSE(sync.Run());
+    EXPECT_EQ(*answered, 1);
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("The synchronization has failed.\nThe service refused it: the "
+                                        "requests you are sending announce more body bytes at once than the ")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromLatin1(kReason))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("received."))) << shown.toStdString();
+    EXPECT_FALSE(sync.GetLimitRefusal().isEmpty());
+    EXPECT_TRUE(storage.written.empty()) << "no synchronised record";
+    if (!c.largeProject) {
+      EXPECT_EQ(sync.GetFailedImages(), std::vector<std::int32_t>{sync.images[0].shotNumber});
+    }
+
+    // The other member's photo goes up.
+    auto bob = member("AKIDSYNCBOB00002", "bob+sync/02");
+    const QString small = dir.filePath(QStringLiteral("small.jpg"));
+    {
+      QFile file(small);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(8 << 10, 's'));
+    }
+    EXPECT_EQ(bob->UploadFile(CdnString(small), "IMAGES/small.jpg"), cloud::kTransferDone);
+    client.reset();
+    service.stop();
+  }
+  SetQuestionRunner(nullptr);
 }
 
 // The synchronisation's force-upload flag is the capture wizard's
