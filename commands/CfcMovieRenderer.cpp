@@ -273,10 +273,15 @@ QImage CfcMovieRenderer::RenderFrame(QOpenGLFramebufferObject& fbo, CsgDrawConte
   // the half-seen meshes left, not a coverage: the frame is the colours drawn,
   // as the view shows them (taken as premultiplied, they came out lighter).
   QImage image = fbo.toImage(true);
-  if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32)
-    image.reinterpretAsFormat(QImage::Format_RGB32);
-  else if (image.hasAlphaChannel())
-    image = image.convertToFormat(QImage::Format_RGB32);
+  switch (image.format()) {
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_ARGB32: image.reinterpretAsFormat(QImage::Format_RGB32); break;
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBA8888: image.reinterpretAsFormat(QImage::Format_RGBX8888); break;
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBA64: image.reinterpretAsFormat(QImage::Format_RGBX64); break;
+    default: break;
+  }
   return image;
 }
 
