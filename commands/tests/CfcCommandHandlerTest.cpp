@@ -223,6 +223,25 @@ protected:
     }
     return handler->LoadPhotos(files, 0, -1, CdnString(QStringLiteral("Camera Device")), 49.1343);
   }
+  // The gray photos loaded, the view with its strip and the first photo's
+  // camera in the scene.
+  struct StripPhotos {
+    CdnDatabase* db = nullptr;
+    Cfc3DView* view = nullptr;
+    CfcThumbnailsView* strip = nullptr;
+    std::int32_t first = -1;
+    CsgCamera* camera = nullptr;
+  };
+  void LoadStripPhotos(const QTemporaryDir& dir, StripPhotos& photos) {
+    ASSERT_TRUE(LoadGrayPhotos(dir));
+    photos.db = window->GetKernel()->Database();
+    photos.view = window->GetView();
+    photos.strip = photos.view->GetThumbnailsView();
+    ASSERT_NE(photos.strip, nullptr);
+    photos.first = photos.db->GetShotIterator().CurrentId();
+    photos.camera = handler->FindSceneCameraOfShot(photos.first);
+    ASSERT_NE(photos.camera, nullptr);
+  }
   // The two gray photos saved as the project dir/name: its path, empty when
   // the photos or the save failed.
   QString SaveGrayProject(const QTemporaryDir& dir, const QString& name) {
@@ -1819,14 +1838,9 @@ TEST_F(CfcCommandHandlerWindow, GenerateMeshTipAndTheWizardRules) {
 // The strip's photo filters, its shown state, the photo lock and the fit.
 TEST_F(CfcCommandHandlerWindow, StripFiltersPhotoLockAndFit) {
   QTemporaryDir dir;
-  ASSERT_TRUE(LoadGrayPhotos(dir));
-  CdnDatabase* db = window->GetKernel()->Database();
-  Cfc3DView* view = window->GetView();
-  CfcThumbnailsView* strip = view->GetThumbnailsView();
-  ASSERT_NE(strip, nullptr);
-  const std::int32_t first = db->GetShotIterator().CurrentId();
-  CsgCamera* camera = handler->FindSceneCameraOfShot(first);
-  ASSERT_NE(camera, nullptr);
+  StripPhotos photos;
+  ASSERT_NO_FATAL_FAILURE(LoadStripPhotos(dir, photos));
+  auto [db, view, strip, first, camera] = photos;
 
   EXPECT_FALSE(handler->IsCommandEnabled(100137, -1));  // nothing stitched
   EXPECT_TRUE(handler->IsCommandEnabled(100138, -1));
@@ -1875,14 +1889,9 @@ TEST_F(CfcCommandHandlerWindow, StripFiltersPhotoLockAndFit) {
 // state is 5.
 TEST_F(CfcCommandHandlerWindow, StripIsNotDrawnInState5) {
   QTemporaryDir dir;
-  ASSERT_TRUE(LoadGrayPhotos(dir));
-  CdnDatabase* db = window->GetKernel()->Database();
-  Cfc3DView* view = window->GetView();
-  CfcThumbnailsView* strip = view->GetThumbnailsView();
-  ASSERT_NE(strip, nullptr);
-  const std::int32_t first = db->GetShotIterator().CurrentId();
-  CsgCamera* camera = handler->FindSceneCameraOfShot(first);
-  ASSERT_NE(camera, nullptr);
+  StripPhotos photos;
+  ASSERT_NO_FATAL_FAILURE(LoadStripPhotos(dir, photos));
+  auto [db, view, strip, first, camera] = photos;
   view->BindShotCamera(camera);
   ASSERT_TRUE(view->GetDrawContext()->GetDrawThumbnails());
   for (const std::int32_t kind : {CdnDatabase::kVirtualTourDocument, 0, 4, CdnDatabase::kVirtualTourDocument}) {
