@@ -11,6 +11,7 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QByteArray>
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 // TMPDIR pointed at <root>/tmp, the client's private folder made in it; the
 // value TMPDIR had (null when it was unset), for RestoreTemporaryFolder.
@@ -186,6 +188,22 @@ inline ::testing::AssertionResult ChooseCloudProcessing(zp::CdnKVWizard& wizard)
   if (wizard.GetProcessingMode() != zp::CdnKVWizard::kModeCloud)
     return ::testing::AssertionFailure() << "the wizard is not in cloud mode";
   return ::testing::AssertionSuccess();
+}
+
+// The test's wizard in cloud mode, reached by the commands as the program's
+// main installs it, hidden behind the editor window shown on an empty
+// project.
+inline void ShowTheEditorOnAnEmptyProject(zp::CdnKVWizard*& wizard, zp::CfcApp*& editor,
+                                          std::unique_ptr<zp::CdnKVCommandWizard>& commands) {
+  wizard = TestWizard();
+  ASSERT_NE(wizard, nullptr);
+  commands = std::make_unique<zp::CdnKVCommandWizard>(*wizard);
+  editor = zp::GetMainWindow();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(ChooseCloudProcessing(*wizard));
+  ResetTestCapture();
+  wizard->hide();
+  editor->ShowEditor(true);
 }
 
 // The test's wizard, the boxes its construction shows recorded away.

@@ -121,16 +121,8 @@ protected:
     root = TestRoot().path() + QStringLiteral("/desktop-editor");
     hold = root + QStringLiteral("/hold");
     if (!service) { ASSERT_NO_FATAL_FAILURE(StartServiceAndClient()); }
-    wizard = TestWizard();
-    ASSERT_NE(wizard, nullptr);
-    commands = std::make_unique<CdnKVCommandWizard>(*wizard);
-    editor = GetMainWindow();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(ChooseCloudProcessing(*wizard));
     // The user is in the editor, on an empty project.
-    ResetTestCapture();
-    wizard->hide();
-    editor->ShowEditor(true);
+    ASSERT_NO_FATAL_FAILURE(ShowTheEditorOnAnEmptyProject(wizard, editor, commands));
     ASSERT_TRUE(Managed(editor));
   }
   void TearDown() override {

@@ -98,15 +98,7 @@ protected:
     if (!service) {
       ASSERT_NO_FATAL_FAILURE(StartServiceAndClient());
     }
-    wizard = TestWizard();
-    ASSERT_NE(wizard, nullptr);
-    commands = std::make_unique<CdnKVCommandWizard>(*wizard);
-    editor = GetMainWindow();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(ChooseCloudProcessing(*wizard));
-    ResetTestCapture();
-    wizard->hide();
-    editor->ShowEditor(true);
+    ASSERT_NO_FATAL_FAILURE(ShowTheEditorOnAnEmptyProject(wizard, editor, commands));
     ASSERT_TRUE(WaitFor([&] { return editor->isVisible() && desktop::IsManaged(editor->winId()); }, 15000));
   }
   void TearDown() override { commands.reset(); }
