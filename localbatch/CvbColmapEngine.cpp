@@ -198,6 +198,15 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   // runs on one, beside the others (the same time for a set of photos).
   const bool fixedAddresses = steps.front().front() == "feature_extractor";
   if (fixedAddresses) environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+  // Its extraction takes and gives back some 550 MB for each photo of
+  // 1600 x 1200, which the system hands out again page by page, zeroed: 0.25
+  // s of each photo's 2.5 s. Kept in one heap (its threads share it, nothing
+  // is mapped apart and nothing given back), the memory is taken once for
+  // every photo of the process, and the features are the same to the byte.
+  if (fixedAddresses && !environment.contains(QStringLiteral("GLIBC_TUNABLES")))
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       QStringLiteral("glibc.malloc.arena_max=1:glibc.malloc.mmap_max=0:"
+                                      "glibc.malloc.trim_threshold=17179869184"));
   // Its logging library writes its files to TMPDIR (readable by all, never
   // removed) unless told where: they go to the work folder, with what each
   // step prints.
