@@ -821,7 +821,12 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   BeginWaitCursor();
   StoreViewState();
   m_storedThisSave.clear();
+  // The title names the project as it is on disk until the save is done: a
+  // refused save's box shows the name kept, not the one that was not written.
+  window->HoldTitle(true);
   const bool written = kernel->Kernel().SaveProjectAs(CdnString(name));
+  window->HoldTitle(false);
+  window->UpdateTitle(kernel->Database() && kernel->Database()->IsModified());
   m_previousDocumentName = CdnString();
   // What this save stored goes with a failed save: files, then the folders
   // it made (only when left empty).

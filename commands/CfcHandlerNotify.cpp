@@ -308,10 +308,17 @@ void CfcCommandHandler::LoadMeshFile(const QString& path) {
           view->GetDrawContext()->SetDraw3dObjects(true);
         }
         RefreshViews();
-        if (!unreadable.isEmpty())
-          QMessageBox::warning(QApplication::activeWindow(), CdnApplication::GetProductName().ToQString(),
-                               NotifyText("These textures of the mesh cannot be read and are not shown:") +
-                                   QStringLiteral("\n\n") + unreadable.join(QLatin1Char('\n')));
+        if (unreadable.isEmpty()) return;
+        // Said once the project is open: its title then shows whether the
+        // user changed it, not the open's own marks.
+        const QString text = NotifyText("These textures of the mesh cannot be read and are not shown:") +
+                             QStringLiteral("\n\n") + unreadable.join(QLatin1Char('\n'));
+        RunWhenReady(
+            m_waitContext.get(), [this] { return !m_loadingProject; },
+            [text] {
+              QMessageBox::warning(QApplication::activeWindow(), CdnApplication::GetProductName().ToQString(), text);
+            },
+            std::numeric_limits<int>::max(), 20);
       },
       100, m_fileWaitIntervalMs);
 }
@@ -420,6 +427,10 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
   CdnDatabase* db = kernel ? kernel->Database() : nullptr;
   const std::int32_t type = notifier->GetType(), sub = notifier->GetSubId();
   if (type == CsgNotifier::kType && sub == CsgUpdateMeshFirstNotifier::kSubId) {
+    // The mesh was edited (its faces are gone already): the project is
+    // marked and its title says so while the box is up.
+    if (db) db->NotifyChanged(true);
+    if (window && db) window->UpdateTitle(db->IsModified());
     CkvMsDNSA box(window, NotifyText("Mesh Editing"),
                   NotifyText("Before you edit your mesh, make sure you are working at the desired mesh resolution. "
                              "If you request a different mesh resolution later, any edits you have made may be "

@@ -703,6 +703,7 @@ bool CfcApp::LogAppClose() {
 }
 
 void CfcApp::UpdateTitle(bool modified) {
+  if (m_titleHeld) return;
   QString name;
   const QString document = m_kernel ? m_kernel->GetDocumentName().ToQString() : QString();
   if (document.isEmpty())

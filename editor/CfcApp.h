@@ -101,8 +101,11 @@ public:
   bool LogAppClose();
   bool SendCloseEvent() { return LogAppClose(); }
   // "Brinmark Zelvo Pindle - " and the document's title (or "Untitled"),
-  // with "*" when modified.
+  // with "*" when modified. Nothing while the title is held.
   void UpdateTitle(bool modified);
+  // While held, the title stays as it is (a save under another name names
+  // the document before it is written, and a refusal's box shows meanwhile).
+  void HoldTitle(bool hold) { m_titleHeld = hold; }
 
   QString GetImageFileFilter() const;
   QString GetCaptureFileFilter() const;
@@ -344,6 +347,7 @@ private:
   bool m_firstShow = true;
   bool m_clearTempOnExit = false;
   bool m_resetSettingsOnExit = false;
+  bool m_titleHeld = false;
   // The TextureScale setting: the largest texture side the drawing uploads.
   int m_maxTextureSize = 1024;
   QAction* m_fullScreenAction = nullptr;

@@ -287,7 +287,9 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
   // folder again. A file dialog still up after Save is written down and
   // cancelled like any other.
   int answers = 0;
+  QString titleWhileUp;
   m_modals.answer = [&](QDialog* dialog) {
+    if (qobject_cast<QMessageBox*>(dialog) && titleWhileUp.isEmpty()) titleWhileUp = Title();
     auto* files = qobject_cast<QFileDialog*>(dialog);
     auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
     if (!name || answers++ > 0) return false;
@@ -304,8 +306,28 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
   EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
   EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
   EXPECT_TRUE(Db()->IsModified());
+  EXPECT_EQ(titleWhileUp, QStringLiteral("Bowl*")) << "the project's name while the box is up, not the unwritten one";
   EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
   EXPECT_EQ(CloseQuestion(), QStringLiteral("Do you want to save the changes to Bowl.3dp?"));
+}
+
+// A face cut right after the project opens: the title has its "*" while
+// the "Mesh Editing" box is up, the faces being gone already.
+TEST_F(SavedCapture, ACutFaceMarksTheTitleWhileTheMeshEditingBoxIsUp) {
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(Title(), QStringLiteral("Bowl"));
+  QString titleWhileUp;
+  m_modals.answer = [&](QDialog* dialog) {
+    if (dialog->windowTitle() == QStringLiteral("Mesh Editing") && titleWhileUp.isEmpty()) titleWhileUp = Title();
+    return false;
+  };
+  // The box is shown (its "do not show again" not ticked).
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_UI"), QStringLiteral("DoNotShowAgain/MeshModifFirst"),
+                                        true);
+  CutOneFace();
+  m_modals.answer = nullptr;
+  EXPECT_EQ(titleWhileUp, QStringLiteral("Bowl*"));
+  EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
 }
 
 // The new package cannot be stored: the data folder cannot be written, or
@@ -653,8 +675,16 @@ TEST_F(SavedCapture, ADamagedTextureIsSaidNamingTheFile) {
   pack.Add(folder + "/tex.obj");
   ASSERT_TRUE(pack.Write(CdnFsPath(CdnString(package)), true));
 
+  QString titleWhileUp;
+  m_modals.answer = [&](QDialog* dialog) {
+    if (qobject_cast<QMessageBox*>(dialog) && titleWhileUp.isEmpty()) titleWhileUp = Title();
+    return false;
+  };
   m_handler->OpenProject(CdnString(m_project), false, false);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+  m_modals.answer = nullptr;
+  EXPECT_EQ(titleWhileUp, QStringLiteral("Bowl")) << "nothing changed: no \"*\" while the box is up";
+  EXPECT_EQ(Title(), QStringLiteral("Bowl"));
   ASSERT_EQ(m_modals.noted.size(), 1);
   const QString& said = m_modals.noted[0];
   EXPECT_TRUE(said.startsWith(CdnApplication::GetProductName().ToQString() +
