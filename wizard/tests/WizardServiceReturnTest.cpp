@@ -12,6 +12,8 @@
 
 #include "QtTestSupport.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnXreference.h"
+#include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcJsInteropHost.h"
@@ -187,6 +189,70 @@ TEST_F(WizardServiceReturn, ACaptureSubmittedAfterTheServiceRestartedIsComputedA
       << "the second capture was not computed and opened; service: "
       << (m_service->readOutput(), m_service->output).toStdString();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(m_service->stop(), 0);
+}
+
+// The service restarts with a new storage key for the member (its key file
+// made again), as on a fresh data folder; the client stays signed in. The
+// editor's fetch of a project's mesh package and the next capture's photos
+// are refused for the old key once, the client asks for the new one and the
+// same requests go through: the project opens with its mesh, the capture is
+// computed and opened.
+TEST_F(WizardServiceReturn, ARequestRefusedForTheStorageKeyAReStartReplacedGoesThroughWithTheNewKey) {
+  ASSERT_TRUE(StartService()) << m_service->errors.toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Pot")));
+  EXPECT_FALSE(Submit(QStringLiteral("Pot")).isEmpty());
+  ASSERT_TRUE(WaitForTheOpenedCapture(QStringLiteral("Pot")))
+      << (m_service->readOutput(), m_service->output).toStdString();
+  CfcApp* window = GetMainWindow();
+  const QString project = window->GetKernel()->GetDocumentName().ToQString();
+  CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
+  ASSERT_NE(mesh, nullptr);
+  CdnXreference* xref = TestDatabase()->GetXreference(mesh->GetXrefId());
+  ASSERT_NE(xref, nullptr);
+  const QFileInfo document(project);
+  const QString package = document.absoluteDir().filePath(document.completeBaseName() + QLatin1Char('/') +
+                                                          xref->GetRefProject().ToQString());
+  ASSERT_TRUE(QFileInfo(package).isFile()) << package.toStdString();
+
+  // A new storage key at the restart; the old one is refused from then on.
+  ASSERT_EQ(m_service->stop(), 0);
+  const QString keyFile = m_root + QStringLiteral("/data/storage-key");
+  QFile previous(keyFile);
+  ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+  const QByteArray oldKey = previous.readAll();
+  previous.close();
+  ASSERT_TRUE(QFile::remove(keyFile));
+  ASSERT_TRUE(StartService()) << m_service->errors.toStdString();
+  QFile made(keyFile);
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  ASSERT_NE(made.readAll(), oldKey);
+  ASSERT_TRUE(ClientBridge()->IsSignedIn());
+
+  // The project opened again without its package: fetched with the new key.
+  ModalRecorder boxes;
+  ASSERT_TRUE(QFile::remove(package));
+  ASSERT_NE(GetCommandHandler(), nullptr);
+  ASSERT_TRUE(GetCommandHandler()->OpenProject(CdnString(project), true, false));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        CsgCompactMesh* opened = window->GetKernel()->Scene().GetCompactMesh();
+        return opened && opened->GetTriangleCount() > 0;
+      },
+      30000))
+      << "the project opened without its mesh";
+  EXPECT_TRUE(QFileInfo(package).isFile());
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    if (!box.text.startsWith(QStringLiteral("Do you want to save the changes")))
+      ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+
+  // The next capture's photos go up with the new key.
+  ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Jug")));
+  EXPECT_FALSE(Submit(QStringLiteral("Jug")).isEmpty());
+  ASSERT_TRUE(WaitForTheOpenedCapture(QStringLiteral("Jug")))
+      << "the capture was not computed and opened; service: "
+      << (m_service->readOutput(), m_service->output).toStdString();
   EXPECT_EQ(m_service->stop(), 0);
 }
 
