@@ -403,16 +403,20 @@ bool CfcReferenceDistanceTool::OnePhotoPointAt(const CdnVect2<int>& window, CdnV
   CsgCamera* camera = view3d ? view3d->GetCamera() : nullptr;
   CdnDatabase* db = RefDistDatabase(m_editor);
   if (!ctx || !camera || !db) return false;
+  const auto near = [&](const Vec& p) {
+    const double h[4] = {p.x, p.y, p.z, 1.0};
+    const CdnVect2<int> pixel = ctx->WorldToViewportPixel(h);
+    return ctx->GetSnappingTolerance() > std::hypot(double(pixel.x - window.x), double(pixel.y - window.y));
+  };
   for (CdnMapIterator<CdnEntity*> it = db->GetEntityIterator(); !it.IsDone(); it.Next()) {
     auto* point = dynamic_cast<CsgLocator*>(it.Current());
     Vec local, marker;
-    if (!point || !point->IsShown() || !point->GetLocator() || point->GetLocalPoint(local) ||
-        !point->GetMarkerPoint(marker, camera))
-      continue;
-    const Vec p = point->PointToWorld(marker);
-    const double h[4] = {p.x, p.y, p.z, 1.0};
-    const CdnVect2<int> pixel = ctx->WorldToViewportPixel(h);
-    if (ctx->GetSnappingTolerance() > std::hypot(double(pixel.x - window.x), double(pixel.y - window.y))) return true;
+    if (!point || !point->IsShown() || !point->GetLocator() || point->GetLocalPoint(local)) continue;
+    // Its mark in the view's photo, or the disc the scene draws at its node
+    // in every view (in another photo, or with the view off the photos).
+    if ((point->GetMarkerPoint(marker, camera) && near(point->PointToWorld(marker))) ||
+        near(point->PointToWorld({0, 0, 0})))
+      return true;
   }
   return false;
 }

@@ -7,6 +7,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcThumbnailsView.h"
+#include "scenegraph/cameras/CsgFreeCamEditor.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "database/elements/CdnDatabase.h"
 #include "tools/CfcMarkerTool.h"
@@ -50,17 +51,36 @@ TEST_F(ReferencePhotoScene, APointInOnePhotoOnlyIsRefusedWithAWord) {
   auto* tool = dynamic_cast<CfcReferenceDistanceTool*>(controller->GetSelectedTool());
   ASSERT_NE(tool, nullptr);
   ASSERT_NE(view->GetThumbnailsView(), nullptr);
-  // On the photo, locked, and on its viewpoint with the photo lock off.
-  for (const bool locked : {true, false}) {
-    if (!locked) view->LeaveShot();
+  // At its mark on the photo, locked and with the photo lock off; then at
+  // the disc the scene draws at its node, from the other photo and from a
+  // view off the photos.
+  const PV disc = flat->PointToWorld({0, 0, 0});
+  const struct {
+    const char* where;
+    int photo;
+    bool locked;
+    bool atMark;
+  } views[] = {{"its photo", 0, true, true},
+               {"its photo, lock off", 0, false, true},
+               {"the other photo", 1, true, false},
+               {"off the photos", 1, false, false}};
+  for (const auto& v : views) {
+    ShowPhoto(v.photo);
+    if (!v.locked) {
+      view->LeaveShot();
+      if (!v.atMark) {
+        CsgFreeCamEditor(view->GetCamera()).LookAt({0, 0, 0}, {0, 1, 0});
+        view->Refresh();
+      }
+    }
     view->GetThumbnailsView()->ShowMessage(QString(), QString(), false, 0);
-    Click(At(inOnePhoto));
-    EXPECT_EQ(tool->GetEnd(0), -1) << locked;
-    EXPECT_EQ(tool->GetPickCount(), 0) << locked;
-    EXPECT_EQ(tool->GetLastNotice(), CfcReferenceDistanceTool::OnePhotoPointNotice()) << locked;
+    Click(At(v.atMark ? inOnePhoto : disc));
+    EXPECT_EQ(tool->GetEnd(0), -1) << v.where;
+    EXPECT_EQ(tool->GetPickCount(), 0) << v.where;
     EXPECT_EQ(view->GetThumbnailsView()->GetMessageText(), CfcReferenceDistanceTool::OnePhotoPointNotice())
-        << locked;
+        << v.where;
   }
+  ShowPhoto(0);
 
   // A point with a position is the first end.
   Click(At(placed));
