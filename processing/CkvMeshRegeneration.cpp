@@ -182,8 +182,13 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     if (refusal.isEmpty() && bridge) refusal = bridge->LimitRefusal();
     return !refusal.isEmpty();
   };
+  // The asset this regeneration made, when the project had none.
+  QString madeAsset;
   auto fail = [&]() {
     refused();
+    const bool sessionEnded = signedIn && !bridge->IsSignedIn();
+    // No computation was started: the asset made for it goes again.
+    if (bridge) DropMadeAsset(*bridge, madeAsset);
     const QString reference = database ? database->GetProjectId().ToQString() : QString();
     TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "MeshRegeneration_Failure",
                          QStringLiteral("RefPID=") + reference);
@@ -198,7 +203,7 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
       emit signalProblem(kProblemServiceRefused);
       return -1;
     }
-    if (signedIn && !bridge->IsSignedIn()) {
+    if (sessionEnded) {
       emit signalProblem(kProblemRegenerationSignedOut);
       return -1;
     }
@@ -216,6 +221,8 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     CdnReportMissingHook(kProcessingSaveHook, "installed by the program's main through InstallProcessingPorts");
 
   QString taveloreId, assetId;
+  // Whether the tavelore to start computes the asset (its callback names it).
+  bool linked = true;
   const QString referenceId = database->GetProjectId().ToQString();
   const QString followedTavelore = m_currentTaveloreId, followedAsset = m_currentAssetId;
   if (bridge->IsSignedIn()) {
@@ -237,13 +244,18 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
                                 : captureName;
       assetId = bridge->CreateAsset(bridge->BuildSceneDescription(
           title, QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("pindle"), QString(), QStringLiteral("1")));
+      madeAsset = assetId;
       if (assetId.isEmpty() && mustStop()) return fail();
     }
     TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "MeshRegeneration", QStringLiteral("AssetID=") + assetId);
     taveloreId = bridge->CreateTaveloreWithCallback(assetId, captureName, notifyByEmail, meshQuality, referenceId,
                                                     useBox != 0, meshBox);
     if (taveloreId.isEmpty() && mustStop()) return fail();
-    if (taveloreId.isEmpty()) AddImages(taveloreId, captureName, meshQuality, maxPixels, QString(), useBox, meshBox);
+    if (taveloreId.isEmpty()) {
+      // A tavelore made from the photos names no asset.
+      linked = false;
+      AddImages(taveloreId, captureName, meshQuality, maxPixels, QString(), useBox, meshBox);
+    }
   }
   if (taveloreId.isEmpty()) return fail();
   m_currentTaveloreId = taveloreId;
@@ -265,10 +277,13 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
       if (!storageRefusal.isEmpty()) refusal = storageRefusal;
       return fail();
     }
+    linked = true;
     m_currentTaveloreId = taveloreId;
     database->SetProjectId(CdnString(taveloreId));
     if (!bridge->ProcessTavelore(taveloreId)) return fail();
   }
+  // The asset made here, which the computation started does not reach.
+  if (!linked) DropMadeAsset(*bridge, madeAsset);
   ArmProgressPoll();
   return 1;
 }

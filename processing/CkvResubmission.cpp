@@ -78,6 +78,8 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
     if (refusal.isEmpty() && bridge) refusal = bridge->LimitRefusal();
     return !refusal.isEmpty();
   };
+  // The asset this resubmission made, when the project had none.
+  QString madeAsset;
   auto fail = [&]() {
     refused();
     const QString asset = database ? database->GetAssetId().ToQString() : QString();
@@ -87,9 +89,12 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
       m_problemFolder.clear();
       m_problemReason = refusal;
     }
-    emit signalProblem(!refusal.isEmpty()                  ? kProblemServiceRefused
-                       : signedIn && !bridge->IsSignedIn() ? kProblemRegenerationSignedOut
-                                                           : 2);
+    const int problem = !refusal.isEmpty()                  ? kProblemServiceRefused
+                        : signedIn && !bridge->IsSignedIn() ? kProblemRegenerationSignedOut
+                                                            : 2;
+    // No computation was started: the asset made for it goes again.
+    if (bridge) DropMadeAsset(*bridge, madeAsset);
+    emit signalProblem(problem);
     return -1;
   };
   // A refusal or an ended session ends the resubmission: the photo-based
@@ -137,19 +142,25 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
 
   QString assetId, taveloreId;
   bool fallback = false;
+  // Whether the tavelore to start computes the asset (its callback names it).
+  bool linked = true;
   const QString referenceId = database->GetProjectId().ToQString();
   const QString followedTavelore = m_currentTaveloreId, followedAsset = m_currentAssetId;
   if (bridge->IsSignedIn()) {
     assetId = database->GetAssetId().ToQString();
-    if (assetId.isEmpty())
+    if (assetId.isEmpty()) {
       assetId = bridge->CreateAsset(bridge->BuildSceneDescription(
           QStringLiteral("Capture-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")),
           QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("pindle"), QString(), QStringLiteral("1")));
+      madeAsset = assetId;
+    }
     TrackProcessingEvent(bridge->IsAnalyticsAllowed(), "ManualStitching", QStringLiteral("AssetID=") + assetId);
     taveloreId = bridge->CreateRefinedTavelore(assetId, sceneName, notifyByEmail, referenceId);
     if (taveloreId.isEmpty() && mustStop()) return fail();
     if (taveloreId.isEmpty()) {
       fallback = true;
+      // A tavelore made from the photos names no asset.
+      linked = false;
       AddImages(taveloreId, sceneName, kRefinedMeshQuality, maxPixels, QString(), 0, QString());
     }
   }
@@ -263,10 +274,13 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
       if (!storageRefusal.isEmpty()) refusal = storageRefusal;
       return fail();
     }
+    linked = true;
     m_currentTaveloreId = taveloreId;
     database->SetProjectId(CdnString(taveloreId));
     if (!bridge->ProcessTavelore(taveloreId)) return fail();
   }
+  // The asset made here, which the computation started does not reach.
+  if (!linked) DropMadeAsset(*bridge, madeAsset);
   ArmProgressPoll();
   if (photosToSend) FinishUpload(true);
   return 1;

@@ -62,9 +62,12 @@ int CkvVexholmWebBlackBox::SubmitSteps(CdnMapIterator<CdnShot*>& shots, const QS
       m_problemFolder.clear();
       m_problemReason = refusal;
     }
-    emit signalProblem(!refusal.isEmpty()                  ? kProblemServiceRefused
-                       : signedIn && !bridge->IsSignedIn() ? kProblemSessionEnded
-                                                           : 2);
+    const int problem = !refusal.isEmpty()                  ? kProblemServiceRefused
+                        : signedIn && !bridge->IsSignedIn() ? kProblemSessionEnded
+                                                            : 2;
+    // No computation was started: the asset made for it goes again.
+    if (bridge) DropMadeAsset(*bridge, m_currentAssetId);
+    emit signalProblem(problem);
     TrackProcessingEvent(bridge && bridge->IsAnalyticsAllowed(), "CreateTavelore_Failure",
                          QStringLiteral("TaveLoreID=") + m_currentTaveloreId);
     return -1;
@@ -216,6 +219,16 @@ bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {
     ApplyProxySettings(false, request.mode, request.server, request.login, request.password, m_storage.get());
   }
   return true;
+}
+
+void CkvVexholmWebBlackBox::DropMadeAsset(jsinterop& bridge, QString assetId) {
+  if (assetId.isEmpty()) return;
+  bridge.Log((bridge.DeleteAssetRequest(assetId) ? QStringLiteral("Asset deleted, nothing computes it. Asset ID : ")
+                                                 : QStringLiteral("Asset not deleted. Asset ID : ")) +
+             assetId);
+  if (m_currentAssetId == assetId) m_currentAssetId.clear();
+  if (CdnDatabase* database = GetProcessingDatabase(); database && database->GetAssetId().ToQString() == assetId)
+    database->SetAssetId(CdnString());
 }
 
 void CkvVexholmWebBlackBox::ArmProgressPoll() {

@@ -362,6 +362,12 @@ private:
   // tavelore it had, and the client follows again the job it followed.
   void RestoreFollowedJob(CdnDatabase& database, const QString& projectId, const QString& taveloreId,
                           const QString& assetId);
+  // An asset this call made for a computation that will never reach it (not
+  // started, or started on a tavelore made without it) is deleted again, so
+  // that the member's list does not show it as being computed for good; the
+  // client and the project forget it. The id is taken by value: it may be
+  // the client's own, which this clears.
+  void DropMadeAsset(jsinterop& bridge, QString assetId);
   // The window-modal "Adding Images..." dialog centred over the wizard.
   std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
   int ResubmitSteps(const QString& captureName, int maxPixels, QStringList* savedFiles,

@@ -413,8 +413,8 @@ std::string TaveloreJobs::startRefusal(const std::string& id) {
     return other.member == member && (other.state == State::Preparing || other.state == State::Running);
   });
   if (running < settings_.maxRunningPerMember) return {};
-  return "you have " + std::to_string(running) +
-         " jobs being computed, the most a member may have at once at this "
+  return "you have " + std::to_string(running) + (running == 1 ? " job" : " jobs") +
+         " being computed, the most a member may have at once at this "
          "service: start this one once one has ended";
 }
 

@@ -284,7 +284,7 @@ TEST_F(WizardServiceLimits, ANewMeshRefusedAtItsStartSendsNothingMoreAndKeepsThe
   ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text.toStdString(),
-            QStringLiteral("The service refused the new computation of this capture: you have 1 jobs being computed, "
+            QStringLiteral("The service refused the new computation of this capture: you have 1 job being computed, "
                            "the most a member may have at once at this service: start this one once one has ended."
                            "\n\nNothing was sent and the scene stays open.")
                 .toStdString());

@@ -241,7 +241,8 @@ TEST_F(ServiceLimits, AMemberPastItsLimitsIsRefusedWhileAnotherMembersJobRunsAnd
   ASSERT_FALSE(second.isEmpty());
   const HttpReply refused = ann.start(second);
   EXPECT_EQ(refused.status, 429);
-  EXPECT_TRUE(refused.body.contains("the most a member may have at once")) << refused.body.toStdString();
+  EXPECT_TRUE(refused.body.contains("you have 1 job being computed, the most a member may have at once"))
+      << refused.body.toStdString();
   EXPECT_EQ(ann.progress(second), QStringLiteral("PREPARING"));
 
   // The other member's job starts and runs meanwhile, its requests answered.

@@ -14,6 +14,7 @@
 #include "processing/tests/ProcessingFixture.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
+#include "webpanel/CjsMyAssets.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
 
@@ -25,6 +26,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
@@ -133,6 +135,20 @@ protected:
     return session->client->CreateTavelore(session->database->GetShotIterator(), QStringLiteral("Lion"), 6000000,
                                            QStringLiteral("Stone lion"), QStringLiteral("A lion in stone"),
                                            QStringLiteral("lion"), 920258, false);
+  }
+
+  // My corner's list of the member's assets, through the bridge: each id
+  // with its status.
+  std::map<QString, QString> listedAssets() const {
+    std::map<QString, QString> listed;
+    const QJsonArray assets = QJsonDocument::fromJson(CjsListMyAssets(*session->bridge).toUtf8())
+                                  .object()
+                                  .value(QStringLiteral("ASSETS"))
+                                  .toArray();
+    for (const QJsonValue& asset : assets)
+      listed[asset.toObject().value(QStringLiteral("ASSET_ID")).toString()] =
+          asset.toObject().value(QStringLiteral("STATUS")).toString();
+    return listed;
   }
 
   QTemporaryDir folder;
@@ -620,6 +636,11 @@ TEST_F(ServiceProgramTest, FailedOrMissingBatchProgramEndsTheJobWithItsReason) {
     EXPECT_EQ(state[0], QString::fromLatin1(c.state));
     EXPECT_TRUE(state[1].contains(QString::fromLatin1(c.reason))) << state[1].toStdString();
     if (c.passed) { EXPECT_EQ(state[1], QString::fromLatin1(c.passed)); }
+    // My corner lists the job's asset as ended so, no longer computed.
+    const QString asset = session->client->m_currentAssetId;
+    ASSERT_FALSE(asset.isEmpty());
+    EXPECT_EQ(listedAssets()[asset].toStdString(),
+              QLatin1String(c.state) == QLatin1String("CANCELLED") ? "cancelled" : "failed");
     // The client learns the reason and how the job ended.
     EXPECT_EQ(session->errors.front().value(QString::fromLatin1(kJobReasonKey)), state[1]);
     EXPECT_EQ(session->errors.front().value(QString::fromLatin1(kJobEndKey)), QString::fromLatin1(c.end));
@@ -663,6 +684,65 @@ HttpReply ServiceTaveloreCall(const QString& webBase, const QString& session, co
 // a project whose name holds a line break and a terminal control sequence
 // starts and fails on lines of its own tavelore, with neither the sequence
 // nor a line the member wrote.
+// A capture whose start the service refuses while the member's other job
+// is computed leaves no asset: the one made for it is deleted again, and
+// the project forgets it. The refusal counts one job as "1 job".
+TEST_F(ServiceProgramTest, ACaptureRefusedAtItsStartLeavesNoAsset) {
+  const QString pid = folder.path() + QStringLiteral("/batch-pid");
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments() << QStringLiteral("--max-running-jobs") << QStringLiteral("1"),
+                            {QStringLiteral("FAKE_BATCH_MODE=wait"), QStringLiteral("FAKE_BATCH_PID=") + pid}))
+      << service.errors.toStdString();
+  makeClient(service);
+  addPhotos(2);
+  ASSERT_EQ(submit(), 1);
+  const QString computed = session->client->m_currentAssetId;
+  ASSERT_FALSE(computed.isEmpty());
+  EXPECT_EQ(listedAssets(), (std::map<QString, QString>{{computed, QStringLiteral("running")}}));
+
+  ASSERT_EQ(submit(), -1);
+  EXPECT_EQ(session->client->GetProblemReason().toStdString(),
+            "you have 1 job being computed, the most a member may have at once at this service: start this one once "
+            "one has ended");
+  EXPECT_TRUE(session->client->m_currentAssetId.isEmpty());
+  EXPECT_TRUE(session->database->GetAssetId().ToQString().isEmpty());
+  EXPECT_EQ(listedAssets(), (std::map<QString, QString>{{computed, QStringLiteral("running")}}));
+
+  // The job that runs ends as before.
+  ASSERT_TRUE(ServiceWriteFile(pid + QStringLiteral(".go"), {}));
+  for (QDeadlineTimer until(30000); !until.hasExpired() && listedAssets()[computed] == QStringLiteral("running");)
+    QThread::msleep(50);
+  EXPECT_EQ(listedAssets(), (std::map<QString, QString>{{computed, QStringLiteral("done")}}));
+  session.reset();
+  EXPECT_EQ(service.stop(), 0);
+}
+
+// A new mesh of a capture the service no longer knows (its tavelore is not
+// the member's, and the reopened project holds no asset): the tavelore made
+// from the photos names no asset, so the asset made for the new mesh is
+// deleted again instead of being listed as computed for good; the job's
+// failure (its photos are not in the storage) is said to the client.
+TEST_F(ServiceProgramTest, ANewMeshComputedFromThePhotosLeavesNoAssetBeingComputed) {
+  ServiceProcess service;
+  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  makeClient(service);
+  CkvProcessingPorts ports = GetProcessingPorts();
+  ports.saveProject = [] {};
+  InstallProcessingPorts(ports);
+  addPhotos(2);
+  session->database->SetProjectId(CdnString(QStringLiteral("T987654")));
+  session->database->SetAssetId(CdnString());
+  ASSERT_EQ(session->client->RegenerateMesh(QStringLiteral("Lion"), 5, 0, QString(), 6000000), 1)
+      << service.output.toStdString();
+  EXPECT_TRUE(session->client->m_currentAssetId.isEmpty());
+  EXPECT_TRUE(listedAssets().empty());
+  ASSERT_TRUE(session->waitForTheJob(30000)) << service.output.toStdString();
+  EXPECT_EQ(session->errors.size(), 1);
+  EXPECT_TRUE(listedAssets().empty());
+  session.reset();
+  EXPECT_EQ(service.stop(), 0);
+}
+
 TEST_F(ServiceProgramTest, AMembersFileNamesCannotWriteLinesOrControlSequencesIntoTheOutput) {
   ServiceProcess service;
   ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
@@ -776,7 +856,7 @@ TEST_F(ServiceProgramTest, TheMembersSessionOutlivesARestart) {
 // data folder, kept in a file only its owner reads and never printed: a
 // client that stays signed in submits again with the connection it holds.
 // Without that file the restart issues new ones: the storage refuses the
-// client's, which asks for them again and submits all the same.
+// client's, whose connection asks for them again and submits all the same.
 TEST_F(ServiceProgramTest, ASignedInClientSubmitsAgainAfterARestart) {
   struct Case {
     const char* name;
@@ -836,7 +916,8 @@ TEST_F(ServiceProgramTest, ASignedInClientSubmitsAgainAfterARestart) {
     ASSERT_TRUE(session->waitForTheJob(30000)) << service->output.toStdString();
     ASSERT_EQ(session->finished.size(), 1) << service->output.toStdString();
     EXPECT_TRUE(session->errors.isEmpty());
-    EXPECT_EQ(session->client->GetStorageConnection() == first, !c.keyFileRemoved);
+    // Credentials issued anew are taken by the same connection.
+    EXPECT_EQ(session->client->GetStorageConnection(), first);
     const QString downloaded = folder.path() + QStringLiteral("/again.3dp");
     ASSERT_TRUE(
         session->bridge->DownloadFile(session->bridge->GetTaveloreLink(id, QStringLiteral("3DP")), downloaded, 3));

@@ -1,0 +1,195 @@
+// Assets of captures the service refused, through the wizard against the
+// service program zp-service on 127.0.0.1 (its jobs run by the stand-in
+// batch program): a capture refused at its start while the member's other
+// job is computed, or after its asset was made, leaves no asset in My
+// corner's list, and the refusal counts one job as one.
+#include "WizardTestSupport.h"
+
+#if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS) && defined(DN_FAKE_BATCH_PROGRAM)
+
+#include "QtTestSupport.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "preferences/CdnProductionFlag.h"
+#include "processing/CkvVexholmWebBlackBox.h"
+#include "WizardFixture.h"
+#include "WizardServiceSupport.h"
+#include "processing/service/tests/ServiceTestSupport.h"
+#include "webpanel/CjsMyAssets.h"
+#include "webpanel/jsinterop.h"
+#include "wizard/CdnKVCommandWizard.h"
+#include "wizard/CdnKVSceneManager.h"
+#include "wizard/CdnKVWizard.h"
+#include "wizard/CdnKvStopWaitConfirmDlg.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zp;
+
+namespace {
+
+constexpr const char* kAssetsEmail = "ann@example.org";
+constexpr const char* kAssetsPassword = "service-assets-31";
+
+}  // namespace
+
+class WizardServiceAssets : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    m_root = TestRoot().path() + QStringLiteral("/service-assets");
+    QDir(m_root).removeRecursively();
+    m_savedTemp = UseTemporaryFolderIn(m_root);
+  }
+  void TearDown() override {
+    m_commands.reset();
+    CdnKVWizard::SetCloudClientSetup(nullptr);
+    if (m_started) m_service.stop();
+    RestoreTemporaryFolder(m_savedTemp);
+  }
+
+  // zp-service with the limits given, its jobs run by the stand-in batch
+  // program, which waits for the file <root>/batch.pid.go (made here: the
+  // jobs end at once until it is removed); the client signed in, the wizard
+  // in cloud mode on the photo page of three photos.
+  void StartServiceAndWizard(const QStringList& limits) {
+    const QString password = m_root + QStringLiteral("/password");
+    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kAssetsPassword) + "\n"));
+    m_go = m_root + QStringLiteral("/batch.pid.go");
+    ASSERT_TRUE(WriteFixtureFile(m_go, {}));
+    QStringList arguments{QStringLiteral("--port"),          QStringLiteral("0"),
+                          QStringLiteral("--data"),          m_root + QStringLiteral("/data"),
+                          QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
+                          QStringLiteral("--member-email"),  QString::fromLatin1(kAssetsEmail),
+                          QStringLiteral("--password-file"), password};
+    arguments << limits;
+    ASSERT_TRUE(m_service.start(arguments, {QStringLiteral("FAKE_BATCH_MODE=wait"),
+                                            QStringLiteral("FAKE_BATCH_PID=") + m_root + QStringLiteral("/batch.pid")}))
+        << m_service.output.toStdString() << m_service.errors.toStdString();
+    m_started = true;
+    PointClientAtMember(m_service, kAssetsEmail, QStringLiteral("Ann"));
+    UseServiceClient();
+    m_wizard = QuietTestWizard();
+    ASSERT_NE(m_wizard, nullptr);
+    m_commands = std::make_unique<CdnKVCommandWizard>(*m_wizard);
+    ASSERT_TRUE(SignInTheClient(m_service, kAssetsEmail, kAssetsPassword))
+        << (m_service.readOutput(), m_service.output).toStdString() << m_service.errors.toStdString();
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
+    ASSERT_NO_FATAL_FAILURE(AddPhotosOf(m_root + QStringLiteral("/photos"), QStringLiteral("l")));
+    m_wizard->show();
+  }
+
+  // Three photos made in the folder, added as the photo dialog adds them.
+  void AddPhotosOf(const QString& folder, const QString& prefix) {
+    QDir().mkpath(folder);
+    const QStringList files = MakeTestPhotos(folder, prefix, 3, 64, 48);
+    ASSERT_EQ(files.size(), 3);
+    ASSERT_TRUE(m_wizard->AddPhotos(files));
+    ASSERT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  }
+
+  // Create Project, the submit dialog answered with the name and Create.
+  void PressCreateProject(const QString& name) {
+    auto answered = AnswerSubmitDialog(name);
+    m_wizard->on_m_pBLaunchStitch_clicked();
+    EXPECT_EQ(*answered, 1);
+  }
+
+  // My corner's list through the bridge: each asset's name and status.
+  QStringList ListedAssets() const {
+    QStringList listed;
+    const QJsonArray assets = QJsonDocument::fromJson(CjsListMyAssets(*ClientBridge()).toUtf8())
+                                  .object()
+                                  .value(QStringLiteral("ASSETS"))
+                                  .toArray();
+    for (const QJsonValue& asset : assets)
+      listed << asset.toObject().value(QStringLiteral("ASSET_NAME")).toString() + QStringLiteral(": ") +
+                    asset.toObject().value(QStringLiteral("STATUS")).toString();
+    return listed;
+  }
+
+  service_test::ServiceProcess m_service;
+  bool m_started = false;
+  QByteArray m_savedTemp;
+  QString m_root, m_go;
+  CdnKVWizard* m_wizard = nullptr;
+  std::unique_ptr<CdnKVCommandWizard> m_commands;
+};
+
+// While the member's first capture is computed, a second one is refused at
+// its start (the box counting one job as "1 job"), and a third one once its
+// asset was made (a photo past the job's limit): My corner lists the first
+// capture alone, being computed, and neither refused capture keeps an
+// asset in the project or the client.
+TEST_F(WizardServiceAssets, CapturesRefusedAtTheirStartOrAfterTheirAssetLeaveNoAsset) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--max-running-jobs"), QStringLiteral("1"),
+                                                 QStringLiteral("--max-job-files"), QStringLiteral("3")}));
+  // The first capture's job waits (its batch program waits to be told to end).
+  ASSERT_TRUE(QFile::remove(m_go));
+  PressCreateProject(QStringLiteral("Bowl"));
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
+      << (m_service.readOutput(), m_service.output).toStdString();
+  ASSERT_TRUE(m_wizard->IsFollowingJob());
+  EXPECT_EQ(ListedAssets(), QStringList{QStringLiteral("Bowl: running")});
+  CkvVexholmWebBlackBox* client = m_wizard->GetCloudClient();
+  ASSERT_NE(client, nullptr);
+
+  struct Case {
+    const char* name;
+    int photos;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Vase", 3,
+       "you have 1 job being computed, the most a member may have at once at this service: start this one once one "
+       "has ended."},
+      {"Jug", 4, "the tavelore has 3 photos, the most one job may have at this service."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The member's next capture, of photos of its own, through the
+    // wizard's launch.
+    ResetTestCapture();
+    const QString folder = m_root + QLatin1Char('/') + QLatin1String(c.name);
+    QDir().mkpath(folder);
+    const QStringList files = MakeTestPhotos(folder, QStringLiteral("p"), c.photos, 64, 48);
+    ASSERT_EQ(files.size(), c.photos);
+    ASSERT_TRUE(m_wizard->AddPhotos(files));
+    ModalRecorder boxes;
+    PressCreateProject(QString::fromLatin1(c.name));
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("The service refused the capture: ") +
+                                               QString::fromLatin1(c.reason)))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(ListedAssets(), QStringList{QStringLiteral("Bowl: running")});
+    EXPECT_TRUE(TestDatabase()->GetAssetId().IsEmpty());
+    EXPECT_TRUE(client->m_currentAssetId.isEmpty());
+  }
+}
+
+#endif
