@@ -143,6 +143,43 @@ TEST_F(ResubmissionTest, SendsUnsentPhotosReferencesAndTheDocumentThenStarts) {
   EXPECT_TRUE(problems.isEmpty());
 }
 
+// A project reopened from its file (no asset): the resubmission makes an
+// asset for its tavelore. When the service gives no tavelore for the
+// reference, the one made from the photos names no asset, and the asset
+// made is deleted again instead of being listed as computed for good.
+TEST_F(ResubmissionTest, AnAssetMadeForATaveloreThatDoesNotNameItIsDeleted) {
+  struct Case {
+    const char* name;
+    bool referenceRefused;
+  };
+  for (const Case& c : {Case{"reference taken", false}, Case{"reference refused", true}}) {
+    SCOPED_TRACE(c.name);
+    relayLog->clear();
+    signIn();
+    database->SetAssetId(CdnString());
+    if (!database->GetShotIterator().Count()) {
+      addSmallShot(0);
+      addSmallShot(1);
+    }
+    if (c.referenceRefused) {
+      webpanel::standin::WebFault fault;
+      fault.match = "POST /3.1/API/tavelore";
+      fault.status = 404;
+      web.inject(fault);
+    }
+    ASSERT_EQ(resubmit(), 1) << logText().toStdString();
+    int made = 0, deleted = 0;
+    for (const auto& e : relayLog->entries()) {
+      made += e.path.rfind("/Pindle/v1/CreateAsset", 0) == 0;
+      deleted += e.path.rfind("/Pindle/v1/DeleteAsset", 0) == 0;
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(deleted, c.referenceRefused ? 1 : 0);
+    EXPECT_EQ(client->m_currentAssetId.isEmpty(), c.referenceRefused);
+    EXPECT_TRUE(problems.isEmpty());
+  }
+}
+
 TEST_F(ResubmissionTest, APhotoWhoseUploadFailedIsSentAgainNextTime) {
   signIn();
   CdnShot* shot = addSmallShot(0);
