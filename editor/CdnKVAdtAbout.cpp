@@ -77,13 +77,10 @@ void CdnKVAdtAbout::SetupForm() {
   verticalLayout->setContentsMargins(0, 0, 0, 0);
   label = new QLabel(this);
   label->setObjectName(QStringLiteral("label"));
-  // The banner whole, at its own size, centred over the text.
-  const QPixmap banner(QStringLiteral(":/ui/banniere_finale.png"));
-  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  label->setPixmap(banner);
-  label->setScaledContents(false);
-  label->setAlignment(Qt::AlignCenter);
-  label->setMinimumSize(banner.size());
+  // The banner is as wide as the box; a narrower box scales it to its width.
+  label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  label->setPixmap(QPixmap(QStringLiteral(":/ui/banniere_finale.png")));
+  label->setScaledContents(true);
   verticalLayout->addWidget(label);
   textBrowser = new QTextBrowser(this);
   textBrowser->setObjectName(QStringLiteral("textBrowser"));

@@ -12,6 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
@@ -108,10 +109,18 @@ TEST(CkvMsDNSA, IconsAndTheAboutBannerAreInTheResources) {
   }
   PrepareWarmStart();
   CdnKVAdtAbout about(nullptr, false);
-  int banners = 0;
+  const QLabel* banner = nullptr;
   for (const QLabel* label : about.findChildren<QLabel*>())
-    banners += label->pixmap().size() == QSize(400, 90);
-  EXPECT_EQ(banners, 1);
+    if (label->pixmap().size() == QSize(696, 90)) banner = label;
+  ASSERT_NE(banner, nullptr);
+  // The banner spans the box's top, at the box's size and narrower.
+  for (int width : {696, 480}) {
+    about.resize(width, 741);
+    about.show();
+    QApplication::processEvents();
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, about.width(), 90)) << width;
+    about.hide();
+  }
 }
 
 TEST(CdnKVAdtAbout, ConsentStartsCheckedClicksPostAndClosingStores) {
