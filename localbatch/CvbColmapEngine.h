@@ -15,9 +15,12 @@
 // addresses (its descriptors otherwise depend on them). Extraction, a photo's
 // features being independent of the others', runs as one single-threaded
 // process per share of the photos, as many at once as the processors and
-// the memory allow, the shares joined in name order (CvbFeatureDatabase.h); the matching here
-// runs on every processor, and so does the verification, each pair with a
-// seed of its own, written into the engine's database; mapping on one
+// the memory allow, the shares joined in name order (CvbFeatureDatabase.h),
+// each process keeping its memory from photo to photo; the matching here
+// runs on every processor (where every pair is matched, from the first
+// photos done on, on the processors the extraction leaves free), and so
+// does the verification, each pair with a seed of its own, written into the
+// engine's database; mapping on one
 // thread; triangulation as single-threaded processes on a split of the
 // tracks that depends on the matches only (kTriangulationParts), as many at
 // once as the memory allows;
