@@ -239,7 +239,14 @@ TEST_F(WizardServicePublish, OnePressPublishesOnceAndAHeldKeyPublishesNothingMor
   // go, each under a name of its own: each publishes once, Enter as it goes
   // down, Space as it comes up; Enter's repeats after its publish has ended
   // press nothing.
-  ASSERT_TRUE(PageSays(page, QStringLiteral("document.hasFocus()")));
+  // The window may have lost the activation meanwhile (another program's
+  // window on a loaded display): it is asked for again until the page has
+  // the keyboard.
+  ASSERT_TRUE(WaitFor([&] {
+    if (!window->isActiveWindow()) window->activateWindow();
+    if (!input->hasFocus()) input->setFocus();
+    return Eval(page, QStringLiteral("document.hasFocus()")).toBool();
+  }));
   const struct {
     Qt::Key key;
     const char* text;
