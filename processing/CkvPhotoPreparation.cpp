@@ -126,6 +126,11 @@ int CkvVexholmWebBlackBox::UploadImage(const QString& path, const QString& key, 
   if (result == cloud::kTransferFailed && refusal.status == 429 && limitRefusal)
     *limitRefusal =
         refusal.reason.empty() ? QStringLiteral("Too Many Requests") : QString::fromStdString(refusal.reason);
+  // Credentials the storage still refuses once renewed refuse every photo
+  // after this one too: said with the storage's reason, as a limit is.
+  if (result == cloud::kTransferFailed && refusal.status == 403 && m_storage->CredentialsRefused() && limitRefusal &&
+      !refusal.reason.empty())
+    *limitRefusal = QString::fromStdString(refusal.reason);
   if (!(local == original)) QFile::remove(local.ToQString());
   return result;
 }

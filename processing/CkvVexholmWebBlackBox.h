@@ -171,8 +171,9 @@ public:
   // 0 uploaded; 1 failed or no connection; 4 the file cannot be opened. A
   // photo the storage refuses for the connection's credentials goes up again
   // once with new ones (the connection's renewal). A photo the storage refuses
-  // for a limit of the member's (429) sets a given limitRefusal to the
-  // storage's reason (else it is left empty).
+  // for a limit of the member's (429), or for credentials it still refuses
+  // once renewed (403), sets a given limitRefusal to the storage's reason
+  // (else it is left empty).
   int UploadImage(const QString& path, const QString& key, bool gzip, bool binary, const QString& projectId,
                   const QString& userId, const std::string& fileType, std::uint32_t subtype,
                   const std::map<std::string, std::string>* extra, int retries, bool verify,

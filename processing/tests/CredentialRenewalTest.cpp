@@ -2,7 +2,7 @@
 // storage refuses the old key id or secret, the client asks the service for
 // its credentials once and the submission goes on with the new ones; when the
 // service still hands out refused ones, it asks only that once and the
-// submission fails as any failed upload does.
+// submission ends with the storage's reason, sending nothing more.
 #include "processing/tests/ProcessingFixture.h"
 
 #include <QtCore/QUrl>
@@ -68,7 +68,8 @@ TEST_P(CredentialRenewalTest, TheClientAsksForTheCredentialsOnceWhenTheStorageRe
   // Asked for once, whatever the new ones are worth.
   EXPECT_EQ(CountKind(kinds, "credentials"), 1u);
   EXPECT_TRUE(
-      logText().contains(QStringLiteral("The storage refused the credentials: asking the service for new ones")));
+      logText().contains(QStringLiteral("The storage refused the credentials: asking the service for new ones")))
+      << logText().toStdString();
   if (c.submitted) {
     EXPECT_EQ(result, 1) << logText().toStdString();
     EXPECT_TRUE(problems.isEmpty());
@@ -86,7 +87,11 @@ TEST_P(CredentialRenewalTest, TheClientAsksForTheCredentialsOnceWhenTheStorageRe
     EXPECT_EQ(CountKind(RequestKinds(relayLog->entries()), "credentials"), 0u);
   } else {
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(problems, QList<int>{2});
+    // Said once, with the storage's reason; nothing more is sent.
+    EXPECT_EQ(problems, QList<int>{kProblemServiceRefused});
+    EXPECT_TRUE(client->GetProblemReason().contains(QStringLiteral("does not exist in our records")))
+        << client->GetProblemReason().toStdString();
+    EXPECT_EQ(RefusedUploads(cloudService), 1u);
     EXPECT_EQ(CountKind(kinds, "process"), 0u);
     EXPECT_EQ(cloudService.objectKeys(kBucket).size(), objectsBefore);
     ASSERT_NE(client->GetStorageConnection(), nullptr);
