@@ -40,6 +40,31 @@ TEST_F(ConnectionPoolTest, EmptyPoolOpensAndKeepsAtMostItsCapacity) {
   EXPECT_EQ(again->refCount(), 1);
 }
 
+// New credentials: the idle connections go, a connection in use when they
+// came is dropped when given back, and those opened since sign with them.
+TEST_F(ConnectionPoolTest, SetCredentialsDropsTheConnectionsOfTheOldOnes) {
+  service.createBucket("photos");
+  auto objects = pool<CkvStoragePool>(2);
+  auto held = objects->TakeConnection();
+  ASSERT_TRUE(held);
+  service.setCredentials("AKIDPOOLNEW00002", "pool+new/02");
+  objects->SetCredentials("AKIDPOOLNEW00002", "pool+new/02");
+  EXPECT_EQ(objects->GetIdleCount(), 0u);
+  objects->ReturnConnection(std::move(held));
+  EXPECT_EQ(objects->GetIdleCount(), 0u) << "opened with the old credentials";
+  auto fresh = objects->TakeConnection();
+  ASSERT_TRUE(fresh);
+  int status = 0;
+  try {
+    fresh->head("photos", "absent");
+  } catch (const aws::HeadException& e) {
+    status = e.httpStatus;
+  }
+  EXPECT_EQ(status, 404) << "signed with the new credentials";
+  objects->ReturnConnection(std::move(fresh));
+  EXPECT_EQ(objects->GetIdleCount(), 1u);
+}
+
 TEST_F(ConnectionPoolTest, SetProxyReplacesSettingsAndRebuildsIdleConnections) {
   struct Case {
     const char* name;
