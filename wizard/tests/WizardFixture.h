@@ -7,6 +7,7 @@
 #include "WizardServiceSupport.h"
 #include "WizardTestSupport.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "processing/service/tests/ServiceTestSupport.h"
@@ -230,3 +231,75 @@ inline ::testing::AssertionResult SignInTheClient(const service_test::ServicePro
     return ::testing::AssertionFailure() << "the bridge is not signed in";
   return ::testing::AssertionSuccess();
 }
+
+// A test of the wizard against zp-service in a folder of its own below the
+// test root (TMPDIR inside it), as the member with the e-mail address and
+// password given; the service stopped and TMPDIR given back at its end.
+class WizardServiceFixture : public ::testing::Test {
+protected:
+  WizardServiceFixture(const char* folder, const char* email, const char* password)
+      : m_folder(QString::fromLatin1(folder)), m_email(email), m_password(password) {}
+
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    m_root = TestRoot().path() + QLatin1Char('/') + m_folder;
+    QDir(m_root).removeRecursively();
+    m_savedTemp = UseTemporaryFolderIn(m_root);
+  }
+  void TearDown() override {
+    m_commands.reset();
+    zp::CdnKVWizard::SetCloudClientSetup(nullptr);
+    if (m_started) m_service.stop();
+    RestoreTemporaryFolder(m_savedTemp);
+  }
+
+  // zp-service with the limits given, its jobs run by the stand-in batch
+  // program, which waits for the file <root>/batch.pid.go (made here: the
+  // jobs end at once until it is removed); the client signed in, the wizard
+  // (reached by the commands as main installs it) in cloud mode on an empty
+  // capture.
+  void StartServiceAndSignIn(const QStringList& limits, const char* batchProgram) {
+    const QString password = m_root + QStringLiteral("/password");
+    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(m_password) + "\n"));
+    m_go = m_root + QStringLiteral("/batch.pid.go");
+    ASSERT_TRUE(WriteFixtureFile(m_go, {}));
+    QStringList arguments{QStringLiteral("--port"),          QStringLiteral("0"),
+                          QStringLiteral("--data"),          m_root + QStringLiteral("/data"),
+                          QStringLiteral("--batch"),         QString::fromLocal8Bit(batchProgram),
+                          QStringLiteral("--member-email"),  QString::fromLatin1(m_email),
+                          QStringLiteral("--password-file"), password};
+    arguments << limits;
+    ASSERT_TRUE(m_service.start(arguments, {QStringLiteral("FAKE_BATCH_MODE=wait"),
+                                            QStringLiteral("FAKE_BATCH_PID=") + m_root + QStringLiteral("/batch.pid")}))
+        << m_service.output.toStdString() << m_service.errors.toStdString();
+    m_started = true;
+    PointClientAtMember(m_service, m_email, QStringLiteral("Ann"));
+    UseServiceClient();
+    m_wizard = QuietTestWizard();
+    ASSERT_NE(m_wizard, nullptr);
+    m_commands = std::make_unique<zp::CdnKVCommandWizard>(*m_wizard);
+    ASSERT_TRUE(SignInTheClient(m_service, m_email, m_password))
+        << (m_service.readOutput(), m_service.output).toStdString() << m_service.errors.toStdString();
+    ResetTestCapture();
+    zp::GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
+  }
+
+  // Create Project, the submit dialog answered with the name and Create.
+  void PressCreateProject(const QString& name) {
+    auto answered = AnswerSubmitDialog(name);
+    m_wizard->on_m_pBLaunchStitch_clicked();
+    EXPECT_EQ(*answered, 1);
+  }
+
+  const QString m_folder;
+  const char* const m_email;
+  const char* const m_password;
+  service_test::ServiceProcess m_service;
+  bool m_started = false;
+  QByteArray m_savedTemp;
+  QString m_root, m_go;
+  zp::CdnKVWizard* m_wizard = nullptr;
+  std::unique_ptr<zp::CdnKVCommandWizard> m_commands;
+};

@@ -55,51 +55,14 @@ constexpr const char* kAssetsPassword = "service-assets-31";
 
 }  // namespace
 
-class WizardServiceAssets : public ::testing::Test {
+class WizardServiceAssets : public WizardServiceFixture {
 protected:
-  void SetUp() override {
-    TestApp();
-    if (!HasDisplay()) GTEST_SKIP() << "no X display";
-    m_root = TestRoot().path() + QStringLiteral("/service-assets");
-    QDir(m_root).removeRecursively();
-    m_savedTemp = UseTemporaryFolderIn(m_root);
-  }
-  void TearDown() override {
-    m_commands.reset();
-    CdnKVWizard::SetCloudClientSetup(nullptr);
-    if (m_started) m_service.stop();
-    RestoreTemporaryFolder(m_savedTemp);
-  }
+  WizardServiceAssets() : WizardServiceFixture("service-assets", kAssetsEmail, kAssetsPassword) {}
 
-  // zp-service with the limits given, its jobs run by the stand-in batch
-  // program, which waits for the file <root>/batch.pid.go (made here: the
-  // jobs end at once until it is removed); the client signed in, the wizard
-  // in cloud mode on the photo page of three photos.
+  // zp-service with the limits given (see StartServiceAndSignIn); the wizard
+  // on the photo page of three photos.
   void StartServiceAndWizard(const QStringList& limits) {
-    const QString password = m_root + QStringLiteral("/password");
-    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kAssetsPassword) + "\n"));
-    m_go = m_root + QStringLiteral("/batch.pid.go");
-    ASSERT_TRUE(WriteFixtureFile(m_go, {}));
-    QStringList arguments{QStringLiteral("--port"),          QStringLiteral("0"),
-                          QStringLiteral("--data"),          m_root + QStringLiteral("/data"),
-                          QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
-                          QStringLiteral("--member-email"),  QString::fromLatin1(kAssetsEmail),
-                          QStringLiteral("--password-file"), password};
-    arguments << limits;
-    ASSERT_TRUE(m_service.start(arguments, {QStringLiteral("FAKE_BATCH_MODE=wait"),
-                                            QStringLiteral("FAKE_BATCH_PID=") + m_root + QStringLiteral("/batch.pid")}))
-        << m_service.output.toStdString() << m_service.errors.toStdString();
-    m_started = true;
-    PointClientAtMember(m_service, kAssetsEmail, QStringLiteral("Ann"));
-    UseServiceClient();
-    m_wizard = QuietTestWizard();
-    ASSERT_NE(m_wizard, nullptr);
-    m_commands = std::make_unique<CdnKVCommandWizard>(*m_wizard);
-    ASSERT_TRUE(SignInTheClient(m_service, kAssetsEmail, kAssetsPassword))
-        << (m_service.readOutput(), m_service.output).toStdString() << m_service.errors.toStdString();
-    ResetTestCapture();
-    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
-    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
+    ASSERT_NO_FATAL_FAILURE(StartServiceAndSignIn(limits, DN_FAKE_BATCH_PROGRAM));
     ASSERT_NO_FATAL_FAILURE(AddPhotosOf(m_root + QStringLiteral("/photos"), QStringLiteral("l")));
     m_wizard->show();
   }
@@ -111,13 +74,6 @@ protected:
     ASSERT_EQ(files.size(), 3);
     ASSERT_TRUE(m_wizard->AddPhotos(files));
     ASSERT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
-  }
-
-  // Create Project, the submit dialog answered with the name and Create.
-  void PressCreateProject(const QString& name) {
-    auto answered = AnswerSubmitDialog(name);
-    m_wizard->on_m_pBLaunchStitch_clicked();
-    EXPECT_EQ(*answered, 1);
   }
 
   // My corner's list through the bridge: each asset's name and status.
@@ -132,13 +88,6 @@ protected:
                     asset.toObject().value(QStringLiteral("STATUS")).toString();
     return listed;
   }
-
-  service_test::ServiceProcess m_service;
-  bool m_started = false;
-  QByteArray m_savedTemp;
-  QString m_root, m_go;
-  CdnKVWizard* m_wizard = nullptr;
-  std::unique_ptr<CdnKVCommandWizard> m_commands;
 };
 
 // While the member's first capture is computed, a second one is refused at

@@ -68,67 +68,21 @@ QStringList LimitsEntries(const QString& folder) {
 
 }  // namespace
 
-class WizardServiceLimits : public ::testing::Test {
+class WizardServiceLimits : public WizardServiceFixture {
 protected:
-  void SetUp() override {
-    TestApp();
-    if (!HasDisplay()) GTEST_SKIP() << "no X display";
-    m_root = TestRoot().path() + QStringLiteral("/service-limits");
-    QDir(m_root).removeRecursively();
-    m_savedTemp = UseTemporaryFolderIn(m_root);
-  }
-  void TearDown() override {
-    m_commands.reset();
-    CdnKVWizard::SetCloudClientSetup(nullptr);
-    if (m_started) m_service.stop();
-    RestoreTemporaryFolder(m_savedTemp);
-  }
+  WizardServiceLimits() : WizardServiceFixture("service-limits", kLimitsEmail, kLimitsPassword) {}
 
-  // zp-service with the limits given, its jobs run by the stand-in batch
-  // program, which waits for the file <root>/batch.pid.go (made here: the
-  // jobs end at once until it is removed); the client signed in, the wizard
-  // in cloud mode on the photo page of three photos.
+  // zp-service with the limits given (see StartServiceAndSignIn); the wizard
+  // on the photo page of three photos.
   void StartServiceAndWizard(const QStringList& limits) {
-    const QString password = m_root + QStringLiteral("/password");
-    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kLimitsPassword) + "\n"));
-    m_go = m_root + QStringLiteral("/batch.pid.go");
-    ASSERT_TRUE(WriteFixtureFile(m_go, {}));
-    QStringList arguments{QStringLiteral("--port"),          QStringLiteral("0"),
-                          QStringLiteral("--data"),          m_root + QStringLiteral("/data"),
-                          QStringLiteral("--batch"),         QStringLiteral(DN_FAKE_BATCH_PROGRAM),
-                          QStringLiteral("--member-email"),  QString::fromLatin1(kLimitsEmail),
-                          QStringLiteral("--password-file"), password};
-    arguments << limits;
-    ASSERT_TRUE(m_service.start(arguments, {QStringLiteral("FAKE_BATCH_MODE=wait"),
-                                            QStringLiteral("FAKE_BATCH_PID=") + m_root + QStringLiteral("/batch.pid")}))
-        << m_service.output.toStdString() << m_service.errors.toStdString();
-    m_started = true;
-
-    PointClientAtMember(m_service, kLimitsEmail, QStringLiteral("Ann"));
-    UseServiceClient();
-    m_wizard = QuietTestWizard();
-    ASSERT_NE(m_wizard, nullptr);
-    // The wizard as the command handler reaches it, as main installs it.
-    m_commands = std::make_unique<CdnKVCommandWizard>(*m_wizard);
-    ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
-    ResetTestCapture();
-    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
-    auto& form = m_wizard->Form();
-    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
+    ASSERT_NO_FATAL_FAILURE(StartServiceAndSignIn(limits, DN_FAKE_BATCH_PROGRAM));
     const QString photos = m_root + QStringLiteral("/photos");
     QDir().mkpath(photos);
     const QStringList files = MakeTestPhotos(photos, QStringLiteral("l"), 3, 64, 48);
     ASSERT_EQ(files.size(), 3);
     ASSERT_TRUE(m_wizard->AddPhotos(files));
-    form.m_pMainStackedWidget->setCurrentIndex(1);
+    m_wizard->Form().m_pMainStackedWidget->setCurrentIndex(1);
     m_wizard->show();
-  }
-
-  // Create Project, the submit dialog answered with the name and Create.
-  void PressCreateProject(const QString& name) {
-    auto answered = AnswerSubmitDialog(name);
-    m_wizard->on_m_pBLaunchStitch_clicked();
-    EXPECT_EQ(*answered, 1);
   }
 
   // The tavelores the service made for its members so far.
@@ -215,13 +169,6 @@ protected:
     files.sort();
     return files;
   }
-
-  service_test::ServiceProcess m_service;
-  bool m_started = false;
-  QByteArray m_savedTemp;
-  QString m_root, m_go;
-  CdnKVWizard* m_wizard = nullptr;
-  std::unique_ptr<CdnKVCommandWizard> m_commands;
 };
 
 // More photos than the service takes for one job: the capture's box says the

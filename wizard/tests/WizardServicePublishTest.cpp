@@ -8,6 +8,7 @@
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 
 #include "QtTestSupport.h"
+#include "WizardFixture.h"
 #include "WizardServiceSupport.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -42,8 +43,6 @@
 #include <QtWidgets/QTextEdit>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <memory>
 
@@ -94,10 +93,7 @@ protected:
     if (m_started) {
       EXPECT_EQ(m_service.stop(), 0);
     }
-    if (m_savedTemp.isNull())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", m_savedTemp);
+    RestoreTemporaryFolder(m_savedTemp);
   }
 
   service_test::ServiceProcess m_service;
@@ -115,16 +111,9 @@ TEST_F(WizardServicePublish, OnePressPublishesOnceAndAHeldKeyPublishesNothingMor
   if (!HasDisplay()) GTEST_SKIP() << "no X display";
   const QString root = TestRoot().path() + QStringLiteral("/service-publish");
   QDir(root).removeRecursively();
-  const QString temporary = root + QStringLiteral("/tmp");
-  QDir().mkpath(temporary + QStringLiteral("/ZelvoPindle-") + QString::number(::getuid()));
-  m_savedTemp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", temporary.toLocal8Bit());
+  m_savedTemp = UseTemporaryFolderIn(root);
   const QString password = root + QStringLiteral("/password");
-  {
-    QFile file(password);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kPublishPassword) + "\n");
-  }
+  ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kPublishPassword) + "\n"));
   ASSERT_TRUE(m_service.start(
       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), root + QStringLiteral("/data"),
        QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
@@ -132,18 +121,10 @@ TEST_F(WizardServicePublish, OnePressPublishesOnceAndAHeldKeyPublishesNothingMor
       {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
       << m_service.output.toStdString() << m_service.errors.toStdString();
   m_started = true;
-  PointClientAtService(m_service);
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/EMail"), QString::fromLatin1(kPublishEmail));
-  SetClientSetting(QStringLiteral("ADT_AGR"), QStringLiteral("UserSettings/UserName"), QStringLiteral("Ann"));
-  CdnKVWizard::SetCloudClientSetup([](CkvVexholmWebBlackBox& client) { client.SetPollInterval(50); });
-  SetTestWizardOnline(true);
-  SetProductionVersion(true);
+  PointClientAtMember(m_service, kPublishEmail, QStringLiteral("Ann"));
+  UseServiceClient();
   IfcWebPanel::SetFactory(MakeWebForm);
-  CdnKVWizard* wizard = nullptr;
-  {
-    ModalRecorder constructionBoxes;
-    wizard = TestWizard();
-  }
+  CdnKVWizard* wizard = QuietTestWizard();
   ASSERT_NE(wizard, nullptr);
   CfcApp* window = GetMainWindow();
   ASSERT_NE(window, nullptr);
@@ -158,21 +139,13 @@ TEST_F(WizardServicePublish, OnePressPublishesOnceAndAHeldKeyPublishesNothingMor
   QWebEngineView* view = form->GetWebView();
   QWebEnginePage* page = view->page();
 
-  const auto [session, secure] = service_test::SignIn(m_service.webBase(), QString::fromLatin1(kPublishEmail),
-                                                      QString::fromLatin1(kPublishPassword));
-  ASSERT_FALSE(session.isEmpty());
-  bridge->SetSessionID(session);
-  bridge->SetSecureSessionID(secure);
-  ASSERT_TRUE(bridge->DoQueryMemberInfo() && bridge->IsSignedIn());
+  ASSERT_TRUE(SignInTheClient(m_service, kPublishEmail, kPublishPassword));
   ResetTestCapture();
-  auto& wizardForm = wizard->Form();
-  wizardForm.m_pCbLocal->setChecked(false);
-  wizard->on_m_pCbLocal_clicked();
-  ASSERT_EQ(wizard->GetProcessingMode(), CdnKVWizard::kModeCloud);
+  ASSERT_TRUE(ChooseCloudProcessing(*wizard));
   const QString photoFolder = root + QStringLiteral("/photos");
   QDir().mkpath(photoFolder);
   ASSERT_TRUE(wizard->AddPhotos(MakeTestPhotos(photoFolder, QStringLiteral("b"), 3, 64, 48)));
-  wizardForm.m_pMainStackedWidget->setCurrentIndex(1);
+  wizard->Form().m_pMainStackedWidget->setCurrentIndex(1);
   wizard->show();
 
   // Create Project, answered with the capture's name, details and category.
