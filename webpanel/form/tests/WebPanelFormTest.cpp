@@ -134,6 +134,28 @@ protected:
 
   bool bridgeReady() { return waitFor(QStringLiteral("window.jsinteropReady === true")); }
 
+  // My corner's avatar chosen: the picture made in the test's folder, the
+  // picture dialog answered as the user answers it, until the page names it.
+  void chooseAvatar() {
+    const QString picture = folder.path() + QStringLiteral("/face.jpg");
+    writeFile(picture, "PICTURE");
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      // Typed into the file name field (selectFile leaves a focused field as
+      // it is); queued, so that the dialog's own event loop takes it.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return;
+      name->setText(picture);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    answer.start(50);
+    eval(QStringLiteral("document.getElementById('account-avatar').click()"));
+    ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('account-avatar-name').textContent === 'face.jpg'")));
+  }
+
   PageHost host;
   QString m_captureName;  // the open capture's name, as the program gives it
   std::unique_ptr<fcBrowser> browser;
@@ -371,22 +393,7 @@ TEST_F(WebPanelFormTest, AnAccountSaveRefusedForTheUploadLimitSaysTheServicesRea
   standin::MemberLimits limits;
   limits.uploadBytesHeld = 3;
   web.setMemberLimits(limits);
-  const QString picture = folder.path() + QStringLiteral("/face.jpg");
-  writeFile(picture, "PICTURE");
-  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!name) return;
-    name->setText(picture);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-  });
-  answer.start(50);
-  eval(QStringLiteral("document.getElementById('account-avatar').click()"));
-  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('account-avatar-name').textContent === 'face.jpg'")));
-  answer.stop();
+  ASSERT_NO_FATAL_FAILURE(chooseAvatar());
   eval(QStringLiteral("document.getElementById('account-location').value = 'Paris';"));
   eval(save + QStringLiteral(".click()"));
   const QString said = QStringLiteral(
@@ -420,25 +427,7 @@ TEST_F(WebPanelFormTest, MyCornersAccountSectionSavesTheMemberRecordAndItsAvatar
   // Ann has a paid subscription.
   ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('premium').hidden === false")));
   EXPECT_TRUE(eval(QStringLiteral("document.getElementById('gopremium').hidden")).toBool());
-  const QString picture = folder.path() + QStringLiteral("/face.jpg");
-  writeFile(picture, "PICTURE");
-  // The picture dialog, answered as the user answers it.
-  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    // Typed into the file name field (selectFile leaves a focused field as
-    // it is); queued, so that the dialog's own event loop takes it.
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!name) return;
-    name->setText(picture);
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-  });
-  answer.start(50);
-  eval(QStringLiteral("document.getElementById('account-avatar').click()"));
-  ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('account-avatar-name').textContent === 'face.jpg'")));
-  answer.stop();
+  ASSERT_NO_FATAL_FAILURE(chooseAvatar());
   eval(
       QStringLiteral("document.getElementById('account-location').value = 'Paris, France';"
                      "document.getElementById('account-description').value = 'pots & jugs';"
