@@ -39,6 +39,33 @@ protected:
   }
 };
 
+// The user's cache folder at <root>/cache while this lives.
+class CacheFolderIn {
+public:
+  explicit CacheFolderIn(const QString& root) : m_saved(qgetenv("XDG_CACHE_HOME")) {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+  }
+  ~CacheFolderIn() {
+    if (m_saved.isNull())
+      qunsetenv("XDG_CACHE_HOME");
+    else
+      qputenv("XDG_CACHE_HOME", m_saved);
+  }
+  CacheFolderIn(const CacheFolderIn&) = delete;
+  CacheFolderIn& operator=(const CacheFolderIn&) = delete;
+
+private:
+  QByteArray m_saved;
+};
+
+// A photo's thumbnail, an 8 x 6 red picture, written as <thumbnails>/shot1.png
+// (the folder made): false when it could not be.
+bool WriteThumbnail(const QString& thumbnails) {
+  QImage picture(8, 6, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  return QDir().mkpath(thumbnails) && picture.save(thumbnails + QStringLiteral("/shot1.png"));
+}
+
 TEST_F(CfcAppMenus, TreeEqualsTheTranscribedMenus) {
   QMenuBar* bar = window->menuBar();
   std::vector<std::string> titles;
@@ -256,13 +283,9 @@ TEST_F(CfcAppMenus, RecentProjectsKeepTenMoveToTheFrontAndClear) {
 TEST_F(CfcAppMenus, RecentProjectPicturesOutliveTheThumbnails) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
-  const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(root.path() + QStringLiteral("/cache")));
+  const CacheFolderIn cache(root.path());
   const QString thumbnails = root.path() + QStringLiteral("/dn-work/thumbnails");
-  ASSERT_TRUE(QDir().mkpath(thumbnails));
-  QImage picture(8, 6, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  ASSERT_TRUE(picture.save(thumbnails + QStringLiteral("/shot1.png")));
+  ASSERT_TRUE(WriteThumbnail(thumbnails));
   const QStringList files{QStringLiteral("/projects/a.3dp"), QStringLiteral("/projects/b.3dp"),
                           QStringLiteral("/projects/c.3dp")};
   const QStringList icons{thumbnails + QStringLiteral("/shot1.png"), thumbnails + QStringLiteral("/gone.png"), {}};
@@ -296,18 +319,13 @@ TEST_F(CfcAppMenus, RecentProjectPicturesOutliveTheThumbnails) {
   EXPECT_EQ(StoredList("recentFileIcons"), kept.mid(1));
 
   // Settings reset at the end: nothing is copied.
-  ASSERT_TRUE(QDir().mkpath(thumbnails));
-  ASSERT_TRUE(picture.save(thumbnails + QStringLiteral("/shot1.png")));
+  ASSERT_TRUE(WriteThumbnail(thumbnails));
   SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), files);
   SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), icons);
   window->SetResetOnExit(true);
   window->KeepRecentIcons();
   window->SetResetOnExit(false);
   EXPECT_EQ(StoredList("recentFileIcons"), icons);
-  if (savedCache.isNull())
-    qunsetenv("XDG_CACHE_HOME");
-  else
-    qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 // A run that ends before its strip has written the thumbnail a recent
@@ -316,13 +334,9 @@ TEST_F(CfcAppMenus, RecentProjectPicturesOutliveTheThumbnails) {
 TEST_F(CfcAppMenus, ARecentProjectKeepsItsPictureThroughARunThatWroteNone) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
-  const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(root.path() + QStringLiteral("/cache")));
+  const CacheFolderIn cache(root.path());
   const QString thumbnails = root.path() + QStringLiteral("/dn-work/thumbnails");
-  ASSERT_TRUE(QDir().mkpath(thumbnails));
-  QImage picture(8, 6, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  ASSERT_TRUE(picture.save(thumbnails + QStringLiteral("/shot1.png")));
+  ASSERT_TRUE(WriteThumbnail(thumbnails));
   const QStringList files{QStringLiteral("/projects/a.3dp")};
   const QStringList icons{thumbnails + QStringLiteral("/shot1.png")};
   SetEditorSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), files);
@@ -338,10 +352,6 @@ TEST_F(CfcAppMenus, ARecentProjectKeepsItsPictureThroughARunThatWroteNone) {
   window->KeepRecentIcons();
   EXPECT_EQ(StoredList("recentFileIcons"), QStringList{copy});
   EXPECT_EQ(QImage(copy).size(), QSize(8, 6)) << "the earlier copy went";
-  if (savedCache.isNull())
-    qunsetenv("XDG_CACHE_HOME");
-  else
-    qputenv("XDG_CACHE_HOME", savedCache);
 }
 
 // Two recent projects of one name are told apart by their folders; a name
