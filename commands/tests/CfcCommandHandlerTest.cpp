@@ -181,13 +181,7 @@ protected:
     TestApp();
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     static QTemporaryDir work;
-    CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
-    CommandsTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
-    CommandsTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
-    CommandsTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
-                        work.path() + QStringLiteral("/working"));
-    editor_window_fixture::KeepWebServicesLocal();
-    InstallEditorTools();
+    editor_window_fixture::PrepareEditorWindowSettings(work.path());
     // The program builds the handler first; most tests build the window
     // first (the menu entries then have no target).
     if (HandlerFirst()) handler = std::make_unique<CfcCommandHandler>();

@@ -333,16 +333,9 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
   window->GetKernel()->Scene().ApplyPreferences();
   ASSERT_EQ(CsgDrawContext::GetDistanceUnits(), 1);
   // A free camera above the dome, the model filling the view.
-  CsgCamera* camera = m_view->GetCamera();
-  ASSERT_NE(camera, nullptr);
-  ASSERT_TRUE(camera->IsCalibratedOrFree());
-  camera->GetTransform().SetTranslation({1.5, -2.5, 3.0});
-  CsgFreeCamEditor(camera).LookAt({0, 0, 0.4}, {0, 0, 1});
-  CdnBox3D box;
-  Mesh()->ComputeBoundingBox(box);
-  m_view->FrameBox(box, false);
-  m_view->Refresh();
-  QTest::qWait(50);
+  ASSERT_NE(m_view->GetCamera(), nullptr);
+  ASSERT_TRUE(m_view->GetCamera()->IsCalibratedOrFree());
+  ASSERT_NO_FATAL_FAILURE(LookFromAbove());
   Shot(QStringLiteral("model"));
 
   // The menu bar's create button > Create Distance Measure.
@@ -453,14 +446,7 @@ TEST_F(DistanceMeasureCapture, TwoClicksOnTheModelMakeAMeasureThatShowsItsDistan
 // selects the measure alone, and Delete removes the measure and no face.
 TEST_F(DistanceMeasureCapture, AClickOnAMeasuresLabelSelectsItAloneAndDeleteKeepsTheFaces) {
   ASSERT_TRUE(Open());
-  CsgCamera* camera = m_view->GetCamera();
-  camera->GetTransform().SetTranslation({1.5, -2.5, 3.0});
-  CsgFreeCamEditor(camera).LookAt({0, 0, 0.4}, {0, 0, 1});
-  CdnBox3D box;
-  Mesh()->ComputeBoundingBox(box);
-  m_view->FrameBox(box, false);
-  m_view->Refresh();
-  QTest::qWait(50);
+  ASSERT_NO_FATAL_FAILURE(LookFromAbove());
   // Between the centres of two front triangles, both on the model.
   std::vector<Vec> centres;
   for (const ModelTriangle& t : Triangles())
@@ -502,7 +488,7 @@ TEST_F(DistanceMeasureCapture, AClickOnAMeasuresLabelSelectsItAloneAndDeleteKeep
 // strip's message is drawn at the click, not when it starts to fade.
 TEST_F(DistanceMeasureCapture, TheBandShowsNoLengthOffTheModelAndTheRefusalShowsAtTheClick) {
   ASSERT_TRUE(Open());
-  LookFromAbove();
+  ASSERT_NO_FATAL_FAILURE(LookFromAbove());
   m_handler->ExecuteCommand(kCmdCreateDistanceMeasure, -1);
   auto* tool = dynamic_cast<CfcRulerTool*>(m_controller->GetSelectedTool());
   ASSERT_NE(tool, nullptr);

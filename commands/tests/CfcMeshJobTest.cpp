@@ -391,13 +391,7 @@ TEST_F(CfcProjectSyncTest, PhotosWithoutAClientFailTheSynchronisation) {
   storage.stored << QStringLiteral("IMAGES/photo2");
   CfcProjectSync sync = MakeSync();
   QString shown;
-  auto answered = AnswerModal([&shown](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
-    shown = box->text();
-    box->accept();
-    return true;
-  });
+  auto answered = editor_window_fixture::AcceptNextBox(shown);
   EXPECT_FALSE(sync.Run());
   EXPECT_EQ(*answered, 1);
   EXPECT_EQ(shown,

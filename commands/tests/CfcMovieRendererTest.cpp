@@ -98,6 +98,16 @@ protected:
   }
 };
 
+// Render pressed in the video dialog, the one box it shows accepted: the
+// box's text.
+QString RenderAcceptingTheBox(CfcExportVideo& dialog) {
+  QString said;
+  auto answered = editor_window_fixture::AcceptNextBox(said);
+  dialog.on_m_pRENDER_clicked();
+  EXPECT_EQ(*answered, 1);
+  return said;
+}
+
 class MovieWindow : public editor_window_fixture::EditorWindowTest {
 protected:
   void SetUp() override {
@@ -429,16 +439,7 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   // the reason, and nothing stays.
   const QString missing = work.path() + QStringLiteral("/missing/movie.avi");
   animation->outputPath = CdnString(missing);
-  QString error;
-  auto reported = AnswerModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
-    error = box->text();
-    box->accept();
-    return true;
-  });
-  dialog.on_m_pRENDER_clicked();
-  EXPECT_EQ(*reported, 1);
+  const QString error = RenderAcceptingTheBox(dialog);
   EXPECT_EQ(error, QStringLiteral("An error occured while rendering the video\n") + QDir::toNativeSeparators(missing) +
                        QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
   EXPECT_FALSE(QFileInfo::exists(work.path() + QStringLiteral("/missing")));
@@ -447,17 +448,8 @@ TEST_F(MovieWindow, VideoDialogAsksBeforeOverwritingAndReportsErrors) {
   // A render that wrote its file says where at its end.
   animation->outputPath = CdnString(movie);
   QFile::remove(movie);
-  QString said;
-  auto ended = AnswerModal([&](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
-    said = box->text();
-    box->accept();
-    return true;
-  });
   dialog.show();
-  dialog.on_m_pRENDER_clicked();
-  EXPECT_EQ(*ended, 1);
+  const QString said = RenderAcceptingTheBox(dialog);
   EXPECT_TRUE(QFileInfo(movie).isFile());
   EXPECT_EQ(said, QStringLiteral("The video was written to ") + QDir::toNativeSeparators(movie) + QLatin1Char('.'));
 }
@@ -543,17 +535,8 @@ TEST_F(MovieWindow, VideoDialogProposesAWritableFolderAndSaysWhyARenderFailed) {
     CfcExportVideo dialog(&renderer, window.get());
     const QString target = photos + QStringLiteral("/Untitled.avi");
     animation->outputPath = CdnString(target);
-    QString error;
-    auto reported = AnswerModal([&](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return false;
-      error = box->text();
-      box->accept();
-      return true;
-    });
     dialog.show();
-    dialog.on_m_pRENDER_clicked();
-    EXPECT_EQ(*reported, 1);
+    const QString error = RenderAcceptingTheBox(dialog);
     EXPECT_EQ(error, QStringLiteral("An error occured while rendering the video\n") + QDir::toNativeSeparators(target) +
                          QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EACCES)));
     EXPECT_TRUE(QDir(photos).isEmpty()) << "nothing is left in the folder";

@@ -3,6 +3,7 @@
 // keys' pixel budget with their metadata kept; one photo whose uploads all
 // fail is retried, then reported, and the synchronisation is not recorded.
 #include "QtTestSupport.h"
+#include "commands/tests/EditorWindowFixture.h"
 
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvCloudConnection.h"
@@ -158,13 +159,7 @@ TEST_F(CfcProjectSyncUploadTest, OneFailingPhotoOfThreeIsRetriedReportedAndNotRe
   service.inject(fault);
 
   QString shown;
-  auto answered = AnswerModal([&shown](QWidget* modal) {
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    if (!box) return false;
-    shown = box->text();
-    box->accept();
-    return true;
-  });
+  auto answered = editor_window_fixture::AcceptNextBox(shown);
   EXPECT_FALSE(sync.Run());
   EXPECT_EQ(*answered, 1) << "the failure is shown";
   EXPECT_EQ(shown,
@@ -300,13 +295,7 @@ TEST(CfcProjectSyncLimit, ARefusalForTheMembersShareIsSaidWithTheStoragesReason)
     sync.images.push_back(
         {shot->GetId() & 0xffffff, CkvVexholmWebBlackBox::MakeShotImageKey(shot, 0).toStdString(), photo, shot});
     QString shown;
-    auto answered = AnswerModal([&shown](QWidget* modal) {
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      if (!box) return false;
-      shown = box->text();
-      box->accept();
-      return true;
-    });
+    auto answered = editor_window_fixture::AcceptNextBox(shown);
     EXPECT_FALSE(sync.Run());
     EXPECT_EQ(*answered, 1);
     EXPECT_TRUE(

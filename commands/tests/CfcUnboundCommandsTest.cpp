@@ -208,13 +208,7 @@ protected:
     TestApp();
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     static QTemporaryDir work;
-    CdnPreferencesPort::SetFactory([] { return std::make_unique<CdnPreferencesKernelPort>(); });
-    UnboundTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
-    UnboundTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
-    UnboundTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
-                       work.path() + QStringLiteral("/working"));
-    editor_window_fixture::KeepWebServicesLocal();
-    InstallEditorTools();
+    editor_window_fixture::PrepareEditorWindowSettings(work.path());
     window = std::make_unique<CfcApp>();
     handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
     window->showNormal();

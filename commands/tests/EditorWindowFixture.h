@@ -51,6 +51,18 @@ inline std::string ProgramOutput(const std::string& command) {
 
 inline bool HaveProgram(const char* name) { return !ProgramOutput(std::string("command -v ") + name).empty(); }
 
+// The next message box that comes up modal accepted, its text kept in said:
+// the count of boxes answered (0 or 1).
+inline std::shared_ptr<int> AcceptNextBox(QString& said) {
+  return AnswerModal([&said](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) return false;
+    said = box->text();
+    box->accept();
+    return true;
+  });
+}
+
 inline void SetTestSetting(const QString& file, const QString& key, const QVariant& value) {
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(), file);
   settings.setValue(key, value);
@@ -68,6 +80,18 @@ inline void KeepWebServicesLocal() {
   SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/EventLogUrl"), closed);
   SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/ClientIpProbe"), QStringLiteral("127.0.0.1:1"));
   SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPanel/AllowPlainLoopback"), true);
+}
+
+// What an editor window of a test starts from: the preferences kept by the
+// kernel, the analytics question answered (analytics off), the working folder
+// in folder/working, the web services kept local and the editor's tools.
+inline void PrepareEditorWindowSettings(const QString& folder) {
+  CdnPreferencesPort::SetFactory([] { return std::make_unique<zp::CdnPreferencesKernelPort>(); });
+  SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
+  SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
+  SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"), folder + QStringLiteral("/working"));
+  KeepWebServicesLocal();
+  zp::InstallEditorTools();
 }
 
 // Answers the modal windows a test meets, every 50 ms, so that a failure
@@ -103,13 +127,7 @@ protected:
   void SetUp() override {
     TestApp();
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    CdnPreferencesPort::SetFactory([] { return std::make_unique<zp::CdnPreferencesKernelPort>(); });
-    SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
-    SetTestSetting(QStringLiteral("ADT_ANALYTICS"), QStringLiteral("UserSettings/AllowAnalytics"), false);
-    SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"),
-                   work.path() + QStringLiteral("/working"));
-    KeepWebServicesLocal();
-    zp::InstallEditorTools();
+    PrepareEditorWindowSettings(work.path());
     window = std::make_unique<zp::CfcApp>();
     window->showNormal();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
