@@ -148,6 +148,17 @@ protected:
         60000);
   }
 
+  // The service started, the client signed in and the capture "Pot"
+  // submitted, computed and opened.
+  void OpenAComputedPot() {
+    ASSERT_TRUE(StartService()) << m_service->errors.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Pot")));
+    EXPECT_FALSE(Submit(QStringLiteral("Pot")).isEmpty());
+    ASSERT_TRUE(WaitForTheOpenedCapture(QStringLiteral("Pot")))
+        << (m_service->readOutput(), m_service->output).toStdString();
+  }
+
   // The member's assets as the web panel's My corner reads them: id to state.
   std::map<QString, QString> ListedAssets() {
     jsinterop* bridge = ClientBridge();
@@ -169,12 +180,7 @@ protected:
 };
 
 TEST_F(WizardServiceReturn, ACaptureSubmittedAfterTheServiceRestartedIsComputedAndOpened) {
-  ASSERT_TRUE(StartService()) << m_service->errors.toStdString();
-  ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Pot")));
-  EXPECT_FALSE(Submit(QStringLiteral("Pot")).isEmpty());
-  ASSERT_TRUE(WaitForTheOpenedCapture(QStringLiteral("Pot")))
-      << (m_service->readOutput(), m_service->output).toStdString();
+  ASSERT_NO_FATAL_FAILURE(OpenAComputedPot());
 
   // The service stops and starts again on the same ports; the client stays
   // signed in and keeps the storage connection it made.
@@ -199,12 +205,7 @@ TEST_F(WizardServiceReturn, ACaptureSubmittedAfterTheServiceRestartedIsComputedA
 // same requests go through: the project opens with its mesh, the capture is
 // computed and opened.
 TEST_F(WizardServiceReturn, ARequestRefusedForTheStorageKeyAReStartReplacedGoesThroughWithTheNewKey) {
-  ASSERT_TRUE(StartService()) << m_service->errors.toStdString();
-  ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(NewCapture(QStringLiteral("Pot")));
-  EXPECT_FALSE(Submit(QStringLiteral("Pot")).isEmpty());
-  ASSERT_TRUE(WaitForTheOpenedCapture(QStringLiteral("Pot")))
-      << (m_service->readOutput(), m_service->output).toStdString();
+  ASSERT_NO_FATAL_FAILURE(OpenAComputedPot());
   CfcApp* window = GetMainWindow();
   const QString project = window->GetKernel()->GetDocumentName().ToQString();
   CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
