@@ -76,6 +76,16 @@ KFbxNode* KeepFind(KFbxNode* node, const std::string& name) {
   return nullptr;
 }
 
+// The scene's stack "Take", made and made the active one: its first layer.
+KFbxAnimLayer* ActiveTakeLayer(KFbxScene* scene) {
+  KFbxCreateAnimStack(scene, "Take");
+  KFbxAnimStack* stack = KFbxFindAnimStack(scene, "Take");
+  auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
+  KString take("Take");
+  scene->ActiveAnimStackName.SetValue(&take, eKFbxString);
+  return layer;
+}
+
 // Keys (frame, value) on one channel of a property in the stack's first layer.
 void KeepKeys(KFbxProperty& property, KFbxAnimLayer* layer, const char* channel,
               const std::vector<std::pair<int, double>>& keys) {
@@ -276,11 +286,7 @@ protected:
     const double t[3] = {100, 50, 0}, c[3] = {60, 25, -10};
     parent->LclTranslation.SetValue(t, eKFbxVector);
     child->LclTranslation.SetValue(c, eKFbxVector);
-    KFbxCreateAnimStack(scene, "Take");
-    KFbxAnimStack* stack = KFbxFindAnimStack(scene, "Take");
-    auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
-    KString take("Take");
-    scene->ActiveAnimStackName.SetValue(&take, eKFbxString);
+    KFbxAnimLayer* layer = ActiveTakeLayer(scene);
     KeepKeys(parent->LclTranslation, layer, "X", {{0, 100}, {25, 180}});
     KeepKeys(parent->LclRotation, layer, "Y", {{0, 0}, {10, 70}, {25, 160}});
     KeepKeys(parent->LclRotation, layer, "Z", {{0, 20}, {25, -40}});
@@ -371,11 +377,7 @@ protected:
     const double t[3] = {10, 5, 0}, r[3] = {0, 30, 0};
     pivots->LclTranslation.SetValue(t, eKFbxVector);
     pivots->LclRotation.SetValue(r, eKFbxVector);
-    KFbxCreateAnimStack(scene, "Take");
-    KFbxAnimStack* stack = KFbxFindAnimStack(scene, "Take");
-    auto* layer = static_cast<KFbxAnimLayer*>(stack->GetMember(KFbxAnimLayer::ClassId(), 0));
-    KString take("Take");
-    scene->ActiveAnimStackName.SetValue(&take, eKFbxString);
+    KFbxAnimLayer* layer = ActiveTakeLayer(scene);
     KeepKeys(pivots->LclTranslation, layer, "X", {{0, 10}, {25, 18}});
     // The NURBS follows a bone by a skin and bulges by an animated blend
     // shape, which its mesh carries.
