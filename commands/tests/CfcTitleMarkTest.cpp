@@ -40,19 +40,13 @@ protected:
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     static QTemporaryDir work;
     editor_window_fixture::PrepareEditorWindowSettings(work.path());
-    window = std::make_unique<CfcApp>();
-    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
-    window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+    ASSERT_NO_FATAL_FAILURE(editor_window_fixture::ShowEditorWindowWithHandler(window, handler));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
     ASSERT_NE(controller, nullptr);
   }
   void TearDown() override {
     if (handler) handler->NewProject(false);
-    handler.reset();
-    window.reset();
-    IfcEditorTools::SetFactory({});
-    CfcViewTransition::Get().Stop();
+    editor_window_fixture::CloseEditorWindowWithHandler(window, handler);
   }
   // Two grey photos written to dir, loaded and saved as dir/name (after
   // `before` ran on the loaded photos), then opened: its path, empty when

@@ -209,20 +209,12 @@ protected:
     if (!HasDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     static QTemporaryDir work;
     editor_window_fixture::PrepareEditorWindowSettings(work.path());
-    window = std::make_unique<CfcApp>();
-    handler = std::make_unique<CfcCommandHandler>(window->GetEditorContext());
-    window->showNormal();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+    ASSERT_NO_FATAL_FAILURE(editor_window_fixture::ShowEditorWindowWithHandler(window, handler));
     controller = dynamic_cast<CfcToolController*>(window->GetEditorTools());
     kernel = window->GetKernel();
     db = kernel->Database();
   }
-  void TearDown() override {
-    handler.reset();
-    window.reset();
-    IfcEditorTools::SetFactory({});
-    CfcViewTransition::Get().Stop();
-  }
+  void TearDown() override { editor_window_fixture::CloseEditorWindowWithHandler(window, handler); }
   CsgLocator* AddPoint(const CdnVect3<double>& p, std::int32_t type = 2) {
     auto* point = new CdnLocator;
     point->SetPosition(p);

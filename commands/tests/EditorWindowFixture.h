@@ -4,6 +4,7 @@
 
 #include "QtTestSupport.h"
 
+#include "commands/CfcCommandHandler.h"
 #include "editor/CfcApp.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
@@ -92,6 +93,25 @@ inline void PrepareEditorWindowSettings(const QString& folder) {
   SetTestSetting(QStringLiteral("ADT_PREF"), QStringLiteral("PrefKernel/WorkingDir"), folder + QStringLiteral("/working"));
   KeepWebServicesLocal();
   zp::InstallEditorTools();
+}
+
+// The editor window made with the commands' handler on it, then shown.
+inline void ShowEditorWindowWithHandler(std::unique_ptr<zp::CfcApp>& window,
+                                        std::unique_ptr<zp::CfcCommandHandler>& handler) {
+  window = std::make_unique<zp::CfcApp>();
+  handler = std::make_unique<zp::CfcCommandHandler>(window->GetEditorContext());
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+}
+
+// The handler and the window gone, the editor's tools and view transition
+// with them.
+inline void CloseEditorWindowWithHandler(std::unique_ptr<zp::CfcApp>& window,
+                                         std::unique_ptr<zp::CfcCommandHandler>& handler) {
+  handler.reset();
+  window.reset();
+  zp::IfcEditorTools::SetFactory({});
+  zp::CfcViewTransition::Get().Stop();
 }
 
 // Answers the modal windows a test meets, every 50 ms, so that a failure
