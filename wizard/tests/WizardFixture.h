@@ -232,6 +232,19 @@ inline ::testing::AssertionResult SignInTheClient(const service_test::ServicePro
   return ::testing::AssertionSuccess();
 }
 
+#if defined(DN_LOCAL_BATCH_PROGRAM)
+// zp-service's arguments for the member on the data folder given (the
+// password in <root>/password), its jobs run by the batch program beside the
+// client.
+inline QStringList BatchProgramServiceArguments(const QString& data, const QString& root, const char* email) {
+  return {QStringLiteral("--port"),          QStringLiteral("0"),
+          QStringLiteral("--data"),          data,
+          QStringLiteral("--batch"),         QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
+          QStringLiteral("--member-email"),  QString::fromLatin1(email),
+          QStringLiteral("--password-file"), root + QStringLiteral("/password")};
+}
+#endif
+
 // A test of the wizard against zp-service in a folder of its own below the
 // test root (TMPDIR inside it), as the member with the e-mail address and
 // password given; the service stopped and TMPDIR given back at its end.

@@ -112,13 +112,9 @@ TEST_F(WizardServicePublish, OnePressPublishesOnceAndAHeldKeyPublishesNothingMor
   const QString root = TestRoot().path() + QStringLiteral("/service-publish");
   QDir(root).removeRecursively();
   m_savedTemp = UseTemporaryFolderIn(root);
-  const QString password = root + QStringLiteral("/password");
-  ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kPublishPassword) + "\n"));
-  ASSERT_TRUE(m_service.start(
-      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), root + QStringLiteral("/data"),
-       QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
-       QString::fromLatin1(kPublishEmail), QStringLiteral("--password-file"), password},
-      {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
+  ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/password"), QByteArray(kPublishPassword) + "\n"));
+  ASSERT_TRUE(m_service.start(BatchProgramServiceArguments(root + QStringLiteral("/data"), root, kPublishEmail),
+                              {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
       << m_service.output.toStdString() << m_service.errors.toStdString();
   m_started = true;
   PointClientAtMember(m_service, kPublishEmail, QStringLiteral("Ann"));

@@ -78,13 +78,9 @@ protected:
                              const std::function<QStringList(const QString&)>& makePhotos) {
     QDir(root).removeRecursively();
     m_savedTemp = UseTemporaryFolderIn(root);
-    const QString password = root + QStringLiteral("/password");
-    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kResultPassword) + "\n"));
-    ASSERT_TRUE(m_service.start(
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), root + QStringLiteral("/data"),
-         QStringLiteral("--batch"), QStringLiteral(DN_LOCAL_BATCH_PROGRAM), QStringLiteral("--member-email"),
-         QString::fromLatin1(kResultEmail), QStringLiteral("--password-file"), password},
-        {QStringLiteral("VEXHOLM_COLMAP=") + engine}))
+    ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/password"), QByteArray(kResultPassword) + "\n"));
+    ASSERT_TRUE(m_service.start(BatchProgramServiceArguments(root + QStringLiteral("/data"), root, kResultEmail),
+                                {QStringLiteral("VEXHOLM_COLMAP=") + engine}))
         << m_service.output.toStdString() << m_service.errors.toStdString();
     m_started = true;
 
