@@ -8,6 +8,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "webpanel/IJsInteropHost.h"
 #include "webpanel/jsinterop.h"
+#include "webpanel/tests/StubJsInteropHost.h"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +49,12 @@ QStringList CategoryPhotos(const QString& folder) {
 }
 
 // The editor's side of a publish: the project copy written, no mesh, no shots.
-class CategoryHost : public IJsInteropHost {
+class CategoryHost : public zp::webpanel::test::StubJsInteropHost {
 public:
-  QStringList ShotThumbnailPaths(int) override { return {}; }
   bool SaveProject(const QString& path) override {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("<project>") == 9;
   }
-  void OpenProject(const QString&) override {}
-  QString ChooseProjectSaveFile(const QString&) override { return {}; }
-  QString GetDownloadId() override { return {}; }
-  void SetDownloadId(const QString&) override {}
-  QString GetResultFolder() override { return {}; }
-  bool ExportSceneMeshObj(const QString&) override { return false; }
 };
 
 // The asset's record as the member of the session reads it.

@@ -5,6 +5,7 @@
 #include "webpanel/IJsInteropHost.h"
 #include "webpanel/form/fcBrowser.h"
 #include "webpanel/tests/BridgeFixture.h"
+#include "webpanel/tests/StubJsInteropHost.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -30,7 +31,7 @@ using namespace zp;
 namespace zp::inline webpanel::test {
 namespace {
 
-class PageHost : public IJsInteropHost {
+class PageHost : public StubJsInteropHost {
 public:
   QStringList ShotThumbnailPaths(int maxCount) override { return maxCount < 0 ? thumbs : thumbs.mid(0, maxCount); }
   bool SaveProject(const QString& path) override {
@@ -38,12 +39,6 @@ public:
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write("PROJECT") == 7;
   }
-  void OpenProject(const QString&) override {}
-  QString ChooseProjectSaveFile(const QString&) override { return {}; }
-  QString GetDownloadId() override { return {}; }
-  void SetDownloadId(const QString&) override {}
-  QString GetResultFolder() override { return {}; }
-  bool ExportSceneMeshObj(const QString&) override { return false; }
   QStringList thumbs;
   // Run inside each save of the project copy (as a request's loop would).
   std::function<void()> whileSaving;
