@@ -22,4 +22,4 @@ public:
   bool ExportSceneMeshObj(const QString&) override { return false; }
 };
 
-}  // namespace zp::inline webpanel::test
+}  // namespace zp::webpanel::test
