@@ -4,6 +4,7 @@
 // names or pivots). The OBJ, 3DS and DXF writers, which write surfaces as
 // triangles, rename for their formats and read textures from the layers,
 // leave the caller's scene as it was too.
+#include "KitTestMeshes.h"
 #include "interchange/animation/KFbxAnimCurve.h"
 #include "interchange/animation/KFbxAnimCurveNode.h"
 #include "interchange/animation/KFbxAnimDocument.h"
@@ -339,28 +340,14 @@ protected:
 
     // A pentagon and a hexagon sharing an edge, with UVs per control point.
     static const double kPoints[9][2] = {{0, 0}, {2, 0}, {3, 1}, {1, 2}, {-1, 1}, {4, 0}, {5, 1}, {5, 3}, {3, 3}};
-    static const std::vector<int> kPolygons[2] = {{0, 1, 2, 3, 4}, {1, 5, 6, 7, 8, 2}};
     auto polygons = [&](const char* name) {
-      KFbxMesh* mesh = KFbxMesh::Create(scene, name);
-      mesh->InitControlPoints(9);
-      for (int i = 0; i < 9; ++i)
-        mesh->SetControlPointAt(KFbxVector4(kPoints[i][0], kPoints[i][1], 0.25 * i, 1), i);
-      for (const std::vector<int>& polygon : kPolygons) {
-        mesh->BeginPolygon();
-        for (int corner : polygon)
-          mesh->AddPolygon(corner);
-        mesh->FinishPolygon();
-      }
-      mesh->CreateLayer();
-      KFbxLayerElementUV* uvs = KFbxLayerElementUV::Create(mesh, "default");
-      uvs->SetMappingMode(KFbxLayerElement::eByControlPoint);
-      uvs->SetReferenceMode(KFbxLayerElement::eDirect);
+      std::vector<KFbxVector4> points;
+      std::vector<KFbxVector2> uvs;
       for (int i = 0; i < 9; ++i) {
-        const KFbxVector2 uv(kPoints[i][0] / 5, kPoints[i][1] / 3);
-        uvs->GetDirectArray().Add(&uv, eKFbxVector2);
+        points.emplace_back(kPoints[i][0], kPoints[i][1], 0.25 * i, 1);
+        uvs.emplace_back(kPoints[i][0] / 5, kPoints[i][1] / 3);
       }
-      mesh->GetLayer(0)->SetUVs(uvs);
-      return mesh;
+      return KitPolygonMesh(scene, name, points, {{0, 1, 2, 3, 4}, {1, 5, 6, 7, 8, 2}}, uvs);
     };
     const std::string image = (mDir / "grain.png").string();
     std::ofstream(image, std::ios::binary) << "png";

@@ -1,6 +1,7 @@
 // The OBJ, 3DS and COLLADA writers on a textured material of a node whose
 // mesh has no material element: the written file still names the texture,
 // and the kit's reader gives it back on the material's diffuse channel.
+#include "KitTestMeshes.h"
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/formats/3ds/KFbx3dsReader.h"
 #include "interchange/formats/3ds/KFbx3dsWriter.h"
@@ -66,28 +67,16 @@ protected:
   KFbxScene* PaintedCube(const char* name) {
     static const double kCorners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    static const int kQuads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                     {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
     KFbxScene* scene = KFbxScene::Create(mManager, name);
-    KFbxMesh* mesh = KFbxMesh::Create(scene, "BoxMesh");
-    mesh->InitControlPoints(8);
-    for (int i = 0; i < 8; ++i)
-      mesh->SetControlPointAt(KFbxVector4(kCorners[i][0], kCorners[i][1], kCorners[i][2], 1.0), i);
-    for (const auto& quad : kQuads) {
-      mesh->BeginPolygon();
-      for (int corner : quad)
-        mesh->AddPolygon(corner);
-      mesh->FinishPolygon();
+    std::vector<KFbxVector4> points;
+    std::vector<KFbxVector2> uvs;
+    for (const auto& corner : kCorners) {
+      points.emplace_back(corner[0], corner[1], corner[2], 1.0);
+      uvs.emplace_back(corner[0], corner[1]);
     }
-    mesh->CreateLayer();
-    KFbxLayerElementUV* uvs = KFbxLayerElementUV::Create(mesh, "default");
-    uvs->SetMappingMode(KFbxLayerElement::eByControlPoint);
-    uvs->SetReferenceMode(KFbxLayerElement::eDirect);
-    for (int i = 0; i < 8; ++i) {
-      const KFbxVector2 uv(kCorners[i][0], kCorners[i][1]);
-      uvs->GetDirectArray().Add(&uv, eKFbxVector2);
-    }
-    mesh->GetLayer(0)->SetUVs(uvs);
+    KFbxMesh* mesh =
+        KitPolygonMesh(scene, "BoxMesh", points,
+                       {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}, uvs);
     KFbxNode* node = KFbxNode::Create(scene, "Box");
     node->SetNodeAttribute(mesh);
     scene->GetRootNode()->AddChild(node);
