@@ -5,6 +5,7 @@
 #include "webpanel/IJsInteropHost.h"
 #include "framework/tests/FolderLeavingNoRoom.h"
 #include "webpanel/tests/BridgeFixture.h"
+#include "webpanel/tests/StubJsInteropHost.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -23,15 +24,8 @@ using namespace zp;
 namespace zp::inline webpanel::test {
 namespace {
 
-class MeshOnlyHost : public IJsInteropHost {
+class MeshOnlyHost : public StubJsInteropHost {
 public:
-  QStringList ShotThumbnailPaths(int) override { return {}; }
-  bool SaveProject(const QString&) override { return false; }
-  void OpenProject(const QString&) override {}
-  QString ChooseProjectSaveFile(const QString&) override { return {}; }
-  QString GetDownloadId() override { return {}; }
-  void SetDownloadId(const QString&) override {}
-  QString GetResultFolder() override { return {}; }
   bool ExportSceneMeshObj(const QString& path) override {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write("v 0 0 0\n") > 0;
