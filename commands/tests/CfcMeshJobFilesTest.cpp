@@ -170,10 +170,13 @@ TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
 
   // Quit asks to save it (the question cancelled: the program goes on).
   int asked = 0;
-  QTimer::singleShot(0, [&] {
+  // Tied to this test: when no box comes, the answer is never given later,
+  // in another test's box.
+  QObject answerScope;
+  QTimer::singleShot(0, &answerScope, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       ++asked;
-      box->button(QMessageBox::Cancel)->click();
+      if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) cancel->click();
     }
   });
   EXPECT_TRUE(handler->AskSaveChanges());
@@ -219,10 +222,13 @@ TEST_F(MeshJobFiles, AResultThatDoesNotOpenLeavesNoPendingProject) {
   EXPECT_FALSE(db->IsModified());
   EXPECT_TRUE(handler->GetPendingProject().isEmpty()) << handler->GetPendingProject().toStdString();
   int asked = 0;
-  QTimer::singleShot(0, [&] {
+  // Tied to this test: when no box comes, the answer is never given later,
+  // in another test's box.
+  QObject answerScope;
+  QTimer::singleShot(0, &answerScope, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       ++asked;
-      box->button(QMessageBox::Cancel)->click();
+      if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) cancel->click();
     }
   });
   EXPECT_FALSE(handler->AskSaveChanges());
