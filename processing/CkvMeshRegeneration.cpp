@@ -56,7 +56,9 @@ std::unique_ptr<QProgressDialog> CkvVexholmWebBlackBox::MakeAddingImagesDialog(i
 }
 
 bool CkvVexholmWebBlackBox::AddImages(QString& taveloreId, const QString& sceneName, int meshQuality, int maxPixels,
-                                      const QString& referenceId, int useBox, const QString& box) {
+                                      const QString& referenceId, int useBox, const QString& box,
+                                      QString* limitRefusal) {
+  if (limitRefusal) limitRefusal->clear();
   jsinterop* bridge = GetProcessingBridge();
   CdnDatabase* database = GetProcessingDatabase();
   if (!bridge || !database) return false;
@@ -67,6 +69,10 @@ bool CkvVexholmWebBlackBox::AddImages(QString& taveloreId, const QString& sceneN
   };
   taveloreId = bridge->CreateTaveloreFromReference(sceneName, meshQuality, referenceId, useBox != 0, box);
   if (taveloreId.isEmpty()) return false;
+  // Whether the storage still holds each photo: a store replaced since the
+  // capture was sent holds none, and a tavelore of keys it lacks fails.
+  if (!m_storage) OpenStorageConnection(*bridge);
+  QTemporaryDir uploadFolder(bridge->GetTempFolder() + QStringLiteral("/upload-XXXXXX"));
   int handled = 0;
   for (shots.First(); !shots.IsDone(); shots.Next()) {
     CdnShot* shot = shots.Current();
@@ -74,12 +80,47 @@ bool CkvVexholmWebBlackBox::AddImages(QString& taveloreId, const QString& sceneN
     label(tr("Adding image... ") + PhotoBaseName(shot));
     const QString path = ShotPhotoFile(shot);
     const QString key = MakeImageKey(path, maxPixels);
-    bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, shot->GetWidth(), shot->GetHeight(),
-                      QFileInfo(path).fileName());
+    if (m_storage && !m_storage->ObjectExists(key.toUtf8().toStdString())) {
+      QString storageRefusal;
+      if (!UploadAndRegisterShot(*bridge, shot, taveloreId, maxPixels,
+                                 uploadFolder.isValid() ? uploadFolder.path() : QString(), storageRefusal)) {
+        if (limitRefusal) *limitRefusal = storageRefusal;
+        if (dialog) dialog->close();
+        return false;
+      }
+    } else {
+      bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, shot->GetWidth(), shot->GetHeight(),
+                        QFileInfo(path).fileName());
+    }
     ++handled;
     if (dialog) dialog->setValue(handled);
   }
   if (dialog) dialog->close();
+  return true;
+}
+
+bool CkvVexholmWebBlackBox::UploadAndRegisterShot(jsinterop& bridge, CdnShot* shot, const QString& taveloreId,
+                                                  int maxPixels, const QString& folder, QString& storageRefusal) {
+  storageRefusal.clear();
+  const QString path = ShotPhotoFile(shot);
+  int width = 0, height = 0;
+  QString copy = folder.isEmpty() ? QString() : PrepareImage(shot, folder, maxPixels, width, height);
+  if (copy.isEmpty()) {
+    copy = path;
+    width = shot->GetWidth();
+    height = shot->GetHeight();
+  }
+  const QString copyKey = MakeImageKey(copy, maxPixels);
+  const int result = UploadImage(copy, copyKey, false, true, taveloreId, bridge.GetMemberID(), "image", 0, nullptr, 3,
+                                 false, &storageRefusal);
+  bridge.Log((result == cloud::kTransferDone ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
+                                             : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
+             copy);
+  if (!storageRefusal.isEmpty()) {
+    bridge.Log(QStringLiteral("Image refused by the storage: ") + storageRefusal);
+    return false;
+  }
+  bridge.AddImages(taveloreId, JoinPathSegments(copyKey, true), 0, width, height, QFileInfo(copy).fileName());
   return true;
 }
 
@@ -99,7 +140,6 @@ bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sce
 
   // The prepared copies go to a private folder, removed with them at the end.
   QTemporaryDir uploadFolder(bridge->GetTempFolder() + QStringLiteral("/upload-XXXXXX"));
-  const QString userId = bridge->GetMemberID();
   int handled = 0;
   for (shots.First(); !shots.IsDone(); shots.Next()) {
     CdnShot* shot = shots.Current();
@@ -110,28 +150,13 @@ bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sce
     const bool registered = bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, shot->GetWidth(),
                                               shot->GetHeight(), QFileInfo(path).fileName());
     if (!registered) {
-      int width = 0, height = 0;
-      QString copy =
-          uploadFolder.isValid() ? PrepareImage(shot, uploadFolder.path(), maxPixels, width, height) : QString();
-      if (copy.isEmpty()) {
-        copy = path;
-        width = shot->GetWidth();
-        height = shot->GetHeight();
-      }
-      const QString copyKey = MakeImageKey(copy, maxPixels);
       QString storageRefusal;
-      const int result =
-          UploadImage(copy, copyKey, false, true, taveloreId, userId, "image", 0, nullptr, 3, false, &storageRefusal);
-      bridge->Log((result == cloud::kTransferDone ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
-                                                  : QStringLiteral("Image uploaded to Amazon Failed. Filename : ")) +
-                  copy);
-      if (!storageRefusal.isEmpty()) {
-        bridge->Log(QStringLiteral("Image refused by the storage: ") + storageRefusal);
+      if (!UploadAndRegisterShot(*bridge, shot, taveloreId, maxPixels,
+                                 uploadFolder.isValid() ? uploadFolder.path() : QString(), storageRefusal)) {
         if (limitRefusal) *limitRefusal = storageRefusal;
         if (dialog) dialog->close();
         return false;
       }
-      bridge->AddImages(taveloreId, JoinPathSegments(copyKey, true), 0, width, height, QFileInfo(copy).fileName());
     }
     ++handled;
     if (dialog) dialog->setValue(handled);
@@ -254,7 +279,12 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
     if (taveloreId.isEmpty()) {
       // A tavelore made from the photos names no asset.
       linked = false;
-      AddImages(taveloreId, captureName, meshQuality, maxPixels, QString(), useBox, meshBox);
+      QString storageRefusal;
+      if (!AddImages(taveloreId, captureName, meshQuality, maxPixels, QString(), useBox, meshBox, &storageRefusal) &&
+          !storageRefusal.isEmpty()) {
+        refusal = storageRefusal;
+        return fail();
+      }
     }
   }
   if (taveloreId.isEmpty()) return fail();

@@ -240,9 +240,12 @@ public:
   // the processing started, -1 on failure (problem 16).
   int RegenerateMesh(const QString& captureName, int meshQuality, int useBox, const QString& meshBox, int maxPixels);
   // A tavelore without upload: every available photo registered under its
-  // own file's key. False when the service gave no tavelore id.
+  // own file's key. A photo the storage does not hold (its store replaced
+  // since the capture was sent) is uploaded first, as UploadImages does.
+  // False when the service gave no tavelore id, or when the storage refused
+  // a photo for a member's limit (its reason in a given limitRefusal).
   bool AddImages(QString& taveloreId, const QString& sceneName, int meshQuality, int maxPixels,
-                 const QString& referenceId, int useBox, const QString& box);
+                 const QString& referenceId, int useBox, const QString& box, QString* limitRefusal = nullptr);
   // As AddImages with a completion call-back; a photo whose registration is
   // refused is uploaded (prepared to the size limit) and registered again.
   // A photo the storage refuses for a member's limit ends it: false, with
@@ -369,6 +372,12 @@ private:
   // client and the project forget it. The id is taken by value: it may be
   // the client's own, which this clears.
   void DropMadeAsset(jsinterop& bridge, QString assetId);
+  // Uploads the shot's photo (a copy prepared to the size limit in folder,
+  // else the photo itself) and registers it with the tavelore. False with
+  // the storage's reason in storageRefusal when the storage refused it for a
+  // member's limit.
+  bool UploadAndRegisterShot(jsinterop& bridge, CdnShot* shot, const QString& taveloreId, int maxPixels,
+                             const QString& folder, QString& storageRefusal);
   // The window-modal "Adding Images..." dialog centred over the wizard.
   std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
   int ResubmitSteps(const QString& captureName, int maxPixels, QStringList* savedFiles,

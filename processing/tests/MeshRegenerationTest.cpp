@@ -133,16 +133,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeshRegenerationAssetTest, ::testing::ValuesIn(k
                            return std::string(info.param.name);
                          });
 
-TEST_F(MeshRegenerationTest, NoTaveloreForTheReferenceRegistersThePhotosWithoutUpload) {
+// No tavelore for the reference: the photos are registered with a tavelore
+// made from them. Those the storage does not hold (a store replaced since
+// the capture was sent) are uploaded first; the next time they are held and
+// only registered.
+TEST_F(MeshRegenerationTest, NoTaveloreForTheReferenceRegistersThePhotosUploadingThoseNotStored) {
   signIn();
   web.inject(RegenerationFault("POST /3.1/API/tavelore", 1, 500));
   ASSERT_EQ(regenerate(), 1) << logText().toStdString();
   const auto made = creations();
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(field(made[1], "refPID"), "");
-  EXPECT_EQ(RequestKinds(relayLog->entries()), (std::vector<std::string>{"tavelore", "tavelore", "register", "register",
-                                                                         "register", "credentials", "process"}));
+  EXPECT_EQ(RequestKinds(relayLog->entries()),
+            (std::vector<std::string>{"tavelore", "tavelore", "credentials", "upload", "register", "upload", "register",
+                                      "upload", "register", "process"}));
   EXPECT_EQ(database->GetProjectId().ToQString(), client->m_currentTaveloreId);
+  EXPECT_TRUE(problems.isEmpty());
+
+  const std::size_t before = RequestKinds(relayLog->entries()).size();
+  web.inject(RegenerationFault("POST /3.1/API/tavelore", 1, 500));
+  ASSERT_EQ(regenerate(), 1) << logText().toStdString();
+  const auto kinds = RequestKinds(relayLog->entries());
+  EXPECT_EQ(std::vector<std::string>(kinds.begin() + static_cast<std::ptrdiff_t>(before), kinds.end()),
+            (std::vector<std::string>{"tavelore", "tavelore", "register", "register", "register", "process"}));
 }
 
 TEST_F(MeshRegenerationTest, RefusedProcessingFallsBackToAPhotoTavelore) {

@@ -720,8 +720,8 @@ TEST_F(ServiceProgramTest, ACaptureRefusedAtItsStartLeavesNoAsset) {
 // A new mesh of a capture the service no longer knows (its tavelore is not
 // the member's, and the reopened project holds no asset): the tavelore made
 // from the photos names no asset, so the asset made for the new mesh is
-// deleted again instead of being listed as computed for good; the job's
-// failure (its photos are not in the storage) is said to the client.
+// deleted again instead of being listed as computed for good; the photos,
+// which the storage does not hold, are sent first, and the job computes.
 TEST_F(ServiceProgramTest, ANewMeshComputedFromThePhotosLeavesNoAssetBeingComputed) {
   ServiceProcess service;
   ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
@@ -737,7 +737,8 @@ TEST_F(ServiceProgramTest, ANewMeshComputedFromThePhotosLeavesNoAssetBeingComput
   EXPECT_TRUE(session->client->m_currentAssetId.isEmpty());
   EXPECT_TRUE(listedAssets().empty());
   ASSERT_TRUE(session->waitForTheJob(30000)) << service.output.toStdString();
-  EXPECT_EQ(session->errors.size(), 1);
+  EXPECT_EQ(session->errors.size(), 0) << service.output.toStdString();
+  EXPECT_EQ(session->finished.size(), 1) << service.output.toStdString();
   EXPECT_TRUE(listedAssets().empty());
   session.reset();
   EXPECT_EQ(service.stop(), 0);
