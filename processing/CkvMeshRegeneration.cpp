@@ -81,10 +81,7 @@ bool CkvVexholmWebBlackBox::AddImages(QString& taveloreId, const QString& sceneN
     const QString path = ShotPhotoFile(shot);
     const QString key = MakeImageKey(path, maxPixels);
     if (m_storage && !m_storage->ObjectExists(key.toUtf8().toStdString())) {
-      QString storageRefusal;
-      if (!UploadAndRegisterShot(*bridge, shot, taveloreId, maxPixels,
-                                 uploadFolder.isValid() ? uploadFolder.path() : QString(), storageRefusal)) {
-        if (limitRefusal) *limitRefusal = storageRefusal;
+      if (!UploadAndRegisterShot(*bridge, shot, taveloreId, maxPixels, uploadFolder, limitRefusal)) {
         if (dialog) dialog->close();
         return false;
       }
@@ -100,17 +97,17 @@ bool CkvVexholmWebBlackBox::AddImages(QString& taveloreId, const QString& sceneN
 }
 
 bool CkvVexholmWebBlackBox::UploadAndRegisterShot(jsinterop& bridge, CdnShot* shot, const QString& taveloreId,
-                                                  int maxPixels, const QString& folder, QString& storageRefusal) {
-  storageRefusal.clear();
+                                                  int maxPixels, const QTemporaryDir& folder, QString* limitRefusal) {
   const QString path = ShotPhotoFile(shot);
   int width = 0, height = 0;
-  QString copy = folder.isEmpty() ? QString() : PrepareImage(shot, folder, maxPixels, width, height);
+  QString copy = folder.isValid() ? PrepareImage(shot, folder.path(), maxPixels, width, height) : QString();
   if (copy.isEmpty()) {
     copy = path;
     width = shot->GetWidth();
     height = shot->GetHeight();
   }
   const QString copyKey = MakeImageKey(copy, maxPixels);
+  QString storageRefusal;
   const int result = UploadImage(copy, copyKey, false, true, taveloreId, bridge.GetMemberID(), "image", 0, nullptr, 3,
                                  false, &storageRefusal);
   bridge.Log((result == cloud::kTransferDone ? QStringLiteral("Image uploaded to Amazon Successfully. Filename : ")
@@ -118,6 +115,7 @@ bool CkvVexholmWebBlackBox::UploadAndRegisterShot(jsinterop& bridge, CdnShot* sh
              copy);
   if (!storageRefusal.isEmpty()) {
     bridge.Log(QStringLiteral("Image refused by the storage: ") + storageRefusal);
+    if (limitRefusal) *limitRefusal = storageRefusal;
     return false;
   }
   bridge.AddImages(taveloreId, JoinPathSegments(copyKey, true), 0, width, height, QFileInfo(copy).fileName());
@@ -150,10 +148,7 @@ bool CkvVexholmWebBlackBox::UploadImages(QString& taveloreId, const QString& sce
     const bool registered = bridge->AddImages(taveloreId, JoinPathSegments(key, true), 0, shot->GetWidth(),
                                               shot->GetHeight(), QFileInfo(path).fileName());
     if (!registered) {
-      QString storageRefusal;
-      if (!UploadAndRegisterShot(*bridge, shot, taveloreId, maxPixels,
-                                 uploadFolder.isValid() ? uploadFolder.path() : QString(), storageRefusal)) {
-        if (limitRefusal) *limitRefusal = storageRefusal;
+      if (!UploadAndRegisterShot(*bridge, shot, taveloreId, maxPixels, uploadFolder, limitRefusal)) {
         if (dialog) dialog->close();
         return false;
       }

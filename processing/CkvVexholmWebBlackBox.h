@@ -50,6 +50,7 @@
 #include <string>
 
 class QProgressDialog;
+class QTemporaryDir;
 class QThread;
 class QTimer;
 
@@ -374,10 +375,10 @@ private:
   void DropMadeAsset(jsinterop& bridge, QString assetId);
   // Uploads the shot's photo (a copy prepared to the size limit in folder,
   // else the photo itself) and registers it with the tavelore. False with
-  // the storage's reason in storageRefusal when the storage refused it for a
-  // member's limit.
+  // the storage's reason in a given limitRefusal when the storage refused it
+  // for a member's limit.
   bool UploadAndRegisterShot(jsinterop& bridge, CdnShot* shot, const QString& taveloreId, int maxPixels,
-                             const QString& folder, QString& storageRefusal);
+                             const QTemporaryDir& folder, QString* limitRefusal);
   // The window-modal "Adding Images..." dialog centred over the wizard.
   std::unique_ptr<QProgressDialog> MakeAddingImagesDialog(int shotCount);
   int ResubmitSteps(const QString& captureName, int maxPixels, QStringList* savedFiles,
