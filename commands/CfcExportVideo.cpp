@@ -204,7 +204,9 @@ void CfcExportVideo::Init() {
   binding->Bind(m_pWidthSpinBox, CdnAnimationKernel::kWidthItem);
   binding->Bind(m_pHeightSpinBox, CdnAnimationKernel::kHeightItem);
   binding->Bind(m_pFrameRateSpinBox, CdnAnimationKernel::kFrameRateItem);
-  if (firstOpening) {
+  // A remembered folder that can no longer be written is chosen anew, as at
+  // the first opening.
+  if (firstOpening || !VideoFolderWritable(QFileInfo(FullPath()).absolutePath())) {
     firstOpening = false;
     CfcEditorKernel* kernel = renderer ? renderer->Editor().Kernel() : nullptr;
     const QString folder = VideoFirstFolder(kernel ? kernel->GetDocumentName().ToQString() : QString());

@@ -363,10 +363,12 @@ TEST_F(MovieWindow, VideoDialogPresetsNamesAndFirstOpening) {
     EXPECT_FALSE(dialog.m_pFormatHelp->text().isEmpty());
     EXPECT_EQ(dialog.m_pFrameRateSpinBox->value(), 29.0);
   }
-  // Later openings keep the kernel's path.
-  animation->outputPath = CdnString(u"/elsewhere/clip.avi");
+  // Later openings keep the kernel's path while its folder can be written.
+  const QString elsewhere = work.path() + QStringLiteral("/elsewhere/clip.avi");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+  animation->outputPath = CdnString(elsewhere);
   CfcExportVideo again(&renderer, window.get());
-  EXPECT_EQ(animation->outputPath.ToQString(), QStringLiteral("/elsewhere/clip.avi"));
+  EXPECT_EQ(animation->outputPath.ToQString(), elsewhere);
 }
 
 // With no folder remembered for images, the first opening proposes the
@@ -481,7 +483,8 @@ private:
 
 // The first opening's folder is one the user can write: the photos' folder
 // (remembered under "Images") when it can be written, else the project's,
-// else the user's videos folder; a render into a folder that cannot be
+// else the user's videos folder, and so is a later opening's when the folder
+// it remembered can no longer be written; a render into a folder that cannot be
 // written says so after the error's text, with the path, and leaves nothing
 // there. File rights as an ordinary user's (the user "nobody" when the tests
 // run as root).
@@ -510,18 +513,23 @@ TEST_F(MovieWindow, VideoDialogProposesAWritableFolderAndSaysWhyARenderFailed) {
   const struct {
     const char* name;
     QString images, document, proposed;
+    QString remembered = QString();
   } cases[] = {{"the photos' folder", writable, project + QStringLiteral("/scene.3dp"), writable},
                {"the project's folder", photos, project + QStringLiteral("/scene.3dp"), project},
                {"the videos folder", photos, locked + QStringLiteral("/scene.3dp"), videos},
-               {"the videos folder, no project", photos, QString(), videos}};
+               {"the videos folder, no project", photos, QString(), videos},
+               {"a remembered folder no longer writable", writable, project + QStringLiteral("/scene.3dp"), writable,
+                locked},
+               {"a remembered folder still writable", writable, QString(), project, project}};
   {
     test_rights::AsUnprivilegedUser user;
     ASSERT_EQ(user.Failure(), std::string());
     for (const auto& c : cases) {
       SetDefaultFolder(QStringLiteral("Images"), c.images);
       kernel.SetDocumentName(CdnString(c.document));
-      animation->outputPath = CdnString(u"/Untitled.avi");
-      CfcExportVideo::firstOpening = true;
+      animation->outputPath =
+          CdnString(c.remembered.isEmpty() ? QStringLiteral("/Untitled.avi") : c.remembered + QStringLiteral("/Untitled.avi"));
+      CfcExportVideo::firstOpening = c.remembered.isEmpty();
       CfcExportVideo dialog(&renderer, window.get());
       EXPECT_EQ(animation->outputPath.ToQString().toStdString(),
                 QString(c.proposed + QStringLiteral("/Untitled.avi")).toStdString())
