@@ -4,6 +4,7 @@
 #include "database/elements/CdnDatabase.h"
 #include "kernel/tools/CfckToolProperties.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
@@ -402,7 +403,10 @@ void CfcSnapEvent::ChooseTarget(CsgDrawContext* ctx, const std::vector<Candidate
   const double bias = ctx->GetSnappingTolerance() / 50.0;
   for (const Candidate& c : candidates) {
     const double distance = (c.point - reference).Length();
-    if (distance < best - bias) {
+    // A user's point is drawn over every surface: a pick on its marker takes
+    // it, even when a surface lies in front of it.
+    const bool drawnOnTop = c.kind == kLocators && IsLocatorDrawnOverSurfaces(ctx, c.entityId);
+    if (drawnOnTop || distance < best - bias) {
       m_target.point = c.point;
       m_target.entityId = c.entityId;
       m_target.kind = c.kind;
@@ -411,6 +415,14 @@ void CfcSnapEvent::ChooseTarget(CsgDrawContext* ctx, const std::vector<Candidate
       best = distance;
     }
   }
+}
+
+bool CfcSnapEvent::IsLocatorDrawnOverSurfaces(const CsgDrawContext* ctx, std::int32_t entityId) {
+  if (!ctx || !ctx->GetDrawLocators() || !ctx->GetDrawManualLocators()) return false;
+  CsgScene* scene = GetScene();
+  CdnDatabase* db = scene ? scene->GetDatabase() : nullptr;
+  auto* node = db ? dynamic_cast<const CsgLocator*>(db->GetEntity(entityId)) : nullptr;
+  return node && !node->IsAutoLocator();
 }
 
 bool CfcSnapEvent::TargetEdgeLine(Vec& origin, Vec& direction) const {

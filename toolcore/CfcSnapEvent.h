@@ -269,6 +269,8 @@ private:
   void CollectCandidates(const CdnVect2<int>& window, CsgDrawContext* ctx, CsgTransformed* node,
                          const std::vector<const CsgTransformed*>& excluded, std::vector<Candidate>& out);
   void ChooseTarget(CsgDrawContext* ctx, const std::vector<Candidate>& candidates);
+  // A user-made point whose marker the view draws over the surfaces.
+  static bool IsLocatorDrawnOverSurfaces(const CsgDrawContext* ctx, std::int32_t entityId);
   void SnapTargetToDistance();
   void ApplyCenterSnap(CsgDrawContext* ctx);
   bool SnapToAnchors(const CdnVect2<int>& window, CsgDrawContext* ctx);

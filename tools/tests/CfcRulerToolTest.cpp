@@ -23,6 +23,7 @@
 #include "tools/CfcReferenceDistanceTool.h"
 #include "editor/CfcScene.h"
 #include "tools/CfcRulerTool.h"
+#include "tools/CfcSelectTool.h"
 #include "tools/CfcToolController.h"
 #include "tools/CfcTools.h"
 #include "toolcore/CfcViewTransition.h"
@@ -221,6 +222,64 @@ TEST_F(RulerBoxScene, TheEmptySpaceNoticeFitsTheStripBesideTheWebPanel) {
   EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
   EXPECT_TRUE(longer.startsWith(text.chopped(1))) << "cut at the end only: " << text.toStdString();
   EXPECT_TRUE(detail.isEmpty());
+}
+
+// A point inside the cube lies behind its front faces, its marker drawn over
+// them (away from the axis lines through the first end). A user's point is
+// taken where its marker is drawn; an automatic one (drawn among the
+// surfaces) and a user's point whose markers are not shown leave the end on
+// the surface in front. The label says which.
+TEST_F(RulerBoxScene, AnEndOnAMarkerDrawnOverTheSurfaceTakesThePoint) {
+  CsgDrawContext* ctx = view->GetDrawContext();
+  const bool manual = ctx->GetDrawManualLocators(), automatic = ctx->GetDrawAutoLocators();
+  ASSERT_TRUE(ctx->GetDrawLocators());
+  struct Case {
+    RV point;
+    bool automaticPoint, drawManual;
+    bool takesPoint;
+    const char* label;
+  } cases[] = {{{0.3, -0.3, -0.3}, false, true, true, " [point] "},
+               {{-0.35, -0.35, 0.0}, true, true, false, " [edge] "},
+               {{-0.3, -0.3, 0.3}, false, false, false, " [edge] "}};
+  const RV corner(0.5, 0.5, 0.5);
+  std::size_t made = 0;
+  for (const Case& c : cases) {
+    CsgLocator* point = AddLocatorAt(c.point);
+    if (c.automaticPoint) point->GetLocator()->type = 1;
+    ctx->SetDrawAutoLocators(true);
+    ctx->SetDrawManualLocators(c.drawManual);
+    CfcRulerTool* ruler = StartDistanceRuler();
+    ASSERT_NE(ruler, nullptr);
+    MouseMove(view, At(corner) + QPoint(3, 3));
+    Click(At(corner));
+    ASSERT_EQ(ruler->GetPointIndex(), 1);
+    MouseMove(view, At(c.point) + QPoint(2, 0));
+    Click(At(c.point));
+    EXPECT_EQ(CfcSnapEvent::GetLastLabel().ToUtf8(), std::string(c.label)) << c.point;
+    const std::vector<CsgDistanceRuler*> rulers = Entities<CsgDistanceRuler>();
+    ASSERT_EQ(rulers.size(), ++made) << c.point;
+    CsgDistanceRuler* measure = nullptr;
+    for (CsgDistanceRuler* r : rulers)
+      if ((r->PointToWorld(r->GetFirstPoint()) - corner).Length() < 1e-9 &&
+          r->GetId() > (measure ? measure->GetId() : 0))
+        measure = r;
+    ASSERT_NE(measure, nullptr);
+    const RV end = measure->PointToWorld(measure->GetSecondPoint());
+    if (c.takesPoint) {
+      EXPECT_NEAR((end - c.point).Length(), 0.0, 1e-9) << c.point;
+      EXPECT_NEAR(measure->GetDistance(), (c.point - corner).Length(), 1e-9);
+    } else {
+      // On a face of the cube, in front of the point.
+      const double onFace = std::max({std::fabs(end.x), std::fabs(end.y), std::fabs(end.z)});
+      EXPECT_NEAR(onFace, 0.5, 1e-6) << c.point;
+      const RV eye = view->GetCamera()->PointToWorld({0, 0, 0});
+      EXPECT_LT((end - eye).Length(), (c.point - eye).Length()) << c.point;
+    }
+    controller->SelectToolByType(typeid(CfcSelectTool));
+    point->SetShown(false);
+  }
+  ctx->SetDrawManualLocators(manual);
+  ctx->SetDrawAutoLocators(automatic);
 }
 
 TEST_F(RulerBoxScene, ReturnWhileEditingASceneRulerKeepsIt) {
