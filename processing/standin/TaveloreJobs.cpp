@@ -365,8 +365,9 @@ void TaveloreJobs::taveloreCreated(const std::string& id,
   std::lock_guard lock(mutex_);
   Job job;
   // The first of a key's values counts, as for the service's checks.
-  bool referenced = false, boxed = false;
+  bool referenced = false, boxed = false, called = false;
   for (const auto& [key, value] : pairs) {
+    if (key == "callback") called = true;
     if (key == "refPID" && !std::exchange(referenced, true)) job.reference = value;
     if (key == "meshbbox" && !std::exchange(boxed, true)) job.meshBox = value;
     if (key != "meshquality") continue;
@@ -374,6 +375,7 @@ void TaveloreJobs::taveloreCreated(const std::string& id,
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
     if (ec == std::errc() && end == value.data() + value.size() && level >= 1 && level <= 9) job.meshQuality = level;
   }
+  job.firstCapture = called && !referenced;
   jobs_[id] = std::move(job);
 }
 
@@ -859,15 +861,16 @@ std::string TaveloreJobs::process(const std::string& id, const Job& job, bool* c
                                      "--output",       project.string(), "--infile",
                                      project.string(), "--progress",     status.string(),
                                      "--fkp"};
-  // A regeneration computes the mesh at the quality it asks for, inside the
-  // box it gives (the batch program refuses a box that is not one); a
-  // capture's first result, and a resubmission's, is a draft of the whole.
-  const bool regeneration = job.images.empty() && job.source.storedName.empty();
-  if (regeneration && job.meshQuality > 0) {
+  // A new mesh, a regeneration or one made from the photos sent again,
+  // computes the mesh at the quality it asks for, inside the box it gives (the
+  // batch program refuses a box that is not one); a capture's first result,
+  // and a resubmission's, is a draft of the whole.
+  const bool newMesh = !job.firstCapture && job.source.storedName.empty();
+  if (newMesh && job.meshQuality > 0) {
     arguments.push_back("--meshquality");
     arguments.push_back(std::to_string(job.meshQuality));
   }
-  if (regeneration && !job.meshBox.empty()) {
+  if (newMesh && !job.meshBox.empty()) {
     arguments.push_back("--meshbbox");
     arguments.push_back(job.meshBox);
   }

@@ -124,6 +124,10 @@ private:
     std::string member;
     int meshQuality = 0;                     // "meshquality" of the creation, 1 to 9; 0 when none
     std::string meshBox;                     // "meshbbox": x0,y0,z0,x1,y1,z1; empty for the whole mesh
+    // A capture's first tavelore: created for an asset ("callback") without
+    // naming a reference ("refPID", which every other request with a callback
+    // carries, if empty); its mesh is a draft whatever quality it names.
+    bool firstCapture = false;
     std::string reason;
     pid_t child = -1;
     pid_t adopted = -1;  // a batch program an earlier run of the service started

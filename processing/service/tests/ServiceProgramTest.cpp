@@ -721,10 +721,13 @@ TEST_F(ServiceProgramTest, ACaptureRefusedAtItsStartLeavesNoAsset) {
 // the member's, and the reopened project holds no asset): the tavelore made
 // from the photos names no asset, so the asset made for the new mesh is
 // deleted again instead of being listed as computed for good; the photos,
-// which the storage does not hold, are sent first, and the job computes.
+// which the storage does not hold, are sent first, and the job computes the
+// mesh at the quality chosen, inside the box given, not as a draft.
 TEST_F(ServiceProgramTest, ANewMeshComputedFromThePhotosLeavesNoAssetBeingComputed) {
+  const QString record = folder.path() + QStringLiteral("/batch-arguments.txt");
   ServiceProcess service;
-  ASSERT_TRUE(service.start(serviceArguments())) << service.errors.toStdString();
+  ASSERT_TRUE(service.start(serviceArguments(), {QStringLiteral("FAKE_BATCH_RECORD=") + record}))
+      << service.errors.toStdString();
   makeClient(service);
   CkvProcessingPorts ports = GetProcessingPorts();
   ports.saveProject = [] {};
@@ -732,7 +735,8 @@ TEST_F(ServiceProgramTest, ANewMeshComputedFromThePhotosLeavesNoAssetBeingComput
   addPhotos(2);
   session->database->SetProjectId(CdnString(QStringLiteral("T987654")));
   session->database->SetAssetId(CdnString());
-  ASSERT_EQ(session->client->RegenerateMesh(QStringLiteral("Lion"), 5, 0, QString(), 6000000), 1)
+  const QString box = QStringLiteral("-1.000000,-1.000000,-1.000000,2.000000,1.000000,0.700000");
+  ASSERT_EQ(session->client->RegenerateMesh(QStringLiteral("Lion"), 8, 1, box, 6000000), 1)
       << service.output.toStdString();
   EXPECT_TRUE(session->client->m_currentAssetId.isEmpty());
   EXPECT_TRUE(listedAssets().empty());
@@ -740,6 +744,12 @@ TEST_F(ServiceProgramTest, ANewMeshComputedFromThePhotosLeavesNoAssetBeingComput
   EXPECT_EQ(session->errors.size(), 0) << service.output.toStdString();
   EXPECT_EQ(session->finished.size(), 1) << service.output.toStdString();
   EXPECT_TRUE(listedAssets().empty());
+  const QStringList arguments = QString::fromUtf8(ServiceReadFile(record)).split(QLatin1Char('\n'));
+  const qsizetype quality = arguments.indexOf(QStringLiteral("--meshquality"));
+  ASSERT_NE(quality, -1) << arguments.join(' ').toStdString();
+  EXPECT_EQ(arguments.value(quality + 1), QStringLiteral("8")) << arguments.join(' ').toStdString();
+  EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--meshbbox")) + 1), box)
+      << arguments.join(' ').toStdString();
   session.reset();
   EXPECT_EQ(service.stop(), 0);
 }
