@@ -31,6 +31,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -42,10 +43,12 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QIcon>
 #include <QtGui/QMoveEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QGridLayout>
@@ -80,6 +83,57 @@ constexpr CdnVersionRecord kDefaultVersion{2009, 0, 1, 19113};
 constexpr int kDockWidth = 535;
 // The narrowest the web panel gets to make room for the floating tool bar.
 constexpr int kNarrowestDock = 200;
+
+// The start-up picture with the product's name and version over its dark
+// part; the band below it takes the start-up's steps.
+QPixmap StartupSplashPicture() {
+  QImage image = QImage(QStringLiteral(":/ui/init_splash.png")).convertToFormat(QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setPixelSize(40);
+  font.setBold(true);
+  painter.setFont(font);
+  const QRect upper(0, 0, image.width(), image.height() * 6 / 10);
+  painter.drawText(upper, Qt::AlignHCenter | Qt::AlignBottom, CdnApplication::GetProductName().ToQString());
+  font.setPixelSize(15);
+  font.setBold(false);
+  painter.setFont(font);
+  const QRect below(0, upper.bottom() + 8, image.width(), 24);
+  painter.drawText(below, Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("Version ") + QLatin1String(CfcApp::kVersionText));
+  painter.end();
+  return QPixmap::fromImage(image);
+}
+
+// What the start-up is doing, on the splash's band, painted at once.
+void ShowStartupStep(QSplashScreen* splash, const QString& text) {
+  if (splash && splash->isVisible()) splash->showMessage(text, Qt::AlignHCenter | Qt::AlignBottom, Qt::white);
+}
+
+// Closes the start-up splash before a box, a progress window or another
+// modal window shows: the splash stays on top and would cover it.
+class SplashBeforeBoxes : public QObject {
+public:
+  explicit SplashBeforeBoxes(QSplashScreen* splash) : QObject(splash), m_splash(splash) {
+    qApp->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The show event comes before the window is mapped.
+    if (event->type() != QEvent::Show || !watched->isWidgetType() || !m_splash->isVisible()) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (dialog && dialog->isWindow() &&
+        (dialog->isModal() || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QProgressDialog*>(dialog)))
+      m_splash->close();
+    return false;
+  }
+
+private:
+  QSplashScreen* m_splash;
+};
 
 }  // namespace
 
@@ -212,16 +266,24 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   InitialiseSettings(CdnString(QDir(GetTempDirectory(true).ToQString()).filePath(QStringLiteral("rescue.dni"))));
   if (Cfc3DView* view = GetView()) view->ApplyDisplayPreferences();
 
-  m_splash = new QSplashScreen(QPixmap(QStringLiteral(":/ui/init_splash.png")), Qt::WindowStaysOnTopHint);
+  m_splash = new QSplashScreen(StartupSplashPicture(), Qt::WindowStaysOnTopHint);
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
     style->setParent(m_splash);
     m_splash->setStyle(style);
   }
+  new SplashBeforeBoxes(m_splash);
   m_splash->show();
+  // On the screen and painted before the rest of the start-up.
+  QElapsedTimer exposing;
+  exposing.start();
+  while (m_splash->windowHandle() && !m_splash->windowHandle()->isExposed() && exposing.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  ShowStartupStep(m_splash, tr("Starting..."));
   QTimer::singleShot(3000, m_splash, &QWidget::close);
 
   LoadDefaultMessages();
 
+  ShowStartupStep(m_splash, tr("Preparing the editor..."));
   m_kernel = std::make_unique<CfcEditorKernel>(GetPreferencesKernel());
   m_kernel->App().Empty();
   m_kernel->Kernel().SetOpenGLMaxTextureSize(m_maxTextureSize);
@@ -239,6 +301,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
       const CdnPreferences* tested = CfcPrefProxyPage::GetSettingsUnderTest();
       return CdnPreferences(tested ? *tested : *preferences);
     };
+  ShowStartupStep(m_splash, tr("Preparing the web panel..."));
   m_jsinterop = new jsinterop(this, programFolder, options);
   m_webPanel = IfcWebPanel::Create(this, programFolder);
   // (-1, -1): no stored position; the strip is centred once the dock is there.
@@ -313,6 +376,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
     auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
     m_tools->SelectStartTools(ui->value(QStringLiteral("defaultIsRect"), false).toBool());
   }
+  ShowStartupStep(m_splash, tr("Opening..."));
 }
 
 CfcApp::~CfcApp() {

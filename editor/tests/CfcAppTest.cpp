@@ -41,7 +41,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSplashScreen>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,90 @@ TEST_F(CfcAppTest, ResetOnExitDeletesOnlyTheClientSettingsFiles) {
 
 // A damaged shortcut file is kept as it is at the close, and the user is
 // told once, with the file's name and what to do.
+QSplashScreen* FindSplash() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* splash = qobject_cast<QSplashScreen*>(top)) return splash;
+  return nullptr;
+}
+
+// Records whether the splash was still shown when a window's show event came
+// (before the window is mapped).
+class SplashAtShow : public QObject {
+public:
+  explicit SplashAtShow(QSplashScreen* splash) : m_splash(splash) {}
+  std::optional<bool> shown;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && !shown) shown = m_splash->isVisible();
+    return false;
+  }
+
+private:
+  QSplashScreen* m_splash;
+};
+
+// The start-up splash says what it is: the product's name and version over
+// its picture, and a step of the start-up on its band.
+TEST_F(CfcAppTest, TheSplashNamesTheProgramAndItsStep) {
+  Build();
+  QSplashScreen* splash = FindSplash();
+  ASSERT_NE(splash, nullptr);
+  const QImage plain = QImage(QStringLiteral(":/ui/init_splash.png")).convertToFormat(QImage::Format_RGB32);
+  const QImage shown = splash->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), plain.size());
+  // The lettering lies in the dark part, above the band.
+  int lettered = 0;
+  for (int y = 0; y < plain.height() * 8 / 10; ++y)
+    for (int x = 0; x < plain.width(); ++x)
+      if (shown.pixel(x, y) != plain.pixel(x, y)) ++lettered;
+  EXPECT_GT(lettered, 500) << "nothing written over the picture";
+  for (int x = 0; x < plain.width(); ++x)
+    EXPECT_EQ(shown.pixel(x, plain.height() - 1), plain.pixel(x, plain.height() - 1)) << x;
+  EXPECT_FALSE(splash->message().isEmpty()) << "no step on the band";
+}
+
+// A box, a progress window or a modal window that comes up while the splash
+// shows finds it closed as its show begins; a plain window leaves it.
+TEST_F(CfcAppTest, TheSplashClosesBeforeABoxOrAProgressWindow) {
+  Build();
+  QSplashScreen* splash = FindSplash();
+  ASSERT_NE(splash, nullptr);
+  struct Case {
+    const char* what;
+    std::function<QDialog*()> make;
+    bool closes;
+  } cases[] = {
+      {"box",
+       [] { return new QMessageBox(QMessageBox::Warning, QStringLiteral("Error Loading Mesh"), QStringLiteral("x")); },
+       true},
+      {"progress", [] { return new QProgressDialog(QStringLiteral("Loading"), QString(), 0, 10); }, true},
+      {"modal",
+       [] {
+         auto* dialog = new QDialog;
+         dialog->setModal(true);
+         return dialog;
+       },
+       true},
+      {"plain window", [] { return new QDialog; }, false},
+  };
+  for (const Case& c : cases) {
+    // Shown again, as it is for the first seconds however long the start.
+    splash->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash)) << c.what;
+    std::unique_ptr<QDialog> dialog(c.make());
+    SplashAtShow seen(splash);
+    dialog->installEventFilter(&seen);
+    dialog->show();
+    ASSERT_TRUE(seen.shown.has_value()) << c.what;
+    EXPECT_EQ(*seen.shown, !c.closes) << c.what;
+    EXPECT_EQ(splash->isVisible(), !c.closes) << c.what;
+    dialog->removeEventFilter(&seen);
+    dialog->hide();
+  }
+  splash->close();
+}
+
 TEST_F(CfcAppTest, TheCloseSaysOnceThatADamagedShortcutFileKeepsNoChange) {
   Build();
   const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, CdnApplication::GetSettingsOrganization(),
