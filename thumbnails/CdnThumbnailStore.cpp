@@ -7,6 +7,7 @@
 #include "imaging/model/CdnImage.h"
 #include "imaging/sequences/CdnImageSequence.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <utility>
 
 namespace zp {
 inline namespace thumbnails {
@@ -210,6 +213,156 @@ bool PlaceThumbnail(const QString& written, const QString& path) {
   return IsWrittenThumbnail(path) && std::rename(from.constData(), to.constData()) == 0;
 }
 
+// A thumbnail names the photo it was made from in a text chunk right after
+// its header: the digest of the photo's path (SourceDigest), never the path
+// itself, since the thumbnails are handed to the web panel.
+const char kSourceKeyword[] = "dn-source";
+constexpr qsizetype kPngSignatureSize = 8;
+constexpr qsizetype kIhdrChunkSize = 4 + 4 + 13 + 4;
+constexpr int kAltDigestLength = 16;
+
+// Guards the owners of the thumbnail paths; the decoders' threads write.
+std::mutex& OwnersMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Thumbnail path -> digest of the photo it belongs to in this process (empty:
+// a file nobody here made, or one without a source).
+std::map<QString, QByteArray>& Owners() {
+  static std::map<QString, QByteArray> owners;
+  return owners;
+}
+
+// The photo's path with "/" separators, absolute and with its links resolved
+// when it exists.
+QString PhotoPathOf(const CdnString& photoPath) {
+  const QString path = QDir::fromNativeSeparators(photoPath.ToQString());
+  if (path.isEmpty()) return path;
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QByteArray SourceDigest(const QString& photo) {
+  return QCryptographicHash::hash(photo.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k)
+        c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (const char byte : bytes)
+    c = table[(c ^ std::uint8_t(byte)) & 0xFFu] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void AppendBigEndian(QByteArray& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.append(char((value >> shift) & 0xFFu));
+}
+
+std::uint32_t BigEndianAt(const QByteArray& bytes, qsizetype at) {
+  std::uint32_t value = 0;
+  for (qsizetype i = 0; i < 4; ++i)
+    value = (value << 8) | std::uint8_t(bytes[at + i]);
+  return value;
+}
+
+bool IsPngWithHeader(const QByteArray& bytes) {
+  return bytes.size() >= kPngSignatureSize + kIhdrChunkSize && bytes.startsWith("\x89PNG\r\n\x1a\n") &&
+         BigEndianAt(bytes, 8) == 13 && bytes.mid(12, 4) == "IHDR";
+}
+
+// Puts the source chunk after the header of the PNG file at path (as the
+// saver wrote it); false when the file is no PNG or cannot be rewritten.
+bool TagPng(const QString& path, const QByteArray& digest) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = file.readAll();
+  if (!IsPngWithHeader(bytes)) return false;
+  const QByteArray body = QByteArray("tEXt") + kSourceKeyword + '\0' + digest;
+  QByteArray chunk;
+  AppendBigEndian(chunk, std::uint32_t(body.size() - 4));
+  chunk += body;
+  AppendBigEndian(chunk, Crc32(body));
+  bytes.insert(kPngSignatureSize + kIhdrChunkSize, chunk);
+  return file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+enum class TagState { Missing, Untagged, Tagged };
+
+// The source digest a thumbnail file names, read from its chunks before the
+// image data.
+TagState ReadTag(const QString& path, QByteArray* digest) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return file.exists() ? TagState::Untagged : TagState::Missing;
+  const QByteArray bytes = file.read(4096);
+  if (!IsPngWithHeader(bytes)) return TagState::Untagged;
+  const QByteArray keyword = QByteArray(kSourceKeyword) + '\0';
+  for (qsizetype at = kPngSignatureSize + kIhdrChunkSize; at + 12 <= bytes.size();) {
+    const std::uint32_t length = BigEndianAt(bytes, at);
+    const QByteArray type = bytes.mid(at + 4, 4);
+    if (type == "IDAT" || length > std::uint32_t(bytes.size() - at - 12)) break;
+    const QByteArray data = bytes.mid(at + 8, qsizetype(length));
+    if (type == "tEXt" && data.startsWith(keyword)) {
+      *digest = data.mid(keyword.size());
+      return TagState::Tagged;
+    }
+    at += 12 + qsizetype(length);
+  }
+  return TagState::Untagged;
+}
+
+// Whether the thumbnail at path is the photo's to use: a name this process
+// gave the photo, or else a file that is missing or was made from the photo.
+// The first answer for a path holds for the rest of the process. Called
+// under OwnersMutex.
+bool ClaimLocked(const QString& path, const QByteArray& digest) {
+  auto& owners = Owners();
+  if (const auto it = owners.find(path); it != owners.end()) return it->second == digest;
+  QByteArray found;
+  const TagState state = ReadTag(path, &found);
+  const bool mine = state == TagState::Missing || (state == TagState::Tagged && found == digest);
+  owners[path] = mine ? digest : found;
+  return mine;
+}
+
+// The digest of the photo the thumbnail path was given to, or empty.
+QByteArray OwnerOf(const QString& path) {
+  std::lock_guard guard(OwnersMutex());
+  const auto it = Owners().find(path);
+  return it == Owners().end() ? QByteArray() : it->second;
+}
+
+// The photo's file name without extension, and its modification time
+// (local) as "_dd_MM_yyyy_hh_mm_ss_" followed by its size; both empty for an
+// empty path.
+std::pair<QString, QString> KeyParts(const CdnString& photoPath) {
+  const QString path = photoPath.ToQString().replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (path.isEmpty()) return {};
+  QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0) name.truncate(dot);
+  const QFileInfo info(path);
+  const QString stamp = info.lastModified().toLocalTime().toString(QStringLiteral("_dd_MM_yyyy_hh_mm_ss_"));
+  return {name, stamp + QString::number(info.size())};
+}
+
+// True when the thumbnail file at path was made from the photo of the digest.
+bool IsMadeFrom(const QString& path, const QByteArray& digest) {
+  QByteArray found;
+  return ReadTag(path, &found) == TagState::Tagged && found == digest;
+}
+
 QString CleanFolder(const CdnString& folder) {
   const QString path = QDir::fromNativeSeparators(folder.ToQString());
   return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -238,14 +391,8 @@ void CdnThumbnailStore::SetFolder(const CdnString& folder) {
 }
 
 CdnString CdnThumbnailStore::KeyOfPhoto(const CdnString& photoPath) {
-  const QString path = photoPath.ToQString().replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (path.isEmpty()) return CdnString();
-  QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot >= 0) name.truncate(dot);
-  const QFileInfo info(path);
-  const QString stamp = info.lastModified().toLocalTime().toString(QStringLiteral("_dd_MM_yyyy_hh_mm_ss_"));
-  return CdnString(name + stamp + QString::number(info.size()));
+  const auto [name, stamp] = KeyParts(photoPath);
+  return CdnString(name + stamp);
 }
 
 CdnString CdnThumbnailStore::GetKey(const CdnShot& shot) const {
@@ -255,14 +402,33 @@ CdnString CdnThumbnailStore::GetKey(const CdnShot& shot) const {
 }
 
 CdnString CdnThumbnailStore::GetPath(const CdnShot& shot) const {
-  const CdnString key = GetKey(shot);
-  if (key.IsEmpty()) return CdnString();
-  return CdnString(m_folder.ToQString() + QLatin1Char('/') + key.ToQString() + QStringLiteral(".png"));
+  QByteArray digest;
+  return CdnString(Locate(shot, &digest));
+}
+
+QString CdnThumbnailStore::Locate(const CdnShot& shot, QByteArray* digest) const {
+  const CdnImageSequence* sequence = shot.GetImageSequence();
+  if (!sequence) return QString();
+  const CdnString photo = sequence->GetFrameFileName(0);
+  const auto [name, stamp] = KeyParts(photo);
+  if (name.isEmpty() && stamp.isEmpty()) return QString();
+  *digest = SourceDigest(PhotoPathOf(photo));
+  const QString folder = m_folder.ToQString() + QLatin1Char('/');
+  const QString plain = folder + name + stamp + QStringLiteral(".png");
+  std::lock_guard guard(OwnersMutex());
+  if (ClaimLocked(plain, *digest)) return plain;
+  // The name is another photo's (one of the same name, time and size in
+  // another folder): this one's own name carries its digest.
+  const QString own = folder + name + QLatin1Char('_') + QString::fromLatin1(digest->left(kAltDigestLength)) + stamp +
+                      QStringLiteral(".png");
+  Owners()[own] = *digest;
+  return own;
 }
 
 std::unique_ptr<QImage> CdnThumbnailStore::LoadQImage(const CdnShot& shot) const {
-  const QString path = GetPath(shot).ToQString();
-  if (path.isEmpty() || !QFileInfo::exists(path)) return nullptr;
+  QByteArray digest;
+  const QString path = Locate(shot, &digest);
+  if (path.isEmpty() || !IsMadeFrom(path, digest)) return nullptr;
   auto image = std::make_unique<QImage>(path);
   if (image->isNull()) return nullptr;
   return image;
@@ -270,28 +436,31 @@ std::unique_ptr<QImage> CdnThumbnailStore::LoadQImage(const CdnShot& shot) const
 
 CdnImage* CdnThumbnailStore::GetImage(const CdnShot& shot) {
   const std::int32_t id = shot.GetId();
+  QByteArray digest;
+  const QString path = Locate(shot, &digest);
   if (auto it = m_entries.find(id); it != m_entries.end()) {
     // A successful lock proves the cache still holds the image; adding it
-    // again makes it the most recently used.
-    if (m_cache->LockId(it->second.cacheId)) {
+    // again makes it the most recently used. An image of another photo the
+    // shot showed before is not it.
+    if (it->second.path == path && m_cache->LockId(it->second.cacheId)) {
       CdnImage* image = it->second.image;
       m_cache->Add(image);
       m_cache->UnlockId(it->second.cacheId);
       return image;
     }
+    if (it->second.path != path) m_cache->Remove(it->second.cacheId);
     m_entries.erase(it);
   }
-  const CdnString path = GetPath(shot);
-  if (path.IsEmpty() || !QFileInfo::exists(path.ToQString())) return nullptr;
+  if (path.isEmpty() || !IsMadeFrom(path, digest)) return nullptr;
   CdnImage* image = nullptr;
   try {
     CpdnLoaderList loaders;
-    image = loaders.Load(path);
+    image = loaders.Load(CdnString(path));
   } catch (CdnImage::EException) {
     image = nullptr;
   }
   if (!image) return nullptr;
-  m_entries[id] = Entry{m_cache->Add(image), image};
+  m_entries[id] = Entry{m_cache->Add(image), image, path};
   return image;
 }
 
@@ -302,10 +471,11 @@ bool CdnThumbnailStore::Store(CdnImage* image, const CdnShot& shot) {
     if (it->second.image != image) m_cache->Remove(it->second.cacheId);
     m_entries.erase(it);
   }
-  m_entries[id] = Entry{m_cache->Add(image), image};
-  const CdnString path = GetPath(shot);
-  if (path.IsEmpty()) return false;
-  return WriteFile(*image, path);
+  QByteArray digest;
+  const QString path = Locate(shot, &digest);
+  m_entries[id] = Entry{m_cache->Add(image), image, path};
+  if (path.isEmpty()) return false;
+  return WriteFile(*image, CdnString(path));
 }
 
 bool CdnThumbnailStore::WriteFile(const CdnImage& image, const CdnString& path) {
@@ -314,7 +484,10 @@ bool CdnThumbnailStore::WriteFile(const CdnImage& image, const CdnString& path) 
   const QString final = path.ToQString();
   const QString partial = MakePartialFile(final);
   if (partial.isEmpty()) return false;
-  if (CdnPNGSaver().Save(&image, CdnString(partial)) && PlaceThumbnail(partial, final)) {
+  // A thumbnail of a name given to a photo names that photo's digest.
+  const QByteArray owner = OwnerOf(final);
+  if (CdnPNGSaver().Save(&image, CdnString(partial)) && (owner.isEmpty() || TagPng(partial, owner)) &&
+      PlaceThumbnail(partial, final)) {
     RecordWritten(final);
     return true;
   }

@@ -2,7 +2,10 @@
 // as PNG files in one folder, so that each photo is decoded at full size only
 // once, and as images in the process-wide object cache while they are used.
 // A shot's file is named from its photo's file name, modification time and
-// size, so a photo changed on disk gets a new thumbnail file.
+// size, so a photo changed on disk gets a new thumbnail file. Each file also
+// names the photo it was made from (a digest of the photo's path), and is
+// used for that photo only: a photo of the same name, time and size in
+// another folder gets a file of its own, whose name carries its digest.
 //
 // The editor window creates the one store and owns it; the photo board, the
 // thumbnail strip, the recent-file list and the web bridge use it. GUI thread
@@ -18,6 +21,7 @@
 #include <memory>
 
 class CdnCacheManager;
+class QByteArray;
 class QImage;
 
 namespace zp {
@@ -50,25 +54,30 @@ public:
   CdnString GetKey(const CdnShot& shot) const;
   // The same for a photo path (separators of either kind).
   static CdnString KeyOfPhoto(const CdnString& photoPath);
-  // folder + "/" + key + ".png"; empty for an empty key.
+  // folder + "/" + key + ".png" when nothing is there or its thumbnail was
+  // made from the shot's photo, else folder + "/" + name + "_" + 16 digits
+  // of the photo's digest + the rest of the key + ".png"; empty for an empty
+  // key. A path once given to a photo stays its own for the process.
   CdnString GetPath(const CdnShot& shot) const;
 
   // A new Qt image read from the shot's PNG file (owned by the caller), or
-  // null when the file is missing or unreadable.
+  // null when the file is missing, unreadable or not made from the shot's
+  // photo.
   std::unique_ptr<QImage> LoadQImage(const CdnShot& shot) const;
   // The shot's thumbnail from the cache, else read from its PNG file and
   // cached; owned by the cache (valid until the cache evicts it or the
-  // store releases it); null when there is none.
+  // store releases it); null when there is none of the shot's photo.
   CdnImage* GetImage(const CdnShot& shot);
   // Caches the image (the store takes ownership) for the shot and writes it
   // as the shot's PNG file; false for a null image or a failed write (the
   // image then stays cached for this run).
   bool Store(CdnImage* image, const CdnShot& shot);
-  // Writes a thumbnail PNG under a new name of its own beside the path first
-  // and renames it into place, so a failed write never leaves a partial
-  // file; false on failure. Only a name nothing has, or a thumbnail the
-  // program wrote (this process or the folder's record names it), is
-  // written: a file of the user's at the name stays and the write fails.
+  // Writes a thumbnail PNG (naming the photo GetPath gave the path to, if
+  // any) under a new name of its own beside the path first and renames it
+  // into place, so a failed write never leaves a partial file; false on
+  // failure. Only a name nothing has, or a thumbnail the program wrote (this
+  // process or the folder's record names it), is written: a file of the
+  // user's at the name stays and the write fails.
   // The name written is added to the record of its folder (RecordName).
   // Fails without writing anything once EndWriting was called.
   static bool WriteFile(const CdnImage& image, const CdnString& path);
@@ -101,7 +110,11 @@ private:
   struct Entry {
     int cacheId = -1;
     CdnImage* image = nullptr;  // valid only while the cache holds cacheId
+    QString path;               // the thumbnail file it is the image of
   };
+
+  // GetPath, with the digest of the shot's photo.
+  QString Locate(const CdnShot& shot, QByteArray* digest) const;
 
   CdnString m_folder;
   CdnCacheManager* m_cache;

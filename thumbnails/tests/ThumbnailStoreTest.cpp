@@ -11,15 +11,19 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace zp;
 
@@ -34,6 +38,18 @@ bool MakeStorePhoto(const QString& path, int width, int height) {
 bool SetModified(const QString& path, const QDateTime& when) {
   QFile file(path);
   return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// A JPEG of one colour, padded with zeros after its end to the given size
+// (photos of other pictures with the same size).
+bool MakeColourPhoto(const QString& path, QSize size, const QColor& colour, qint64 bytes) {
+  const std::string command = "convert -size " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                              " xc:'" + colour.name().toStdString() + "' '" + path.toStdString() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::Append) || file.size() > bytes) return false;
+  const qint64 padding = bytes - file.size();
+  return file.write(QByteArray(padding, '\0')) == padding;
 }
 
 std::unique_ptr<CdnShot> ShotOf(const QString& path, std::int32_t id) {
@@ -76,18 +92,120 @@ TEST_F(ThumbnailStore, KeyIsNameTimeAndSize) {
   EXPECT_TRUE(store.GetKey(bare).IsEmpty());
 }
 
-TEST_F(ThumbnailStore, SameNameSizeAndTimeShareAFile) {
-  QDir(dir.path()).mkpath(QStringLiteral("a"));
-  QDir(dir.path()).mkpath(QStringLiteral("b"));
-  const QString first = Photo(QStringLiteral("a/p.jpg"));
-  const QString second = Photo(QStringLiteral("b/p.jpg"));
-  ASSERT_TRUE(MakeStorePhoto(first, 32, 24));
-  ASSERT_TRUE(QFile::copy(first, second));
-  const QDateTime when(QDate(2020, 1, 2), QTime(3, 4, 5));
-  ASSERT_TRUE(SetModified(first, when));
-  ASSERT_TRUE(SetModified(second, when));
-  CdnThumbnailStore store(CdnString(dir.path()));
-  EXPECT_EQ(store.GetPath(*ShotOf(first, 1)), store.GetPath(*ShotOf(second, 2)));
+// Two photo sets in different folders, with the same names, sizes and
+// times but other pictures: each photo gets its own thumbnail, whichever set
+// is shown first, and a set shown again reuses its thumbnails.
+TEST_F(ThumbnailStore, APhotoOfTheSameNameSizeAndTimeElsewhereGetsItsOwn) {
+  const QDateTime when(QDate(2027, 1, 2), QTime(3, 0, 0));
+  const QStringList names{QStringLiteral("IMG_0001.jpg"), QStringLiteral("IMG_0002.jpg")};
+  const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::yellow};
+  std::vector<std::unique_ptr<CdnShot>> shots;  // set a's photos, then set b's
+  for (const QString& set : {QStringLiteral("a"), QStringLiteral("b")}) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(set));
+    for (const QString& name : names) {
+      const QString photo = Photo(set + QLatin1Char('/') + name);
+      ASSERT_TRUE(MakeColourPhoto(photo, QSize(40, 30), colours[int(shots.size())], 4000));
+      ASSERT_TRUE(SetModified(photo, when));
+      shots.push_back(ShotOf(photo, 0x01000001 + int(shots.size()) % 2));  // ids as in two projects
+    }
+  }
+  ASSERT_EQ(QFileInfo(Photo(QStringLiteral("a/IMG_0001.jpg"))).size(),
+            QFileInfo(Photo(QStringLiteral("b/IMG_0001.jpg"))).size());
+  // JPEG keeps a plain colour within a few levels.
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16 &&
+           std::abs(a.blue() - b.blue()) < 16;
+  };
+  const QString folder = dir.path() + QStringLiteral("/thumbnails");
+  std::vector<QString> paths;
+  {
+    CdnThumbnailStore store{CdnString(folder)};
+    EXPECT_EQ(store.GetKey(*shots[0]), store.GetKey(*shots[2]));
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+      SCOPED_TRACE(i);
+      // Set b's photos find none of set a's thumbnails.
+      EXPECT_EQ(store.LoadQImage(*shots[i]), nullptr);
+      EXPECT_EQ(store.GetImage(*shots[i]), nullptr);
+      ASSERT_TRUE(store.Store(Decode(shots[i]->GetImageFile().ToQString()), *shots[i]));
+      paths.push_back(store.GetPath(*shots[i]).ToQString());
+    }
+    // The first set keeps the name from the photo's name, time and size.
+    EXPECT_EQ(paths[0], folder + QLatin1Char('/') + store.GetKey(*shots[0]).ToQString() + QStringLiteral(".png"));
+    EXPECT_EQ(std::set<QString>(paths.begin(), paths.end()).size(), shots.size());
+  }
+  QStringList files = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+  EXPECT_EQ(files.size(), qsizetype(shots.size())) << files.join(' ').toStdString();
+
+  // Shown again, each set reads its own thumbnails, and none is written anew.
+  std::map<QString, QDateTime> written;
+  for (const QString& path : paths)
+    written[path] = QFileInfo(path).lastModified();
+  CdnThumbnailStore store{CdnString(folder)};
+  for (std::size_t i : {2, 3, 0, 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(store.GetPath(*shots[i]).ToQString(), paths[i]);
+    const auto loaded = store.LoadQImage(*shots[i]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(near(loaded->pixelColor(20, 15), colours[int(i)])) << loaded->pixelColor(20, 15).name().toStdString();
+    // The strip's cache, by shot id: the other project's shot of the same id
+    // is not given this one's image.
+    CdnImage* image = store.GetImage(*shots[i]);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 40);
+    EXPECT_EQ(image, store.GetImage(*shots[i]));
+    EXPECT_EQ(QImage(paths[i]).size(), QSize(40, 30));
+  }
+  for (const QString& path : paths)
+    EXPECT_EQ(QFileInfo(path).lastModified(), written[path]);
+  EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files), files);
+}
+
+// Thumbnails a run left behind (the record of their photo is in the file):
+// one made from another photo of the same name, time and size is not used,
+// nor one that names no photo (a file of an earlier version or the user's).
+TEST_F(ThumbnailStore, AStoredThumbnailServesOnlyThePhotoItWasMadeFrom) {
+  const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+  QStringList photos;
+  for (const char* set : {"a", "b", "c"}) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(set)));
+    photos << Photo(QLatin1String(set) + QStringLiteral("/p.jpg"));
+    ASSERT_TRUE(MakeColourPhoto(photos.back(), QSize(20, 10), photos.size() == 1 ? Qt::red : Qt::blue, 3000));
+    ASSERT_TRUE(SetModified(photos.back(), when));
+  }
+  const auto first = ShotOf(photos[0], 1), second = ShotOf(photos[1], 2), third = ShotOf(photos[2], 3);
+  QString made;
+  {
+    CdnThumbnailStore store{CdnString(dir.path() + QStringLiteral("/run1"))};
+    ASSERT_TRUE(store.Store(Decode(photos[0]), *first));
+    made = store.GetPath(*first).ToQString();
+  }
+  // A later run's folder holding that thumbnail at the name the photos share.
+  const QString folder = dir.path() + QStringLiteral("/run2");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString shared = folder + QLatin1Char('/') + QFileInfo(made).fileName();
+  ASSERT_TRUE(QFile::copy(made, shared));
+  CdnThumbnailStore store{CdnString(folder)};
+  EXPECT_EQ(store.GetPath(*first).ToQString(), shared);
+  const auto own = store.LoadQImage(*first);
+  ASSERT_NE(own, nullptr);
+  EXPECT_GT(own->pixelColor(5, 5).red(), 200);
+  EXPECT_NE(store.GetPath(*second).ToQString(), shared);
+  EXPECT_EQ(store.LoadQImage(*second), nullptr);
+  EXPECT_EQ(store.GetImage(*second), nullptr);
+
+  // A picture at the name that names no photo.
+  const QString untaggedFolder = dir.path() + QStringLiteral("/run3");
+  ASSERT_TRUE(QDir().mkpath(untaggedFolder));
+  const QString untagged = untaggedFolder + QLatin1Char('/') + QFileInfo(made).fileName();
+  ASSERT_TRUE(QImage(QSize(20, 10), QImage::Format_RGB888).save(untagged, "PNG"));
+  CdnThumbnailStore old{CdnString(untaggedFolder)};
+  EXPECT_EQ(old.LoadQImage(*third), nullptr);
+  EXPECT_EQ(old.GetImage(*third), nullptr);
+  ASSERT_TRUE(old.Store(Decode(photos[2]), *third));
+  EXPECT_NE(old.GetPath(*third).ToQString(), untagged);
+  const auto remade = old.LoadQImage(*third);
+  ASSERT_NE(remade, nullptr);
+  EXPECT_GT(remade->pixelColor(5, 5).blue(), 200);
 }
 
 TEST_F(ThumbnailStore, StoreLoadAndTouch) {
