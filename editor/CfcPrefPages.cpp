@@ -30,8 +30,8 @@ namespace {
 
 QString PagesText(const char* text) { return QCoreApplication::translate("FCUI", text); }
 
-CfcPrefProxyPage::ConnectionTest& PagesConnectionTest() {
-  static CfcPrefProxyPage::ConnectionTest test;
+CfcPrefProxyPage::ExplainedConnectionTest& PagesConnectionTest() {
+  static CfcPrefProxyPage::ExplainedConnectionTest test;
   return test;
 }
 
@@ -55,6 +55,15 @@ QVBoxLayout* PagesStart(QWidget* page, const QString& headerHtml) {
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(PagesHeader(headerHtml));
   return layout;
+}
+
+// The reason as a sentence of its own on a next line; nothing without one.
+QString PagesReasonLine(QString why) {
+  why = why.trimmed();
+  if (why.isEmpty()) return why;
+  why[0] = why[0].toUpper();
+  if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+  return QLatin1Char('\n') + why;
 }
 
 QString PagesBold(const QString& text) { return QStringLiteral("<b>") + text + QStringLiteral("</b>"); }
@@ -424,7 +433,16 @@ CfcPrefMagnifierPage::CfcPrefMagnifierPage(QWidget* parent, CdnWidgetServer* ser
 
 // ---- Connection page
 
-void CfcPrefProxyPage::SetConnectionTest(ConnectionTest test) { PagesConnectionTest() = std::move(test); }
+void CfcPrefProxyPage::SetConnectionTest(ConnectionTest test) {
+  if (test)
+    PagesConnectionTest() = [test = std::move(test)](QString*) { return test(); };
+  else
+    PagesConnectionTest() = nullptr;
+}
+
+void CfcPrefProxyPage::SetConnectionTestWithReason(ExplainedConnectionTest test) {
+  PagesConnectionTest() = std::move(test);
+}
 
 const CdnSeam CfcPrefProxyPage::kConnectionTestSeam = {
     "the proxy page's connection test (CfcPrefProxyPage::SetConnectionTest)", "main installs it",
@@ -520,7 +538,7 @@ CdnPreferences CfcPrefProxyPage::ShownSettings(const CdnPreferences& base) const
 }
 
 void CfcPrefProxyPage::on_m_pbConnectionTest_clicked() {
-  const ConnectionTest& test = PagesConnectionTest();
+  const ExplainedConnectionTest& test = PagesConnectionTest();
   if (!test) return;
   // The settings on the page are tried, applied or not: the test's requests
   // take their proxy from them while it runs.
@@ -529,7 +547,8 @@ void CfcPrefProxyPage::on_m_pbConnectionTest_clicked() {
   const CdnPreferences* outer = PagesSettingsUnderTest();
   PagesSettingsUnderTest() = &shown;
   BeginWaitCursor();
-  const int result = test();
+  QString why;
+  const int result = test(&why);
   EndWaitCursor();
   PagesSettingsUnderTest() = outer;
   if (result < 0) return;
@@ -539,7 +558,8 @@ void CfcPrefProxyPage::on_m_pbConnectionTest_clicked() {
   else
     CdnMessageBox::Warning(this, PagesText("Test Connection"),
                            PagesText("The application is unable to connect. Check your connection settings and try "
-                                     "again."));
+                                     "again.") +
+                               PagesReasonLine(why));
 }
 
 }  // namespace editor

@@ -148,6 +148,9 @@ public:
   // Installed by main; none installed: the button does nothing.
   using ConnectionTest = std::function<int()>;
   static void SetConnectionTest(ConnectionTest test);
+  // The same, saying in why (a clause) what failed when it returns 0.
+  using ExplainedConnectionTest = std::function<int(QString* why)>;
+  static void SetConnectionTestWithReason(ExplainedConnectionTest test);
   // The test as a seam, for a program's start-up check.
   static const CdnSeam kConnectionTestSeam;
   // While a page's test runs: the live set with the proxy settings that page

@@ -1,5 +1,8 @@
 #include "webpanel/CjsApplicationProxy.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtNetwork/QNetworkReply>
+
 namespace zp {
 inline namespace webpanel {
 
@@ -23,6 +26,36 @@ bool CjsApplicationProxyFor(const CdnPreferences& preferences, QNetworkProxy& ou
 void CjsApplyApplicationProxy(const CdnPreferences& preferences) {
   QNetworkProxy proxy;
   if (CjsApplicationProxyFor(preferences, proxy)) QNetworkProxy::setApplicationProxy(proxy);
+}
+
+QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& proxy) {
+  static const char* const kNotFound = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 could not be found");
+  static const char* const kRefused = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 refused the connection");
+  static const char* const kClosed = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 closed the connection");
+  static const char* const kTimeout = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 did not answer in time");
+  static const char* const kLogin =
+      QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 did not accept the login and password");
+  const QNetworkProxy used = proxy.type() == QNetworkProxy::DefaultProxy ? QNetworkProxy::applicationProxy() : proxy;
+  const bool http = used.type() == QNetworkProxy::HttpProxy || used.type() == QNetworkProxy::HttpCachingProxy;
+  if (!http && used.type() != QNetworkProxy::Socks5Proxy) return reply.errorString();
+  const char* reason = nullptr;
+  switch (reply.error()) {
+    case QNetworkReply::ProxyNotFoundError: reason = kNotFound; break;
+    case QNetworkReply::ProxyConnectionRefusedError: reason = kRefused; break;
+    case QNetworkReply::ProxyConnectionClosedError: reason = kClosed; break;
+    case QNetworkReply::ProxyTimeoutError: reason = kTimeout; break;
+    case QNetworkReply::ProxyAuthenticationRequiredError: reason = kLogin; break;
+    // The connection's own errors: through an HTTP proxy it is the only host
+    // connected to, whatever host the reply's text names.
+    case QNetworkReply::HostNotFoundError: reason = http ? kNotFound : nullptr; break;
+    case QNetworkReply::ConnectionRefusedError: reason = http ? kRefused : nullptr; break;
+    case QNetworkReply::RemoteHostClosedError: reason = http ? kClosed : nullptr; break;
+    case QNetworkReply::TimeoutError: reason = http ? kTimeout : nullptr; break;
+    default: break;
+  }
+  if (!reason) return reply.errorString();
+  return QCoreApplication::translate("jsinterop", reason)
+      .arg(used.hostName() + QLatin1Char(':') + QString::number(used.port()));
 }
 
 }  // namespace webpanel

@@ -7,6 +7,8 @@
 
 #include <QtNetwork/QNetworkProxy>
 
+class QNetworkReply;
+
 namespace zp {
 inline namespace webpanel {
 
@@ -18,6 +20,12 @@ inline namespace webpanel {
 bool CjsApplicationProxyFor(const CdnPreferences& preferences, QNetworkProxy& out);
 // Sets the application proxy from the preferences (see above).
 void CjsApplyApplicationProxy(const CdnPreferences& preferences);
+// Why a request that got no HTTP answer failed, as a clause ("the proxy
+// host:port could not be found"): a proxy's error, and through an HTTP proxy
+// (the only host the request connects to) a failure to connect, names the
+// proxy; anything else is the reply's own error text. proxy: the one the
+// request was sent with (DefaultProxy: the application's).
+QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& proxy);
 
 }  // namespace webpanel
 }  // namespace zp

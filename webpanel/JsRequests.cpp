@@ -138,7 +138,7 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
     result.body = reply->readAll();
     if (result.status == 429) m_limitRefusal = LimitReason(result.body);
     // No status: the request did not get through (the proxy among the causes).
-    if (!code.isValid()) m_lastTransportError = reply->errorString();
+    if (!code.isValid()) m_lastTransportError = CjsTransferFailure(*reply, manager->proxy());
     if (toDownload)
       finishedDownload(reply);
     else

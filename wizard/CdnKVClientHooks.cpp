@@ -22,8 +22,10 @@
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
 #include <QtCore/QUuid>
 
 #include <memory>
@@ -140,18 +142,25 @@ void InstallClientHooks() {
   // it: a service on a loopback host needs no network, so the network check
   // alone would call a stopped service working.
   CdnKVWizard::SetPreferencesOpener([](int page) { CfcPrefDialog::ShowModal(GetMainWindow(), page); });
-  CfcPrefProxyPage::SetConnectionTest([]() -> int {
+  CfcPrefProxyPage::SetConnectionTestWithReason([](QString* why) -> int {
     CdnKVWizard* wizard = GetWizard();
     if (!wizard) return -1;
     wizard->EnsureCloudClient();
     if (!wizard->GetCloudClient()) return -1;
     jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
+    if (!bridge) return 0;
+    if (!bridge->CheckInternetQuickly(true)) {
+      *why = QCoreApplication::translate("CdnKVWizard", "this computer is not connected to a network");
+      return 0;
+    }
+    if (!wizard->CanReachService()) {
+      *why = QCoreApplication::translate("CdnKVWizard", "the service %1 does not answer")
+                 .arg(QUrl(bridge->GetWebSettings().apiHost).authority());
+      return 0;
+    }
     // Through the proxy the preferences give, as every request of the client
     // goes: a proxy that does not answer fails the test.
-    return bridge && bridge->CheckInternetQuickly(true) && wizard->CanReachService() &&
-                   bridge->ServiceAnswersThroughProxy()
-               ? 1
-               : 0;
+    return bridge->ServiceAnswersThroughProxy(why) ? 1 : 0;
   });
 }
 

@@ -179,7 +179,9 @@ TEST_F(PrefDialogWindow, ProxyEditsCommitOnApplyAndOkAndRevertOnCancel) {
     if (c.kept) expected = CdnString(QString::fromLatin1(c.address));
     EXPECT_EQ(preferences->GetProxyServerAddress(), expected) << c.name;
     EXPECT_EQ(boxes.size(), c.notices) << c.name << " " << (boxes.empty() ? QString() : boxes[0]).toStdString();
-    if (!boxes.empty()) { EXPECT_EQ(boxes[0], QStringLiteral("Please restart the application to apply changes.")); }
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes[0], QStringLiteral("Please restart the application to apply changes."));
+    }
   }
   preferences->SetProxyServerAddress(before);
 }
@@ -187,23 +189,30 @@ TEST_F(PrefDialogWindow, ProxyEditsCommitOnApplyAndOkAndRevertOnCancel) {
 TEST_F(PrefDialogWindow, ConnectionTestShowsItsResult) {
   struct Case {
     int result;
+    const char* why;  // the test's reason
     std::size_t boxes;
     const char* text;
-  } cases[] = {{1, 1, "Success! Your connection is working properly."},
-               {0, 1, "The application is unable to connect. Check your connection settings and try again."},
-               {-1, 0, ""}};
+  } cases[] = {{1, "", 1, "Success! Your connection is working properly."},
+               {0, "", 1, "The application is unable to connect. Check your connection settings and try again."},
+               {0, "the proxy noproxy.invalid:3128 could not be found", 1,
+                "The application is unable to connect. Check your connection settings and try again.\n"
+                "The proxy noproxy.invalid:3128 could not be found."},
+               {-1, "", 0, ""}};
   for (const Case& c : cases) {
     boxes.clear();
     int calls = 0;
-    CfcPrefProxyPage::SetConnectionTest([&] {
+    CfcPrefProxyPage::SetConnectionTestWithReason([&](QString* why) {
       ++calls;
+      *why = QString::fromLatin1(c.why);
       return c.result;
     });
     CfcPrefDialog dialog(window.get());
     WhileModal([&] { dialog.GetProxyPage()->GetConnectionTestButton()->click(); }, [](QWidget*) {});
     EXPECT_EQ(calls, 1) << c.result;
     ASSERT_EQ(boxes.size(), c.boxes) << c.result;
-    if (c.boxes) { EXPECT_EQ(boxes[0], QString::fromLatin1(c.text)); }
+    if (c.boxes) {
+      EXPECT_EQ(boxes[0], QString::fromLatin1(c.text));
+    }
   }
   CfcPrefProxyPage::SetConnectionTest({});
 }

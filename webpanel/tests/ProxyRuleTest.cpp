@@ -4,7 +4,12 @@
 // request and the next sign-in program.
 #include "webpanel/tests/BridgeFixture.h"
 
+#include "webpanel/CjsApplicationProxy.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -56,9 +61,9 @@ protected:
     bridge = std::make_unique<jsinterop>(nullptr, programFolder(), options);
     return *bridge;
   }
-  void useProxy(quint16 port) {
+  void useProxy(quint16 port, const QString& host = QStringLiteral("127.0.0.1")) {
     preferences.SetProxyServer(true);
-    preferences.SetProxyServerAddress(CdnString(u"127.0.0.1"));
+    preferences.SetProxyServerAddress(CdnString(host));
     preferences.SetProxyServerPort(port);
   }
   CdnPreferences preferences;
@@ -169,6 +174,56 @@ TEST_F(ProxyRuleTest, AKeptSessionNotConfirmedAtTheStartSaysWhy) {
     else
       EXPECT_TRUE(b.SignInFailure().isEmpty()) << b.SignInFailure().toStdString();
   }
+}
+
+// A proxy's failure names the proxy and what went wrong, not the service's
+// host that Qt's text names: one where nothing listens, and one whose host
+// does not resolve. The connection test says it, and so does a kept session
+// the service could not be reached to confirm at the start.
+TEST_F(ProxyRuleTest, AProxysFailureNamesTheProxy) {
+  const quint16 closed = ClosedPort();
+  struct Case {
+    const char* name;
+    QString host;
+    quint16 port;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"nothing listens", QStringLiteral("127.0.0.1"), closed,
+       QStringLiteral("the proxy 127.0.0.1:%1 refused the connection").arg(closed)},
+      {"the host does not resolve", QStringLiteral("noproxy.invalid"), 3128,
+       QStringLiteral("the proxy noproxy.invalid:3128 could not be found")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences.SetProxyServer(false);
+    const QString sessionFile = makeProxyBridge().GetSessionFilePath();
+    bridge.reset();
+    {
+      QFile file(sessionFile);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(kSession) + ' ' + kSecureSession + '\n');
+    }
+    useProxy(c.port, c.host);
+    jsinterop& b = makeProxyBridge();
+    EXPECT_FALSE(b.IsSignedIn());
+    EXPECT_EQ(b.SignInFailure().toStdString(), "the service could not be reached to confirm it (" +
+                                                   c.reason.toStdString() + "); check the proxy settings");
+    QString why;
+    EXPECT_FALSE(b.ServiceAnswersThroughProxy(&why));
+    EXPECT_EQ(why.toStdString(), c.reason.toStdString());
+  }
+
+  // Without a proxy the failure is the reply's own.
+  QNetworkAccessManager manager;
+  manager.setProxy(QNetworkProxy::NoProxy);
+  QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed))));
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) loop.exec();
+  EXPECT_EQ(reply->error(), QNetworkReply::ConnectionRefusedError);
+  EXPECT_EQ(CjsTransferFailure(*reply, manager.proxy()), reply->errorString());
+  reply->deleteLater();
 }
 
 }  // namespace

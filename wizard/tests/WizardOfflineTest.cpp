@@ -17,6 +17,8 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcPrefDialog.h"
 #include "editor/CfcPrefPages.h"
+#include "framework/qt/CdnQLineEdit.h"
+#include "framework/qt/CdnQValueWidgets.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "WizardFixture.h"
@@ -30,6 +32,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QUrl>
+#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -323,25 +327,48 @@ TEST_F(WizardOffline, AServiceLostWhileTheSubmitDialogIsOpenKeepsTheCaptureDetai
 // The preferences' Test Connection on the Connection page says whether the
 // service answers: not while its ports refuse connections (the start page
 // says offline; also before the processing client's storage check ever
-// passed), yes once it runs, and not again once it stopped.
+// passed), yes once it runs, and not again once it stopped. A failure says
+// why on a line of its own; through a proxy typed on the page that fails,
+// the proxy is named: one whose host does not resolve, one where nothing
+// listens.
 TEST_F(WizardOffline, TestConnectionSaysWhetherTheServiceAnswers) {
   const QString unable =
-      QStringLiteral("The application is unable to connect. Check your connection settings and try again.");
+      QStringLiteral("The application is unable to connect. Check your connection settings and try again.\n");
   const QString working = QStringLiteral("Success! Your connection is working properly.");
-  const auto expectTestSays = [](const QString& text) {
+  ASSERT_NE(ClientBridge(), nullptr);
+  const QString stopped =
+      unable +
+      QStringLiteral("The service %1 does not answer.").arg(QUrl(ClientBridge()->GetWebSettings().apiHost).authority());
+  const auto expectTestSays = [](const QString& text, const QString& proxyHost = QString(), int proxyPort = 0) {
     ModalRecorder boxes;
     CfcPrefDialog dialog(GetMainWindow());
     dialog.SetCurrentPage(CfcPrefDialog::kConnectionPage);
-    dialog.GetProxyPage()->GetConnectionTestButton()->click();
+    CfcPrefProxyPage* page = dialog.GetProxyPage();
+    if (!proxyHost.isEmpty()) {
+      page->GetAutomaticDetection()->setChecked(false);
+      page->GetProxyServerGroup()->setChecked(true);
+      page->GetProxyAddress()->setText(proxyHost);
+      page->GetProxyPort()->setText(QString::number(proxyPort));
+    }
+    page->GetConnectionTestButton()->click();
     ASSERT_EQ(boxes.boxes.size(), 1u) << text.toStdString();
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Test Connection"));
-    EXPECT_EQ(boxes.boxes[0].text, text);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(), text.toStdString());
   };
-  expectTestSays(unable);
+  expectTestSays(stopped);
   ASSERT_TRUE(m_service->Start()) << m_service->Process().errors.toStdString();
   expectTestSays(working);
+  expectTestSays(unable + QStringLiteral("The proxy noproxy.invalid:3128 could not be found."),
+                 QStringLiteral("noproxy.invalid"), 3128);
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  expectTestSays(unable + QStringLiteral("The proxy 127.0.0.1:%1 refused the connection.").arg(port),
+                 QStringLiteral("127.0.0.1"), port);
+  expectTestSays(working);
   ASSERT_EQ(m_service->Stop(), 0);
-  expectTestSays(unable);
+  expectTestSays(stopped);
 }
 
 #endif
