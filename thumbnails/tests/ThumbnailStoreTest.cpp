@@ -151,9 +151,14 @@ TEST_F(ThumbnailStore, APhotoOfTheSameNameSizeAndTimeElsewhereGetsItsOwn) {
     // is not given this one's image.
     CdnImage* image = store.GetImage(*shots[i]);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->GetWidth(), 40);
     EXPECT_EQ(image, store.GetImage(*shots[i]));
-    EXPECT_EQ(QImage(paths[i]).size(), QSize(40, 30));
+    const std::unique_ptr<CdnImage> own(Decode(paths[i])), twin(Decode(paths[(i + 2) % 4]));
+    ASSERT_TRUE(own && twin);
+    const auto firstRow = [](const CdnImage& picture) {
+      return QByteArray(reinterpret_cast<const char*>(picture.GetRow(0)), picture.GetRowBytes());
+    };
+    EXPECT_EQ(firstRow(*image), firstRow(*own));
+    EXPECT_NE(firstRow(*image), firstRow(*twin));
   }
   for (const QString& path : paths)
     EXPECT_EQ(QFileInfo(path).lastModified(), written[path]);
