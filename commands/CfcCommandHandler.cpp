@@ -50,7 +50,10 @@
 #include "framework/qt/CdnDefaultFolders.h"
 #include "framework/qt/CdnMessageBox.h"
 #include "framework/CdnFileCopy.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnTempFiles.h"
+#include "framework/qt/CdnApplicationNotifiers.h"
+#include "kernel/main/CdnKernel.h"
 #include "tools/CfcShotViewNavigation.h"
 #include "tools/CfcTool.h"
 #include "tools/CfcToolController.h"
@@ -85,6 +88,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include <algorithm>
@@ -97,6 +103,26 @@ inline namespace commands {
 
 namespace {
 CfcCommandHandler* g_commandHandler = nullptr;
+
+// Removes the file at path that a failed save stored: only while it is a
+// file of the user's, never what a link there names.
+void RemoveFileOfFailedSave(const QString& path) {
+  CdnNameWalk walk;
+  struct stat info {};
+  if (walk.Walk(QFile::encodeName(path).toStdString()) && !walk.Name().empty() && walk.Stat(info) &&
+      S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+    walk.RemoveEntry(walk.Name());
+}
+
+// Removes the folder at path that a failed save made, with everything in
+// it: only while it is a folder of the user's, never through a link.
+void RemoveFolderOfFailedSave(const QString& path) {
+  CdnNameWalk walk;
+  struct stat info {};
+  if (walk.Walk(QFile::encodeName(QDir::cleanPath(path)).toStdString()) && !walk.Name().empty() && walk.Stat(info) &&
+      S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+    CdnRemoveTreeAt(walk.Folder(), walk.Name());
+}
 
 void RefreshEditorAfterLoad(CfcApp* window) {
   if (!window) return;
@@ -762,17 +788,41 @@ QString CfcCommandHandler::AskProjectSaveName(const QString& document) {
     return name;
   };
   for (;;) {
+    // The replace question is asked here, after the save's own check of the
+    // name: a name the save refuses is refused before anything is asked.
     const QString name =
-        QFileDialog::getSaveFileName(window, HandlerText("Saving..."), start, window->GetProjectSaveFilter());
-    if (name.isEmpty() || !IsInProgramTemporaryFolder(name)) return chosen(name);
-    // The program empties these folders: the project would be lost there.
-    QMessageBox::warning(window, HandlerText("Saving..."),
-                         HandlerText("%1 is in a temporary folder of the program, which is emptied when the "
-                                     "capture is closed or the program ends.\n\nPlease choose another folder "
-                                     "for your project.")
-                             .arg(QDir::toNativeSeparators(name)));
-    start = QDir::homePath() + QLatin1Char('/') + QFileInfo(name).fileName();
+        QFileDialog::getSaveFileName(window, HandlerText("Saving..."), start, window->GetProjectSaveFilter(), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty()) return chosen(name);
+    if (IsInProgramTemporaryFolder(name)) {
+      // The program empties these folders: the project would be lost there.
+      QMessageBox::warning(window, HandlerText("Saving..."),
+                           HandlerText("%1 is in a temporary folder of the program, which is emptied when the "
+                                       "capture is closed or the program ends.\n\nPlease choose another folder "
+                                       "for your project.")
+                               .arg(QDir::toNativeSeparators(name)));
+      start = QDir::homePath() + QLatin1Char('/') + QFileInfo(name).fileName();
+      continue;
+    }
+    const QString target = WithProjectExtension(name);
+    if (SayIfSaveRefused(target)) return chosen(QString());
+    const QFileInfo existing(target);
+    if ((!existing.exists() && !existing.isSymLink()) ||
+        QMessageBox::warning(window, HandlerText("Saving..."),
+                             HandlerText("%1 already exists.\nDo you want to replace it?").arg(existing.fileName()),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+      return chosen(name);
+    start = name;
   }
+}
+
+bool CfcCommandHandler::SayIfSaveRefused(const QString& path) {
+  const CdnString refusal = CdnKernel::SaveRefusal(CdnString(path));
+  if (refusal.IsEmpty()) return false;
+  // The box of the refused save itself.
+  CdnMessagePromptNotifier prompt(refusal);
+  Publish(&prompt);
+  return true;
 }
 
 bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRecentUpdate) {
@@ -804,6 +854,11 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
     return false;
   }
   name = WithProjectExtension(name);
+  // A name the save refuses is refused before anything is copied or written.
+  if (SayIfSaveRefused(name)) {
+    m_saveMode = 0;
+    return false;
+  }
   // Photos in the program's temporary folders (fetched with a capture
   // opened from My corner) go with the project saved out of them.
   if (!IsInProgramTemporaryFolder(name)) {
@@ -821,6 +876,10 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   BeginWaitCursor();
   StoreViewState();
   m_storedThisSave.clear();
+  // A data folder this save makes goes again, with all it holds, when the
+  // save fails; in one that was there, only the files this save stored go.
+  const QString dataFolder = ProjectDataFolder(name);
+  const bool dataFolderThere = QFileInfo::exists(dataFolder) || QFileInfo(dataFolder).isSymLink();
   // The title names the project as it is on disk until the save is done: a
   // refused save's box shows the name kept, not the one that was not written.
   window->HoldTitle(true);
@@ -828,11 +887,11 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
   window->HoldTitle(false);
   window->UpdateTitle(kernel->Database() && kernel->Database()->IsModified());
   m_previousDocumentName = CdnString();
-  // What this save stored goes with a failed save: files, then the folders
-  // it made (only when left empty).
-  if (!written)
+  if (!written) {
     for (const QString& stored : std::exchange(m_storedThisSave, {}))
-      if (!QFile::remove(stored) && QFileInfo(stored).isDir()) QDir().rmdir(stored);
+      RemoveFileOfFailedSave(stored);
+    if (!dataFolderThere) RemoveFolderOfFailedSave(dataFolder);
+  }
   m_storedThisSave.clear();
   if (written) {
     if (!m_pendingTildePath.isEmpty()) {

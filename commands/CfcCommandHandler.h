@@ -408,9 +408,15 @@ private:
   bool KeepTemporaryPhotos(const QString& folder, QString* failure);
   // The save dialog, started in the remembered projects folder (the home
   // folder when that is a temporary one) on the document's name; an answer
-  // in the program's temporary folders is refused and asked again. Empty
-  // when cancelled.
+  // in the program's temporary folders is refused and asked again. A name
+  // the save refuses (another user's link, a read-only file, a folder that
+  // cannot be written) is refused with the save's own box before the
+  // question whether to replace an existing file; empty then, as when
+  // cancelled.
   QString AskProjectSaveName(const QString& document);
+  // Shows the refused save's box and answers true when a save to path is
+  // refused before anything is written (CdnKernel::SaveRefusal).
+  bool SayIfSaveRefused(const QString& path);
 
   CdnString m_projectPath;
   CdnDataServer m_server;
@@ -419,8 +425,9 @@ private:
   bool m_skipCommonTail = false;
   CdnString m_previousDocumentName;
   QString m_pendingTildePath;
-  // The mesh packages the running save added to a data folder: removed
-  // when the project file is not written after all.
+  // The files the running save stored in a data folder (mesh packages,
+  // keyed side files): removed when the project file is not written after
+  // all.
   QStringList m_storedThisSave;
   // The folders the open capture's mesh packages were unpacked into.
   QStringList m_captureTempFolders;

@@ -134,7 +134,10 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
     const QString path = entry.ToQString();
     QString failure;
     if (kind != 4) {
-      if (!StoreSetAsideFile(*db, path, kind, NotifyServiceVersion(), &failure)) {
+      QString created;
+      const bool stored = StoreSetAsideFile(*db, path, kind, NotifyServiceVersion(), &failure, &created);
+      if (!created.isEmpty()) m_storedThisSave << created;
+      if (!stored) {
         written.failure = CdnString(failure);
         return false;
       }
@@ -178,12 +181,9 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
     // a package that does not hold it.
     QString package = WriteMeshPackage(*mesh, &failure);
     QString created;
-    // A data folder this save makes goes again, emptied, with a failed save.
-    const bool folderThere = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
     if (!package.isEmpty() && !StoreMeshPackage(*db, package, path, NotifyServiceVersion(), &failure, &created))
       package.clear();
     if (!created.isEmpty()) m_storedThisSave << created;
-    if (!folderThere && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) m_storedThisSave << path;
     if (package.isEmpty()) {
       // Said once, in the save's own box.
       written.failure =

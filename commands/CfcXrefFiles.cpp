@@ -130,7 +130,8 @@ QString MakeCopyName(const QString& path) {
 }  // namespace
 
 bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion,
-                       QString* failure) {
+                       QString* failure, QString* created) {
+  if (created) created->clear();
   const QString copy = MakeCopyName(path);
   if (copy.isEmpty()) {
     SetFailure(failure, path + QStringLiteral("zil: the compressed copy could not be written"));
@@ -148,9 +149,11 @@ bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t 
     return false;
   }
   const QString target = QFileInfo(path).absolutePath() + QLatin1Char('/') + key;
-  const bool placed = PlaceKeyedFile(copy, target, failure, nullptr);
+  bool made = false;
+  const bool placed = PlaceKeyedFile(copy, target, failure, &made);
   QFile::remove(copy);
   if (!placed) return false;
+  if (made && created) *created = target;
   QFile::remove(path);
   PointXreferencesAt(database, kind, XrefUrl(serviceVersion, key), key);
   return true;

@@ -34,9 +34,11 @@ void PointXreferencesAt(CdnDatabase& database, std::int32_t kind, const QString&
 // and the references of the kind point at the key. A copy that cannot be
 // written or moved leaves the file and its references as they were and
 // nothing new in the folder (false, failure saying why when given); so does
-// a key name that is another user's link in a shared folder.
+// a key name that is another user's link in a shared folder. created
+// (optional) receives the path of the keyed file this call made, empty when
+// none (a file of that key was kept).
 bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t kind, const QString& serviceVersion,
-                       QString* failure = nullptr);
+                       QString* failure = nullptr, QString* created = nullptr);
 
 // The mesh package written at packagePath moves to "<dataFolder>/<key>"
 // (kept when a file of that key is there) and every kind-4 reference points

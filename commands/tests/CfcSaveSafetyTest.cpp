@@ -1,6 +1,8 @@
 // Saving a computed capture where the save cannot be done as asked, through
 // the editor window as the user saves (xvfb-run): a read-only project file,
-// Save As into a folder that cannot be written, a data folder that cannot
+// Save As into a folder that cannot be written or onto another user's link
+// in a shared folder, a save that fails once its side files are stored, the
+// question before an existing project is replaced, a data folder that cannot
 // hold the new mesh package (unwritable, or on a full file system), a
 // package whose OBJ file is damaged, and a publish of the edited capture
 // through the web panel's bridge against the web stand-in. Each time the
@@ -18,6 +20,7 @@
 #include "commands/CfcMeshPackage.h"
 #include "commands/CfcProjectFiles.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnLocator.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
@@ -38,6 +41,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
@@ -309,6 +313,192 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
   EXPECT_EQ(titleWhileUp, QStringLiteral("Bowl*")) << "the project's name while the box is up, not the unwritten one";
   EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
   EXPECT_EQ(CloseQuestion(), QStringLiteral("Do you want to save the changes to Bowl.3dp?"));
+}
+
+// A user other than the one the test acts as and root, to own what
+// "someone else" plants.
+uid_t OtherUser(uid_t actor) { return actor == 1 ? 2 : 1; }
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+}
+
+// An automatic point, as a computed capture has them: a save then stores
+// their colours in a side file of the data folder too.
+void AddAutomaticPoint(CdnDatabase& database) {
+  auto* point = new CdnLocator;
+  point->SetPosition(CdnVect3<double>{0.1, 0.2, 0.3});
+  point->origin = CdnLocator::AutoMatched;
+  database.AddLocator(point, false);
+}
+
+QStringList EntriesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// File > Save As... onto a link another user planted in a sticky shared
+// folder (as /tmp is), leading to a file of the user's: the save's own box
+// refuses it before anything asks whether to replace the file (a question
+// is answered Yes, as the user would); nothing is written through the link
+// or beside it (no data folder, no side file), and the document keeps its
+// name and its changes.
+TEST_F(SavedCapture, SaveAsOntoAnotherUsersLinkIsRefusedBeforeAnyQuestionAndLeavesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const QString shared = m_scratch.path() + QStringLiteral("/shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString victim = m_folder + QStringLiteral("/notes.txt");
+  WriteFile(victim, "mine\n");
+  ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), m_uid, m_gid), 0);
+  const QString link = shared + QStringLiteral("/proj.3dp");
+  ASSERT_TRUE(QFile::link(victim, link));
+  const uid_t other = OtherUser(m_uid);
+  ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), other, other), 0);
+  ASSERT_TRUE(Open());
+  AddAutomaticPoint(*Db());
+  ActAsUser();
+  CutOneFace();
+  const auto before = FilesUnder(m_folder);
+  QStringList questions;
+  int answers = 0;
+  m_modals.answer = [&](QDialog* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->text().contains(QStringLiteral("exists"))) {
+      questions << box->text();
+      box->button(QMessageBox::Yes)->click();
+      return true;
+    }
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name || answers++ > 0) return false;
+    name->setText(link);
+    // Queued: a question the dialog itself asks while accepting is then
+    // answered here too.
+    QMetaObject::invokeMethod(static_cast<QDialog*>(files), &QDialog::accept, Qt::QueuedConnection);
+    return true;
+  };
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+  QTest::qWait(100);
+  m_modals.answer = nullptr;
+  EXPECT_EQ(questions.join(QLatin1Char('|')).toStdString(), "") << "no question for a name the save refuses";
+  EXPECT_EQ(m_modals.noted,
+            QStringList{QStringLiteral("Zelvo Pindle|proj.3dp: The project could not be saved.\n") + link +
+                        QStringLiteral(": a link of another user in a shared folder; not written through")});
+  EXPECT_EQ(EntriesOf(shared).join(QLatin1Char(' ')).toStdString(), "proj.3dp") << "no data folder, no side file";
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), victim);
+  EXPECT_EQ(ReadFile(victim), QByteArray("mine\n"));
+  EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before));
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
+  EXPECT_TRUE(Db()->IsModified());
+  EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
+}
+
+// File > Save As... onto a project of the user's that is there already:
+// the program asks once whether to replace it, naming it. Yes writes it;
+// No brings the dialog back (then cancelled) and the file stays as it was.
+TEST_F(SavedCapture, SaveAsOntoAnExistingProjectAsksOnceWhetherToReplaceIt) {
+  ASSERT_TRUE(Open());
+  ActAsUser();
+  const struct {
+    const char* name;
+    QMessageBox::StandardButton answer;
+  } cases[] = {{"answered No", QMessageBox::No}, {"answered Yes", QMessageBox::Yes}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString existing = m_folder + QStringLiteral("/Old%1.3dp").arg(++n);
+    WriteFile(existing, "an older project");
+    QStringList questions;
+    int dialogs = 0;
+    m_modals.noted.clear();
+    m_modals.answer = [&](QDialog* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->text().contains(QStringLiteral("exists"))) {
+        questions << box->windowTitle() + QLatin1Char('|') + box->text();
+        box->button(c.answer)->click();
+        return true;
+      }
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (!name) return false;
+      if (dialogs++ > 0) {
+        static_cast<QDialog*>(files)->reject();
+        return true;
+      }
+      name->setText(existing);
+      QMetaObject::invokeMethod(static_cast<QDialog*>(files), &QDialog::accept, Qt::QueuedConnection);
+      return true;
+    };
+    ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
+    m_modals.answer = nullptr;
+    EXPECT_EQ(questions,
+              QStringList{QStringLiteral("Saving...|Old%1.3dp already exists.\nDo you want to replace it?").arg(n)});
+    EXPECT_EQ(m_modals.noted, QStringList());
+    const bool replaced = c.answer == QMessageBox::Yes;
+    EXPECT_EQ(dialogs, replaced ? 1 : 2);
+    EXPECT_EQ(ReadFile(existing) == QByteArray("an older project"), !replaced);
+    EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), replaced ? existing : m_project);
+  }
+  m_user.reset();
+  // The replaced project opens with its mesh.
+  const int triangles = Mesh()->GetTriangleCount();
+  m_handler->NewProject(false);
+  m_project = m_folder + QStringLiteral("/Old2.3dp");
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Mesh()->GetTriangleCount(), triangles);
+}
+
+// A save under another name that fails once its side files are stored (a
+// folder of the user's holds the project's name, so the project file
+// cannot be written): what the save stored goes again. A data folder the
+// save made goes with everything in it; one the user had keeps what was
+// there, and only that.
+TEST_F(SavedCapture, AFailedSaveUnderAnotherNameRemovesOnlyWhatItMade) {
+  const QString mine = m_scratch.path() + QStringLiteral("/mine");
+  ASSERT_TRUE(QDir().mkpath(mine));
+  ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), m_uid, m_gid), 0);
+  ASSERT_TRUE(Open());
+  AddAutomaticPoint(*Db());
+  ActAsUser();
+  CutOneFace();
+  const struct {
+    const char* name;
+    std::function<void(const QString& folder)> fill;  // empty: no data folder before the save
+  } cases[] = {
+      {"no data folder", nullptr},
+      {"the user's folder with a note and a folder of photos",
+       [](const QString& folder) {
+         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/raw")));
+         WriteFile(folder + QStringLiteral("/notes.txt"), "mine\n");
+         WriteFile(folder + QStringLiteral("/raw/IMG_0001.jpg"), "jpg");
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_modals.noted.clear();
+    const QString title = QStringLiteral("Copy%1").arg(++n);
+    const QString project = mine + QLatin1Char('/') + title + QStringLiteral(".3dp");
+    const QString data = mine + QLatin1Char('/') + title;
+    ASSERT_TRUE(QDir().mkpath(project));
+    if (c.fill) c.fill(data);
+    const auto before = FilesUnder(mine);
+    const QStringList entriesBefore = EntriesOf(data);
+    // Saved under another name as File > Save New Version saves.
+    EXPECT_FALSE(m_handler->SaveProject(false, project, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+    ASSERT_EQ(m_modals.noted.size(), 1) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(m_modals.noted[0].startsWith(QStringLiteral("Zelvo Pindle|") + title +
+                                             QStringLiteral(".3dp: The project could not be saved.\n")))
+        << m_modals.noted[0].toStdString();
+    // Refused at the project file, once the side files were stored.
+    EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("Is a directory"))) << m_modals.noted[0].toStdString();
+    EXPECT_EQ(QFileInfo::exists(data), bool(c.fill));
+    EXPECT_EQ(EntriesOf(data).join(QLatin1Char(' ')).toStdString(), entriesBefore.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(Listing(FilesUnder(mine)), Listing(before));
+    EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
+    EXPECT_TRUE(Db()->IsModified());
+  }
 }
 
 // A face cut right after the project opens: the title has its "*" while

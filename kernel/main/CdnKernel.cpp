@@ -9,6 +9,7 @@
 #include "database/io/CdnWrittenTextures.h"
 #include "framework/CdnMessageServer.h"
 #include "framework/CdnMissingHook.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnPath.h"
 #include "framework/qt/CdnApplicationNotifiers.h"
 #include "kernel/base/CdnDataRejectedNotifier.h"
@@ -406,10 +407,19 @@ CdnString CdnKernel::UnwritableTarget(const CdnString& path) {
   return file + CdnString(u": The folder ") + folder + CdnString(u" cannot be written. Please choose another folder.");
 }
 
+CdnString CdnKernel::SaveRefusal(const CdnString& path) {
+  // Never written through another user's link: it could name any file of
+  // the user's.
+  if (const std::string link = CdnOthersLinkFailure(CdnFsPath(path)); !link.empty())
+    return GetFileNameAndExtension(NormalizeSeparators(path)) + CdnString(u": The project could not be saved.\n") +
+           CdnString(link);
+  return UnwritableTarget(path);
+}
+
 bool CdnKernel::SaveWith(const CdnString& path, std::int32_t kinds, bool plain, bool variant, CdnString* text) {
   CdnDatabase* db = GetDatabase();
   // Refused before anything is written, side files included.
-  CdnString refusal = UnwritableTarget(path);
+  CdnString refusal = SaveRefusal(path);
   const bool saved = refusal.IsEmpty() && db && db->SaveToFile(path, 2, kinds, plain, variant, text, true);
   if (!saved) {
     if (refusal.IsEmpty() && db && !db->GetSaveFailure().IsEmpty())

@@ -166,6 +166,11 @@ public:
   // (the read-only message) or a folder that does not exist or cannot be
   // written (the new file is made in it); empty when it can.
   static CdnString UnwritableTarget(const CdnString& path);
+  // Why a save to path is refused before anything is written, as the box
+  // of the refused save says it: another user's link at the name or on the
+  // way ("<file>: The project could not be saved.\n<path>: a link of another
+  // user in a shared folder; not written through"), else UnwritableTarget.
+  static CdnString SaveRefusal(const CdnString& path);
   virtual bool Revert();
   virtual void Empty();
   virtual void SetDocumentName(const CdnString& name);
