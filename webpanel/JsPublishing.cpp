@@ -273,8 +273,13 @@ QString jsinterop::CaptureDetailsJson() {
     for (const CjsCaptureCategory& c : kCjsCaptureCategories)
       if (!category.isEmpty() && category.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
         details.categoryId = c.id;
-    details.description = JsonValue(record, QStringLiteral("ASSET.DESCRIPTION"));
-    details.tags = JsonValue(record, QStringLiteral("ASSET.TAGS"));
+    // "-" is what an asset made without details holds.
+    const auto given = [&record](const QString& path) {
+      const QString value = JsonValue(record, path);
+      return value == u"-" ? QString() : value;
+    };
+    details.description = given(QStringLiteral("ASSET.DESCRIPTION"));
+    details.tags = given(QStringLiteral("ASSET.TAGS"));
   }
   const QJsonObject answer{
       {QStringLiteral("category"), details.categoryId > 0 ? QString::number(details.categoryId) : QString()},

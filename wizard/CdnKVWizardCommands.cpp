@@ -22,6 +22,11 @@ bool CdnKVWizard::SubmitMeshRegeneration(const QString& captureName, int quality
   m_emailMe = dialog.IsEmailMeChosen();
   m_details.email = dialog.GetEmail();
   m_details.name = dialog.GetCaptureName();
+  // A new mesh is given no details: its asset's record has them, and those
+  // of an earlier submission are another capture's.
+  m_details.tags.clear();
+  m_details.description.clear();
+  m_details.categoryId = 0;
   if (m_emailMe) showMinimized();
   show();
   if (CfcApp* window = GetMainWindow()) window->HideEditor();

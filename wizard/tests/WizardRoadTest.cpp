@@ -24,6 +24,7 @@
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
+#include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVPictureGroup.h"
 #include "wizard/CdnKVPictureScene.h"
@@ -869,6 +870,33 @@ TEST_F(WizardNewMesh, TheNameTypedForTheNewMeshNamesItsResult) {
     EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
     EXPECT_TRUE(QFileInfo(expected).isFile());
   }
+}
+
+// The publish form of a new mesh of a capture whose file names no asset
+// (reopened from a file) takes the details of the asset made for it (its
+// record's category, no description nor tags), not those given at the
+// submission of the capture computed before.
+TEST_F(WizardNewMesh, ThePublishFormOfANewMeshHoldsNoEarlierSubmissionsDetails) {
+  OpenVase();
+  wizard::InstallCaptureNameSource();
+  jsinterop* bridge = GetMainWindow()->GetJsInterop();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_EQ(bridge->CaptureDetailsJson().toStdString(),
+            R"({"category":"920258","description":"A clay vase","tags":"vase, clay"})");
+  GetMainWindow()->GetKernel()->Database()->SetAssetId(CdnString());
+  auto answered = AnswerModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    dialog->Form().m_pPBWait->click();
+    return true;
+  });
+  ModalRecorder boxes;
+  ASSERT_TRUE(wizard->SubmitMeshRegeneration(QFileInfo(vase).completeBaseName(), 8, false, QString()));
+  EXPECT_EQ(*answered, 1);
+  ASSERT_TRUE(WaitForEditor());
+  ASSERT_NE(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), vase);
+  EXPECT_FALSE(GetMainWindow()->GetKernel()->Database()->GetAssetId().ToQString().isEmpty());
+  EXPECT_EQ(bridge->CaptureDetailsJson().toStdString(), R"({"category":"920258","description":"","tags":""})");
 }
 
 TEST_F(WizardNewMesh, AFailingLinkAsksToRetryAndNoLeavesTheStartPage) {

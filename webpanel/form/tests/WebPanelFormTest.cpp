@@ -575,6 +575,10 @@ TEST_F(WebPanelFormTest, ThePublishFormStartsWithTheCapturesDetails) {
        {false, "A7", "", "", 0},
        R"({"ASSET":{"ASSET_ID":"A7","CATEGORY":"containers","DESCRIPTION":"Old jug","TAGS":"jug"}})",
        "920264|Old jug|jug"},
+      {"from the record of an asset made without details",
+       {false, "A7", "", "", 0},
+       R"({"ASSET":{"ASSET_ID":"A7","CATEGORY":"aircraft","DESCRIPTION":"-","TAGS":"-"}})",
+       "920258||"},
       {"none known", {false, "", "", "", 0}, nullptr, "920258||"},
   };
   const QString fields = QStringLiteral(
