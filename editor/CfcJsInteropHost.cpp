@@ -1,8 +1,10 @@
 #include "editor/CfcJsInteropHost.h"
 
 #include "database/elements/CdnDatabase.h"
+#include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/IfcDocumentCommands.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "kernel/main/CshotNotifiers.h"
@@ -51,9 +53,22 @@ QStringList CfcJsInteropHost::ShotThumbnailPaths(int maxCount) {
   CdnDatabase* database = Database();
   CdnThumbnailStore* store = m_window ? m_window->GetThumbnailStore() : nullptr;
   if (!database || !store) return paths;
+  Cfc3DView* view = m_window->GetView();
+  CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
   for (CdnMapIterator<CdnShot*> it = database->GetShotIterator(); !it.IsDone(); it.Next()) {
     if (maxCount >= 0 && paths.size() >= maxCount) break;
-    if (it.Current()) paths << store->GetPath(*it.Current()).ToQString();
+    CdnShot* shot = it.Current();
+    if (!shot) continue;
+    const QString path = store->GetPath(*shot).ToQString();
+    // The board and the strip write a thumbnail once they show its photo:
+    // one not written yet is made now, as the page reads the file only once.
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+      if (CdnImage* cached = store->GetImage(*shot))
+        CdnThumbnailStore::WriteFile(*cached, CdnString(path));
+      else if (strip)
+        strip->GetShotThumbnailImage(shot);
+    }
+    paths << path;
   }
   return paths;
 }

@@ -11,6 +11,7 @@
 
 #include "QtTestSupport.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
 #include "database/elements/CdnXreference.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -23,10 +24,12 @@
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "scenegraph/meshes/CsgMesh.h"
+#include "thumbnails/CdnThumbnailStore.h"
 #include "webpanel/CjsPorts.h"
 #include "webpanel/jsinterop.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/IfcCommandWizard.h"
+#include "editor/CfcJsInteropHost.h"
 #include "wizard/CdnKVClientHooks.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
@@ -172,6 +175,7 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
   } page;
   ClientBridge()->SetPanel(&page);
   wizard::InstallCaptureNameSource();
+  CfcJsInteropHost host(GetMainWindow());
   struct Uninstall {
     ~Uninstall() { ClientBridge()->SetPanel(nullptr); }
   } uninstall;
@@ -197,6 +201,21 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
   ASSERT_FALSE(page.read.isEmpty());
   EXPECT_EQ(page.read.back(), QStringLiteral("{\"category\":\"920268\",\"description\":\"A bowl\",\"tags\":\"bowl\"}"))
       << page.read.join(QLatin1Char(' ')).toStdString();
+  // The publish form's pictures of the first photos are files when the page
+  // asks for them: one not written yet (removed here) is made then, from the
+  // thumbnail in memory or from the photo.
+  CdnThumbnailStore* store = window->GetThumbnailStore();
+  ASSERT_NE(store, nullptr);
+  for (const bool inMemory : {true, false}) {
+    SCOPED_TRACE(inMemory);
+    for (CdnMapIterator<CdnShot*> it = window->GetKernel()->Database()->GetShotIterator(); !it.IsDone(); it.Next())
+      QFile::remove(store->GetPath(*it.Current()).ToQString());
+    if (!inMemory) store->ReleaseAll();
+    const QStringList thumbnails = ClientBridge()->GetShotsFilePaths().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    EXPECT_EQ(thumbnails.size(), 3);
+    for (const QString& thumbnail : thumbnails)
+      EXPECT_TRUE(QFileInfo(thumbnail).isFile()) << thumbnail.toStdString();
+  }
   // The loaded result is recorded on the item of this run of the client.
   const std::string instance = CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString();
   EXPECT_EQ(std::count(records.begin(), records.end(), std::make_pair(instance, std::string("alreadyLoaded=true"))), 1);
