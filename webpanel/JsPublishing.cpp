@@ -164,6 +164,7 @@ QString jsinterop::FennicAPIPublish(QString name, QString, QString category, QSt
   RunScript(QStringLiteral("ShowProgressBar();"));
   UpdateUploadDialog(QStringLiteral("started"));
   PublishingEvent(m_allowAnalytics, "PublishPindle", "ButtonClicked");
+  if (RefuseEmptyName(name)) return QString();
   const bool signedIn = IsSignedIn();
   const bool ok = PublishSteps(name, category, description, tags, showInGallery);
   const QString refusal = ok ? QString() : m_limitRefusal;
@@ -177,6 +178,15 @@ void jsinterop::SayLimitRefusal(const QString& reason) {
   const QString text = QCoreApplication::translate("jsinterop", "The service refused it: %1.").arg(reason);
   RunScript(QStringLiteral("if (window.panelFailedBecause) panelFailedBecause(") + JsonString(text) +
             QStringLiteral(");"));
+}
+
+bool jsinterop::RefuseEmptyName(const QString& name) {
+  if (!name.trimmed().isEmpty()) return false;
+  UpdateUploadDialog(QStringLiteral("failed"));
+  const QString text = QCoreApplication::translate("jsinterop", "The name is empty: give the capture a name.");
+  RunScript(QStringLiteral("if (window.panelFailedBecause) panelFailedBecause(") + JsonString(text) +
+            QStringLiteral(");"));
+  return true;
 }
 
 void jsinterop::SaySignInEnded() {
@@ -228,6 +238,7 @@ QString jsinterop::FennicAPIUpdateExisting(QString name, QString, QString catego
   const QScopedValueRollback running(m_publishing, true);
   RunScript(QStringLiteral("ShowProgressBar();"));
   UpdateUploadDialog(QStringLiteral("started"));
+  if (RefuseEmptyName(name)) return QString();
   const bool signedIn = IsSignedIn();
   const bool ok = UpdateSteps(name, category, description, tags, showInGallery, attachModel, assetID);
   const QString refusal = ok ? QString() : m_limitRefusal;

@@ -219,6 +219,10 @@ public:
   // a member's limit (429): the page says so after its failure, with the
   // reason.
   void SayLimitRefusal(const QString& reason);
+  // A publish or update of an empty name (blanks only count as none) fails
+  // before anything is sent: the page says so after its failure. True when
+  // the name was empty.
+  bool RefuseEmptyName(const QString& name);
   // Ends at the service the session of a sign-out it did not hear (the
   // service out of reach then): true when none is left to end.
   bool EndUnendedSession();

@@ -337,6 +337,33 @@ TEST_F(PublishingTest, ACategoryTheServiceDoesNotNameFailsThePublishWithTheReaso
   EXPECT_TRUE(web.requestsTo("PublishAsset").empty());
 }
 
+// A publish or update of an empty name fails saying why, sending nothing.
+TEST_F(PublishingTest, AnEmptyNameFailsThePublishWithTheReasonAndSendsNothing) {
+  ready();
+  signIn();
+  web.addAsset("A9", "M77", "Mill", "T10");
+  const QString said = QStringLiteral(
+      "if (window.panelFailedBecause) panelFailedBecause(\"The name is empty: give the capture a name.\");");
+  const struct {
+    bool update;
+    const char* name;
+  } cases[] = {{false, ""}, {false, "  "}, {true, ""}, {true, " \t"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.update ? "update" : "publish") + " of \"" + c.name + "\"");
+    panel.scripts.clear();
+    if (c.update)
+      bridge->FennicAPIUpdateExisting(QString::fromLatin1(c.name), "", "12", "d", "t", "1", "1", "", "A9");
+    else
+      bridge->FennicAPIPublish(QString::fromLatin1(c.name), "", "12", "d", "t", "1");
+    const qsizetype failed = panel.scripts.indexOf(QStringLiteral("UpdateUploadDialog(\"failed\");"));
+    ASSERT_NE(failed, -1) << panel.scripts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(panel.scripts.indexOf(said), failed + 1) << panel.scripts.join(QLatin1Char('\n')).toStdString();
+  }
+  EXPECT_TRUE(web.requestsTo("CreateAsset").empty());
+  EXPECT_TRUE(web.requestsTo("UpdateAssetMetadata").empty());
+  EXPECT_TRUE(web.requestsTo("PublishAsset").empty());
+}
+
 TEST_F(PublishingTest, UpdateOfTheAssetItWasDownloadedFromHasNoParent) {
   web.addAsset("A9", "M77", "Mill", "T10");
   ready();
