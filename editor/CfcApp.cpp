@@ -355,6 +355,9 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   if (CdnDatabase* db = m_kernel->Database()) db->NotifyChanged(false);
   if (CdnPreferences* preferences = GetPreferences()) preferences->SetClearUndoBufferOnSave(true);
   UpdateTitle(false);
+  // The last step, before the window is shown: the splash's painting takes
+  // the events waiting, and the window must not be mapped before it is hidden.
+  ShowStartupStep(m_splash, tr("Opening..."));
 
   // In the state it will be shown in: a window hidden again before the
   // window manager took it keeps the state it was shown in, and a later
@@ -376,7 +379,6 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
     auto ui = OpenClientSettings(QStringLiteral("ADT_UI"));
     m_tools->SelectStartTools(ui->value(QStringLiteral("defaultIsRect"), false).toBool());
   }
-  ShowStartupStep(m_splash, tr("Opening..."));
 }
 
 CfcApp::~CfcApp() {
