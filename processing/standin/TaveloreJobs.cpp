@@ -401,8 +401,11 @@ std::string TaveloreJobs::fileRefusal(const TaveloreFile& file) {
   if (job == jobs_.end() || job->second.state != State::Created || file.type != "image" ||
       job->second.images.size() < settings_.maxFilesPerJob)
     return {};
-  return "the tavelore has " + std::to_string(job->second.images.size()) +
-         " photos, the most one job may have at this service";
+  // Said as it is known at the refusal: the photos registered so far are
+  // not the capture's count, only that it has more than the limit.
+  const std::size_t limit = settings_.maxFilesPerJob;
+  return "a job may have at most " + std::to_string(limit) + (limit == 1 ? " photo" : " photos") +
+         " at this service, and this capture has more";
 }
 
 std::string TaveloreJobs::startRefusal(const std::string& id) {

@@ -117,7 +117,7 @@ TEST_F(WizardServiceAssets, CapturesRefusedAtTheirStartOrAfterTheirAssetLeaveNoA
       {"Vase", 3,
        "you have 1 job being computed, the most a member may have at once at this service: start this one once one "
        "has ended."},
-      {"Jug", 4, "the tavelore has 3 photos, the most one job may have at this service."},
+      {"Jug", 4, "a job may have at most 3 photos at this service, and this capture has more."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -181,8 +181,8 @@ TEST_F(WizardServiceLimits, APhotoRefusedForTheJobsLimitSaysTheServicesReason) {
   ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text.toStdString(),
-            QStringLiteral("The service refused the capture: the tavelore has 1 photos, the most one job may have at "
-                           "this service.\n\nThe capture was not submitted, and nothing is lost: its photos, name, "
+            QStringLiteral("The service refused the capture: a job may have at most 1 photo at this service, and this "
+                           "capture has more.\n\nThe capture was not submitted, and nothing is lost: its photos, name, "
                            "tags and description are kept. Press Create Project to submit it again.")
                 .toStdString());
   EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Warning));

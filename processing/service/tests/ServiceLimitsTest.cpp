@@ -805,7 +805,7 @@ TEST_F(ServiceLimits, AJobRegisteringMorePhotosThanAJobMayHaveIsRefusedWithTheRe
   EXPECT_EQ(addPhoto(job, 2).status, 200);
   const HttpReply refused = addPhoto(job, 3);
   EXPECT_EQ(refused.status, 429);
-  EXPECT_TRUE(refused.body.contains("the tavelore has 2 photos, the most one job may have at this service"))
+  EXPECT_TRUE(refused.body.contains("a job may have at most 2 photos at this service, and this capture has more"))
       << refused.body.toStdString();
   const QString other = ann.createTavelore({});
   ASSERT_FALSE(other.isEmpty());
