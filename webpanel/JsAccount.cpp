@@ -210,6 +210,11 @@ void jsinterop::DoSaveAccountInformation(QString memberName, QString password, Q
   SendRequest(m_settings.siteHost + QStringLiteral("/API/v1/Member"), reply, status, true, true, QStringLiteral("PUT"),
               form);
   bool done = status == 200;
+  // The service keeps the name it took: the page's header shows it from now on.
+  if (done && !memberName.isEmpty()) {
+    m_accountName = memberName;
+    RunScript(QStringLiteral("SetMemberName('") + ScriptString(m_accountName) + QStringLiteral("');"));
+  }
   if (done && !avatarImage.isEmpty()) {
     // Only the picture the user chose in the dialog is sent; a page cannot
     // name another local file.

@@ -63,6 +63,27 @@ TEST_F(AccountTest, FormValuesAreEncodedSoNoValueStartsAField) {
   EXPECT_EQ(pageResult().last(), QStringLiteral("UpdateUploadDialog('failed');"));
 }
 
+// A name the service took is the account's at once: the page's header shows
+// it; a refused one changes nothing.
+TEST_F(AccountTest, ASavedMemberNameIsTheAccountsAtOnce) {
+  const QString before = bridge->AccountName();
+  ASSERT_FALSE(before.isEmpty());
+  web.inject({WebFault::Kind::Status, "PUT /API/v1/Member", 1, 403});
+  bridge->DoSaveAccountInformation(QStringLiteral("Ann O'Neil"), {}, {}, {}, {}, {}, {}, {}, {}, {});
+  EXPECT_EQ(bridge->AccountName(), before);
+  EXPECT_TRUE(panel.scripts.filter(QStringLiteral("SetMemberName")).isEmpty());
+  bridge->DoSaveAccountInformation(QStringLiteral("Ann O'Neil"), {}, {}, {}, {}, {}, {}, {}, {}, {});
+  EXPECT_EQ(pageResult().last(), QStringLiteral("UpdateUploadDialog('done');"));
+  EXPECT_EQ(bridge->AccountName(), QStringLiteral("Ann O'Neil"));
+  EXPECT_EQ(panel.scripts.filter(QStringLiteral("SetMemberName")),
+            QStringList{QStringLiteral("SetMemberName('Ann O\\'Neil');")});
+  // The service's own record says the same.
+  QString reply;
+  int status = -1;
+  bridge->HttpGet(bridge->HostName() + QStringLiteral("/API/v1/Member"), reply, status, true, 0, {});
+  EXPECT_EQ(jsinterop::JsonValue(reply, QStringLiteral("MEMBERNAME")), QStringLiteral("Ann O'Neil"));
+}
+
 TEST_F(AccountTest, OnlyThePictureTheUserChoseIsUploaded) {
   const QString chosen = folder.path() + QStringLiteral("/me.png");
   const QString other = folder.path() + QStringLiteral("/secret.txt");
