@@ -236,6 +236,14 @@ void CkvVexholmWebBlackBox::ArmProgressPoll() {
   m_progressTimer->start(m_pollIntervalMs);
 }
 
+bool CkvVexholmWebBlackBox::ResumeFollowingJob() {
+  if (m_currentTaveloreId.isEmpty()) return false;
+  m_unknownJobPolls = 0;
+  m_pollingActive = true;
+  ArmProgressPoll();
+  return true;
+}
+
 void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
   jsinterop* bridge = GetProcessingBridge();
   if (!bridge) return;
@@ -291,6 +299,8 @@ void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
     bridge->Log(QStringLiteral("Tavelore Progress: the service no longer knows the session. Tavelore ID : ") +
                 m_currentTaveloreId);
     m_unknownJobPolls = 0;
+    if (const QString ended = bridge->SessionEndReason().trimmed(); !ended.isEmpty())
+      reply.insert(QString::fromLatin1(kJobReasonKey), ended);
     endWithError(kJobEndSessionEnded);
     return;
   } else if (!bridge->GetServiceVersion().isEmpty()) {

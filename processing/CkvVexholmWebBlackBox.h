@@ -102,7 +102,9 @@ inline constexpr const char* kJobReasonKey = "jobReason";
 // progress (kUnknownJobPolls polls in a row): it no longer knows the job.
 inline constexpr const char* kJobEndUnknown = "UNKNOWN";
 // A poll was refused for the user's session, which the service no longer
-// knows (the bridge has forgotten it): the job can no longer be followed.
+// knows (the bridge has forgotten it): the job is not followed until a new
+// sign-in (ResumeFollowingJob). kJobReasonKey gives the service's reason for
+// the session's end, when it gave one.
 inline constexpr const char* kJobEndSessionEnded = "SESSION_ENDED";
 inline constexpr int kUnknownJobPolls = 3;
 
@@ -288,6 +290,10 @@ public:
   // loopback host only; empty or refused: the services' public hosts) and
   // "TrustedCaFile". The constructor applies them.
   static aws::ConnectionSettings ReadStorageSettings(const QString& endpoint, const QString& caFile);
+  // Follows the current tavelore again (its progress polled anew), as after
+  // a sign-in that replaced the session whose refusal ended the following;
+  // false when there is no tavelore to follow.
+  bool ResumeFollowingJob();
   // Period of the progress poll in milliseconds (5000).
   void SetPollInterval(int ms) { m_pollIntervalMs = ms; }
   int GetPollInterval() const { return m_pollIntervalMs; }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 
 class CdnQHeldProgressDialog;
 class QMimeData;
@@ -104,6 +105,8 @@ public:
   // True from a launch whose progress polls began until the job ends, fails
   // or is given up: the polls' answers are watched, and closing asks first.
   bool IsFollowingJob() const { return m_followingJob; }
+  // A job no longer followed since the session ended, until a sign-in.
+  bool IsJobAwaitingSignIn() const { return m_awaitedJob.has_value(); }
   // True while the followed job's service has left its polls unanswered for
   // the silence limit; the progress page says so until it answers again.
   bool IsServiceSilent() const { return m_serviceSilent; }
@@ -378,6 +381,10 @@ private:
   // answered poll, stopped when the job is no longer followed.
   void BeginFollowingJob();
   void EndFollowingJob();
+  // A start refused before any job was followed: the processing page, shown
+  // with no job and no button, gives way to the photo page with Create
+  // Project.
+  void LeaveStalledJobPage();
   void NoteServiceAnswer();
   void OnServiceSilence();
   // The close question while a job is followed: true to close.
@@ -391,7 +398,11 @@ private:
   void ReportProblem(int problem, const QString& said);
   // What the box of a job ended by the service says, from the reply's job
   // end; empty for an end the client did not name.
-  QString JobEndText(const RequestReturnedMap& reply);
+  QString JobEndText(const RequestReturnedMap& reply, bool wasSilent = false);
+  // The job whose following the end of the session stopped, followed again
+  // from the next sign-in (its result opened as it would have been); a new
+  // submission or request lets it go.
+  void ResumeJobAwaitingSignIn();
   // The box of a cloud submission without the service: what failed, and that
   // the capture and the registration are kept.
   void ShowServiceOutOfReach();
@@ -476,6 +487,13 @@ private:
     bool useBox = false;
   };
   Regeneration m_regeneration;
+  // What a job awaiting a sign-in (IsJobAwaitingSignIn) opens its result as.
+  struct AwaitedJob {
+    bool regeneration = false;
+    bool refine = false;
+    QString resultName, resultPath;
+  };
+  std::optional<AwaitedJob> m_awaitedJob;
   bool m_regenerationFollowed = false;
   bool m_regenerationToRepeat = false;
   // During the processing client's submission of a new capture.

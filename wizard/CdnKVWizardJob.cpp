@@ -38,6 +38,7 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <iostream>
+#include <utility>
 
 namespace zp {
 inline namespace wizard {
@@ -116,6 +117,8 @@ void CdnKVWizard::SetServiceSilenceLimit(int ms) { g_serviceSilenceLimitMs = ms 
 
 void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
   OnWizardEvent(QStringLiteral("BEFORE_SUBMIT"));
+  // Submitted anew: a job awaiting the sign-in is no longer followed again.
+  m_awaitedJob.reset();
   if (JobPhotoCount() < 3) {
     QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(), JobText(kTooFewPhotos), QMessageBox::Ok);
     return;
@@ -194,7 +197,9 @@ void CdnKVWizard::ShowServiceOutOfReach() {
 
 bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& captureName,
                                 const QStringList* addedPhotos) {
-  // A capture's job: no Mesh Quality request is followed or repeated.
+  // A capture's job: no Mesh Quality request is followed or repeated, nor
+  // an earlier job awaiting the sign-in.
+  m_awaitedJob.reset();
   m_regenerationFollowed = false;
   m_regenerationToRepeat = false;
   m_ui.m_pWidgetUpload->show();
@@ -259,6 +264,10 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   // photo goes up. The name typed for a new capture names its result, and
   // the folder made for it when its photos' folder cannot take it.
   if (!captureName.isEmpty()) m_ui.m_pLESceneName->setText(captureName);
+  // A launch refused or failed before its job is followed leaves no
+  // processing page without a way on (a resubmission shows the window on
+  // the page it was left at).
+  auto leaveStalledPage = qScopeGuard([this] { LeaveStalledJobPage(); });
   QString resultPath;
   if (resubmit ? RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))
                : (resultPath = WritableNewCaptureResult(GetProjectFilePath())).isEmpty())
@@ -329,6 +338,7 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
     return false;
   }
   dropFolder.dismiss();
+  leaveStalledPage.dismiss();
   // The service has the capture and answers; its details are kept until the
   // computed capture arrives, for a retry after a failed job.
   m_serverReachable = true;
@@ -511,6 +521,39 @@ void CdnKVWizard::EndFollowingJob() {
   m_ui.m_pProgressCreation->setEnabled(true);
 }
 
+void CdnKVWizard::ResumeJobAwaitingSignIn() {
+  jsinterop* bridge = JobBridge();
+  if (!m_awaitedJob || !m_cloudClient || !bridge || !bridge->IsSignedIn()) return;
+  const AwaitedJob job = *std::exchange(m_awaitedJob, std::nullopt);
+  if (!m_cloudClient->ResumeFollowingJob()) return;
+  // Its result opens as it would have: a Mesh Quality's or resubmission's
+  // as a new mesh, a new capture's at the place and name fixed at its launch.
+  m_regenerationFollowed = job.regeneration;
+  if (job.regeneration) m_regenerationToRepeat = false;
+  m_resultName = job.resultName;
+  m_resultPath = job.resultPath;
+  ConnectUploadSignals();
+  if (!job.refine) {
+    disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+               SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)));
+    connect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
+            SLOT(OnStitchProcessFinished(RequestReturnedMap)));
+  }
+  if (isVisible()) {
+    m_ui.m_pMainStackedWidget->setCurrentIndex(2);
+    ShowCreationStepOnly();
+  }
+  bridge->Log(QStringLiteral("Tavelore Progress: followed again after the sign-in. Tavelore ID : ") +
+              m_cloudClient->m_currentTaveloreId);
+  BeginFollowingJob();
+}
+
+void CdnKVWizard::LeaveStalledJobPage() {
+  if (m_followingJob || m_localRunActive || !isVisible() || m_ui.m_pMainStackedWidget->currentIndex() != 2) return;
+  m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+  RebuildBoardWithWaitCursor();
+}
+
 void CdnKVWizard::NoteServiceAnswer() {
   if (!m_followingJob) return;
   m_lastServiceAnswer = QTime::currentTime();
@@ -549,7 +592,14 @@ bool CdnKVWizard::ConfirmCloseWhileFollowing() {
 }
 
 void CdnKVWizard::OnError(RequestReturnedMap reply) {
+  const bool wasSilent = m_serviceSilent;
   EndFollowingJob();
+  const QString end = reply.value(QString::fromLatin1(kJobEndKey));
+  // Only the session's end stopped the following: the service may still
+  // compute the job, which is followed again from the next sign-in.
+  m_awaitedJob.reset();
+  if (end == QLatin1String(kJobEndSessionEnded) && m_cloudClient && !m_cloudClient->m_currentTaveloreId.isEmpty())
+    m_awaitedJob = AwaitedJob{m_regenerationFollowed, m_regenerationFollowed || m_resubmit, m_resultName, m_resultPath};
   // A Mesh Quality job without a result: the open project refines what it
   // did before (not the job that failed), and Create Project repeats it.
   if (m_regenerationFollowed) {
@@ -566,24 +616,24 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
     disconnect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
                SLOT(OnStitchProcessFinished(RequestReturnedMap)));
   }
-  // A job the client stopped following (the session or the tavelore gone
-  // at the service): the web panel's page says why too.
-  const QString end = reply.value(QString::fromLatin1(kJobEndKey));
+  // A job the client stopped following for good (the session or the
+  // tavelore gone at the service): the web panel's page says why too.
   if (jsinterop* bridge = JobBridge();
-      bridge && (end == QLatin1String(kJobEndSessionEnded) || end == QLatin1String(kJobEndUnknown)))
+      bridge && !m_awaitedJob && (end == QLatin1String(kJobEndSessionEnded) || end == QLatin1String(kJobEndUnknown)))
     bridge->TellJobEnded(end);
-  ReportProblem(6, JobEndText(reply));
+  ReportProblem(6, JobEndText(reply, wasSilent));
   m_resultName.clear();
   m_resultPath.clear();
-  // A new capture's folder made for it holds nothing of a job that failed.
-  RemoveUnusedOwnCaptureFolder();
+  // A new capture's folder made for it holds nothing of a job that failed;
+  // a job awaiting the sign-in may still bring its result there.
+  if (!m_awaitedJob) RemoveUnusedOwnCaptureFolder();
   RebuildBoardWithWaitCursor();
   // The problem's reset ends the client's upload, which announces the
   // capture file as sent: that starts no following of the job that ended.
   EndFollowingJob();
 }
 
-QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply) {
+QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply, bool wasSilent) {
   const QString end = reply.value(QString::fromLatin1(kJobEndKey));
   const QString name = m_ui.m_pLESceneName->text();
   // The service's own reason, said as a sentence of the box.
@@ -605,6 +655,20 @@ QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply) {
                "The service no longer knows the capture \"%1\": it answers again, but not about this capture, "
                "whose computation is lost.")
                .arg(name);
+  } else if (end == QLatin1String(kJobEndSessionEnded) && m_awaitedJob) {
+    // The reason as the service gave it, inside the sentence.
+    QString ended = reply.value(QString::fromLatin1(kJobReasonKey)).trimmed();
+    while (ended.endsWith(QLatin1Char('.')))
+      ended.chop(1);
+    if (ended.isEmpty()) ended = JobText("it no longer knows it");
+    what = (wasSilent ? JobText("The service answers again, but it has ended your sign-in: %2. The capture \"%1\" "
+                                "is not followed until you sign in again.")
+                      : JobText("The service ended your sign-in: %2. The capture \"%1\" is not followed until you "
+                                "sign in again."))
+               .arg(name, ended) +
+           QLatin1Char(' ') +
+           JobText("The service may still be computing it, or have finished it: My corner lists it meanwhile.");
+    next = JobText("Sign in again: the capture is then followed again and its result opens here.");
   } else if (end == QLatin1String(kJobEndSessionEnded)) {
     what = JobText(
                "Your sign-in has ended: the service answers again but no longer knows it, so the capture "

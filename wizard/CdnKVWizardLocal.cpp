@@ -346,10 +346,36 @@ bool CdnKVWizard::IsLocalProgressShown() const { return m_localProgress && m_loc
 // ---- new mesh ----
 
 bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, bool useBox, const QString& box) {
+  // A new request: a job awaiting the sign-in is no longer followed again.
+  m_awaitedJob.reset();
   ConnectUploadSignals();
   jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
   if (!bridge || !bridge->IsSignedIn()) {
     OnSignalProblem(15);
+    return false;
+  }
+  // Kept so that a job that ends without a result can be submitted again as
+  // it was asked; the request takes the project id of the new job.
+  CdnDatabase* database = LocalDatabase();
+  CfcEditorKernel* kernel = LocalKernel();
+  const Regeneration asked = {name,
+                              box,
+                              database ? database->GetProjectId().ToQString() : QString(),
+                              kernel ? kernel->GetDocumentName().ToQString() : QString(),
+                              meshQuality,
+                              useBox};
+  // The new mesh's project is downloaded beside the photos: a folder that
+  // cannot take it is refused before anything changes. A job followed
+  // already keeps its page; otherwise the photo page comes back, where
+  // Create Project asks for this new mesh again, as the refusal says.
+  if (database && database->GetShotIterator().Count() > 0 &&
+      RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))) {
+    if (!m_followingJob) {
+      m_regeneration = asked;
+      m_regenerationFollowed = false;
+      m_regenerationToRepeat = true;
+      LeaveStalledJobPage();
+    }
     return false;
   }
   // What a request that fails gives back to a job still followed.
@@ -359,20 +385,11 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
   const bool earlierRegenerationFollowed = m_regenerationFollowed;
   if (!name.isEmpty()) m_ui.m_pLESceneName->setText(name);
   ShowCreationStepOnly();
-  // The new mesh's project is downloaded beside the photos.
-  CdnDatabase* database = LocalDatabase();
-  if (database && database->GetShotIterator().Count() > 0 &&
-      RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp")))
-    return false;
   if (!m_cloudClient) {
     EnsureCloudClient();
     ConnectUploadSignals();
   }
-  // Kept so that a job that ends without a result can be submitted again as
-  // it was asked; the request takes the project id of the new job.
-  CfcEditorKernel* kernel = LocalKernel();
-  m_regeneration = {name, box, database ? database->GetProjectId().ToQString() : QString(),
-                    kernel ? kernel->GetDocumentName().ToQString() : QString(), meshQuality, useBox};
+  m_regeneration = asked;
   m_regenerationFollowed = true;
   m_regenerationToRepeat = false;
   m_resultName = m_ui.m_pLESceneName->text();
@@ -392,6 +409,9 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
   } else if (!followedBefore) {
     m_resultName.clear();
     EndFollowingJob();
+    // A request that failed without a problem that moved the window on (an
+    // exception in the client) leaves no processing page without a job.
+    LeaveStalledJobPage();
   } else {
     m_ui.m_pLESceneName->setText(earlierName);
     m_resultName = earlierResultName;
@@ -450,6 +470,10 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
     QApplication::restoreOverrideCursor();
   }
   if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(false);
+  // Shown before the open, as a new capture's result: the open's progress
+  // and boxes then show without taking the keyboard from a user working in
+  // another program (shown after, the editor found the program active).
+  if (window) window->ShowEditorForResult();
   if (CfcCommandHandler* handler = GetCommandHandler()) {
     handler->OpenProject(CdnString(path), true, true);
     handler->SetProjectPath(CdnString(path));
@@ -463,7 +487,6 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
     database->NotifyChanged(true);
     if (window) window->UpdateTitle(database->IsModified());
   }
-  if (window) window->ShowEditorForResult();
   m_handOver = false;
   hide();
 }

@@ -125,6 +125,7 @@ void CdnKVWizard::OnSignedIn() {
     ShowCreationState();
   }
   if (m_signInPending && !isHidden() && CreationRefusal().isEmpty()) StartNewCapture();
+  ResumeJobAwaitingSignIn();
 }
 
 void CdnKVWizard::on_m_pBLoadScene_clicked() {

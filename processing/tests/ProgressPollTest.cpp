@@ -169,6 +169,20 @@ TEST_F(ProgressPollTest, APollRefusedForASessionTheServiceNoLongerKnowsEndsTheJo
   EXPECT_TRUE(states[0].value(QStringLiteral("ProgressMessage")).isEmpty());
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0].value(QString::fromLatin1(kJobEndKey)), QString::fromLatin1(kJobEndSessionEnded));
+  // The service's reason for the session's end goes with it.
+  EXPECT_FALSE(bridge->SessionEndReason().isEmpty());
+  EXPECT_EQ(errors[0].value(QString::fromLatin1(kJobReasonKey)), bridge->SessionEndReason().trimmed());
+
+  // Signed in again, the same tavelore is followed to its end.
+  web.setProgressScript({{"PROCESSING", "80"}, {"DONE", "100"}});
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const std::size_t polled = progressRequests();
+  ASSERT_TRUE(client->ResumeFollowingJob());
+  ASSERT_TRUE(spinUntil([&] { return !finished.isEmpty() || errors.size() > 1; }));
+  EXPECT_EQ(errors.size(), 1);
+  ASSERT_EQ(finished.size(), 1);
+  EXPECT_GT(progressRequests(), polled);
+  EXPECT_EQ(web.requestsTo("/progress").back().path, "/3.1/API/tavelore/T9/progress");
 }
 
 TEST_F(ProgressPollTest, AServiceThatDoesNotAnswerAtAllIsPolledOnUntilItDoes) {

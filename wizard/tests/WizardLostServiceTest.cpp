@@ -273,9 +273,10 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
                       "capture, whose computation is lost.") +
            kept + QStringLiteral("Press Create Project to submit it again.")},
       {"the sign-in lost", "session",
-       QStringLiteral("Your sign-in has ended: the service answers again but no longer knows it, so the capture "
-                      "\"Vase\" can no longer be followed.") +
-           kept + QStringLiteral("Please sign in again, then press Create Project to submit it again.")},
+       QStringLiteral("The service answers again, but it has ended your sign-in: unknown session: sign in. The "
+                      "capture \"Vase\" is not followed until you sign in again. The service may still be computing "
+                      "it, or have finished it: My corner lists it meanwhile.") +
+           kept + QStringLiteral("Sign in again: the capture is then followed again and its result opens here.")},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -304,7 +305,7 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
     service = std::make_unique<service_test::ServiceProcess>();
     ASSERT_TRUE(service->start(arguments(), hang)) << service->errors.toStdString();
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); })) << "the service's return went unnoticed";
-    EXPECT_EQ(boxes.boxes[0].text, k.text);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(), k.text.toStdString());
     EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
     EXPECT_FALSE(silentAtBox);
     EXPECT_EQ(pageAtBox, 2);

@@ -301,6 +301,63 @@ TEST_F(WizardServiceLimits, ASessionExpiredBeforeTheNewMeshStartsIsSaidAndTheSce
   ExpectTheSessionsEndSaid(false, "the session expired after 3 seconds without use: sign in again");
 }
 
+// The session expires at the service while it computes a new mesh: the box
+// says the service's reason and that the capture is followed again after a
+// sign-in, nothing being submitted again; the job ends at the service
+// meanwhile, and once the user signs in again the client follows the same
+// job and opens its result.
+TEST_F(WizardServiceLimits, ASessionExpiredDuringANewMeshIsFollowedAgainAfterTheSignIn) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--session-idle"), QStringLiteral("3")}));
+  ASSERT_NO_FATAL_FAILURE(OpenBowl());
+  CfcApp* window = GetMainWindow();
+  const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
+  jsinterop* bridge = ClientBridge();
+  ASSERT_TRUE(QFile::remove(m_go));
+  QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  {
+    ModalRecorder boxes;
+    ASSERT_TRUE(RequestNewMesh(QStringLiteral("Bowl fine")));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
+        << (m_service.readOutput(), m_service.output).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  }
+  ASSERT_TRUE(m_wizard->IsFollowingJob());
+  const int tavelores = TaveloreCount();
+
+  ModalRecorder boxes;
+  ASSERT_TRUE(m_service.expireSessionsAndTokens()) << m_service.output.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            "The service ended your sign-in: the session expired after 3 seconds without use: sign in again. The "
+            "capture \"Bowl fine\" is not followed until you sign in again. The service may still be computing it, "
+            "or have finished it: My corner lists it meanwhile.\n\nNothing is lost: the capture's photos are kept. "
+            "Sign in again: the capture is then followed again and its result opens here.");
+  EXPECT_FALSE(bridge->IsSignedIn());
+  EXPECT_FALSE(m_wizard->IsFollowingJob());
+  EXPECT_TRUE(m_wizard->IsJobAwaitingSignIn());
+  EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+
+  // The job ends at the service while nobody is signed in.
+  const QString expected = QFileInfo(bowl).absolutePath() + QStringLiteral("/Bowl fine.3dp");
+  const auto ended = [&] { return (m_service.readOutput(), m_service.output).count(QStringLiteral(": done\n")); };
+  const qsizetype endedBefore = ended();
+  ASSERT_TRUE(WriteFixtureFile(m_go, {}));
+  ASSERT_TRUE(WaitFor([&] { return ended() > endedBefore; }, 30000)) << m_service.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(expected));
+
+  // Signed in again: the same job is followed and its result opens.
+  ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
+  emit bridge->signalSignedIn();
+  EXPECT_TRUE(WaitFor([&] { return window->GetKernel()->GetDocumentName().ToQString() == expected; }, 60000))
+      << window->GetKernel()->GetDocumentName().ToQString().toStdString()
+      << "; service: " << (m_service.readOutput(), m_service.output).toStdString();
+  EXPECT_TRUE(QFileInfo(expected).isFile());
+  EXPECT_FALSE(m_wizard->IsJobAwaitingSignIn());
+  EXPECT_EQ(TaveloreCount(), tavelores) << "the capture was submitted again";
+  EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+}
+
 // A capture computed while the user works on another project in the
 // editor: its result opens under the name typed for it, beside its own
 // photos, not as a tilde copy of the project open then.
@@ -431,6 +488,52 @@ TEST_F(WizardServiceLimits, ARefusedCaptureLeavesNoFolderItMadeForItself) {
   }
 }
 
+// A new mesh or a resubmission asked from the editor of a capture whose
+// folder cannot be written: the refusal comes before anything is sent, and
+// after it the window is on the photo page with Create Project, never on a
+// processing page without a job; there Create Project asks for the new mesh
+// again, which, the folder writable again, is computed and opens.
+TEST_F(WizardServiceLimits, ARequestRefusedForAnUnwritableFolderLeavesCreateProject) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({}));
+  ASSERT_NO_FATAL_FAILURE(OpenBowl());
+  for (const bool newMesh : {true, false}) {
+    SCOPED_TRACE(newMesh ? "Mesh Quality" : "resubmission");
+    const QString bowl = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
+    const int tavelores = TaveloreCount();
+    {
+      WizardLockedFolder lock(QFileInfo(bowl).absolutePath());
+      if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
+      ModalRecorder boxes;
+      if (newMesh) {
+        EXPECT_FALSE(RequestNewMesh(QStringLiteral("Bowl fine")));
+      } else {
+        // The editor's Submit for Processing, its confirmation answered.
+        GetMainWindow()->HideEditor();
+        m_commands->SubmitCapture(QFileInfo(bowl).completeBaseName(), QStringList());
+      }
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("that folder cannot be written")))
+          << boxes.boxes[0].text.toStdString();
+      EXPECT_TRUE(m_wizard->isVisible());
+      EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1) << "no page with a way on";
+      EXPECT_TRUE(m_wizard->Form().m_pBLaunchStitch->isVisible());
+      EXPECT_TRUE(m_wizard->Form().m_pBLaunchStitch->isEnabled());
+      EXPECT_FALSE(m_wizard->IsFollowingJob());
+      EXPECT_EQ(TaveloreCount(), tavelores) << "something was sent";
+      EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), bowl);
+    }
+    if (!newMesh) break;
+    // Create Project on that page asks for the refused new mesh again.
+    ModalRecorder boxes;
+    PressCreateProject(QStringLiteral("Bowl fine"));
+    const QString expected = QFileInfo(bowl).absolutePath() + QStringLiteral("/Bowl fine.3dp");
+    ASSERT_TRUE(WaitFor([&] { return GetMainWindow()->GetKernel()->GetDocumentName().ToQString() == expected; }, 60000))
+        << GetMainWindow()->GetKernel()->GetDocumentName().ToQString().toStdString()
+        << "; service: " << (m_service.readOutput(), m_service.output).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(TaveloreCount(), tavelores + 1);
+  }
+}
 
 // A photo the storage refuses for the member's share of the photos being
 // received: the capture's box says the storage's reason, no job is started

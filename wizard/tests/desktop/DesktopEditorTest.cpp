@@ -309,6 +309,58 @@ TEST_F(DesktopEditor, AFinishedCloudJobLeavesTheKeyboardWhereTheUserTypes) {
   EXPECT_TRUE(WaitFor([&] { return !notices->texts.isEmpty(); }, 10000)) << "the draft mesh's notice did not come";
 }
 
+// A new mesh (Mesh Quality) computed by the service while the user types in
+// another program's window: its result opens in the editor without taking
+// the keyboard or going over that window, and the editor asks for
+// attention, as a new capture's result does.
+TEST_F(DesktopEditor, AFinishedNewMeshLeavesTheKeyboardWhereTheUserTypes) {
+  ASSERT_NO_FATAL_FAILURE(CreateCaptureFromTheEditor(QStringLiteral("Mug")));
+  ASSERT_FALSE(Submit(QStringLiteral("Mug")).isEmpty());
+  ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Mug"))) << (service->readOutput(), service->output).toStdString();
+  desktop::Activate(editor->winId());
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == editor; }, 10000));
+
+  // Mesh Quality asked in the editor, its dialog answered with a new name.
+  ASSERT_TRUE(WriteFixtureFile(hold, "held\n"));
+  auto answered = AnswerModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    dialog->SetCaptureName(QStringLiteral("Mug fine"));
+    dialog->Form().m_pPBWait->click();
+    return true;
+  });
+  ASSERT_TRUE(commands->SubmitMeshRegeneration(QStringLiteral("Mug"), 8, false, QString()));
+  ASSERT_EQ(*answered, 1);
+  ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
+  const unsigned long other = desktop::OpenOtherProgramsWindow();
+  const auto closeOther = qScopeGuard([other] { desktop::CloseOtherProgramsWindow(other); });
+  ASSERT_TRUE(WaitFor([&] { return desktop::IsManaged(other); }, 10000));
+  desktop::Activate(other);
+  ASSERT_TRUE(WaitFor(
+      [&] { return desktop::FocusedWindow() == other && QGuiApplication::applicationState() != Qt::ApplicationActive; },
+      10000))
+      << "the other program's window did not get the focus";
+
+  ModalRecorder boxes;
+  ASSERT_TRUE(QFile::remove(hold));
+  ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Mug fine"))) << (service->readOutput(), service->output).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return desktop::DemandsAttention(editor->winId()); }, 10000))
+      << "the editor did not ask for attention";
+  WaitFor([] { return false; }, 3000);
+  EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
+  EXPECT_TRUE(desktop::IsAbove(other, editor->winId())) << "the editor was raised over the window in use";
+  EXPECT_TRUE(desktop::IsAbove(other, editor->GetMenuBar()->winId()))
+      << "the menu bar was raised over the window in use";
+  EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+  for (const ModalRecorder::Box& box : boxes.boxes)
+    ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+
+  // Back in the editor, it has the focus (or the draft mesh's notice, which
+  // waited for the user).
+  desktop::Activate(editor->winId());
+  EXPECT_TRUE(WaitFor([&] { return desktop::FocusedWindow() == editor->winId() || !notices->texts.isEmpty(); }, 10000));
+}
+
 // Ctrl+N typed into the editor, the question answered Cancel: its text,
 // empty when nothing was asked (the photo dialog of a new capture that comes
 // then is cancelled).
