@@ -666,8 +666,7 @@ QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply, bool wasSilent)
                       : JobText("The service ended your sign-in: %2. The capture \"%1\" is not followed until you "
                                 "sign in again."))
                .arg(name, ended) +
-           QLatin1Char(' ') +
-           JobText("The service may still be computing it, or have finished it: My corner lists it meanwhile.");
+           QLatin1Char(' ') + JobText("The service may still be computing it, or have finished it.");
     next = JobText("Sign in again: the capture is then followed again and its result opens here.");
   } else if (end == QLatin1String(kJobEndSessionEnded)) {
     what = JobText(

@@ -275,7 +275,7 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
       {"the sign-in lost", "session",
        QStringLiteral("The service answers again, but it has ended your sign-in: unknown session: sign in. The "
                       "capture \"Vase\" is not followed until you sign in again. The service may still be computing "
-                      "it, or have finished it: My corner lists it meanwhile.") +
+                      "it, or have finished it.") +
            kept + QStringLiteral("Sign in again: the capture is then followed again and its result opens here.")},
   };
   for (const Case& k : cases) {

@@ -301,61 +301,69 @@ TEST_F(WizardServiceLimits, ASessionExpiredBeforeTheNewMeshStartsIsSaidAndTheSce
   ExpectTheSessionsEndSaid(false, "the session expired after 3 seconds without use: sign in again");
 }
 
-// The session expires at the service while it computes a new mesh: the box
-// says the service's reason and that the capture is followed again after a
-// sign-in, nothing being submitted again; the job ends at the service
-// meanwhile, and once the user signs in again the client follows the same
-// job and opens its result.
-TEST_F(WizardServiceLimits, ASessionExpiredDuringANewMeshIsFollowedAgainAfterTheSignIn) {
+// The session expires at the service while it computes a new capture, then
+// a new mesh of it: the box says the service's reason and that the capture
+// is followed again after a sign-in, nothing being submitted again; the job
+// ends at the service meanwhile, and once the user signs in again the
+// client follows the same job and opens its result where it would have.
+TEST_F(WizardServiceLimits, ASessionExpiredDuringAJobIsFollowedAgainAfterTheSignIn) {
   ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--session-idle"), QStringLiteral("3")}));
-  ASSERT_NO_FATAL_FAILURE(OpenBowl());
   CfcApp* window = GetMainWindow();
-  const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
   jsinterop* bridge = ClientBridge();
-  ASSERT_TRUE(QFile::remove(m_go));
-  QFile::remove(m_root + QStringLiteral("/batch.pid"));
-  {
-    ModalRecorder boxes;
-    ASSERT_TRUE(RequestNewMesh(QStringLiteral("Bowl fine")));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
-        << (m_service.readOutput(), m_service.output).toStdString();
-    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
-  }
-  ASSERT_TRUE(m_wizard->IsFollowingJob());
-  const int tavelores = TaveloreCount();
-
-  ModalRecorder boxes;
-  ASSERT_TRUE(m_service.expireSessionsAndTokens()) << m_service.output.toStdString();
-  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
-            "The service ended your sign-in: the session expired after 3 seconds without use: sign in again. The "
-            "capture \"Bowl fine\" is not followed until you sign in again. The service may still be computing it, "
-            "or have finished it: My corner lists it meanwhile.\n\nNothing is lost: the capture's photos are kept. "
-            "Sign in again: the capture is then followed again and its result opens here.");
-  EXPECT_FALSE(bridge->IsSignedIn());
-  EXPECT_FALSE(m_wizard->IsFollowingJob());
-  EXPECT_TRUE(m_wizard->IsJobAwaitingSignIn());
-  EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
-
-  // The job ends at the service while nobody is signed in.
-  const QString expected = QFileInfo(bowl).absolutePath() + QStringLiteral("/Bowl fine.3dp");
+  const QString photos = m_root + QStringLiteral("/photos");
   const auto ended = [&] { return (m_service.readOutput(), m_service.output).count(QStringLiteral(": done\n")); };
-  const qsizetype endedBefore = ended();
-  ASSERT_TRUE(WriteFixtureFile(m_go, {}));
-  ASSERT_TRUE(WaitFor([&] { return ended() > endedBefore; }, 30000)) << m_service.output.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(expected));
+  for (const bool newMesh : {false, true}) {
+    SCOPED_TRACE(newMesh ? "Mesh Quality" : "new capture");
+    const QString name = newMesh ? QStringLiteral("Bowl fine") : QStringLiteral("Bowl");
+    const QString expected = photos + QLatin1Char('/') + name + QStringLiteral(".3dp");
+    ASSERT_TRUE(QFile::remove(m_go));
+    QFile::remove(m_root + QStringLiteral("/batch.pid"));
+    {
+      ModalRecorder boxes;
+      if (newMesh)
+        ASSERT_TRUE(RequestNewMesh(name));
+      else
+        PressCreateProject(name);
+      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
+          << (m_service.readOutput(), m_service.output).toStdString();
+      EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    }
+    ASSERT_TRUE(m_wizard->IsFollowingJob());
+    const int tavelores = TaveloreCount();
 
-  // Signed in again: the same job is followed and its result opens.
-  ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
-  emit bridge->signalSignedIn();
-  EXPECT_TRUE(WaitFor([&] { return window->GetKernel()->GetDocumentName().ToQString() == expected; }, 60000))
-      << window->GetKernel()->GetDocumentName().ToQString().toStdString()
-      << "; service: " << (m_service.readOutput(), m_service.output).toStdString();
-  EXPECT_TRUE(QFileInfo(expected).isFile());
-  EXPECT_FALSE(m_wizard->IsJobAwaitingSignIn());
-  EXPECT_EQ(TaveloreCount(), tavelores) << "the capture was submitted again";
-  EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+    ModalRecorder boxes;
+    ASSERT_TRUE(m_service.expireSessionsAndTokens()) << m_service.output.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+              QStringLiteral("The service ended your sign-in: the session expired after 3 seconds without use: sign "
+                             "in again. The capture \"%1\" is not followed until you sign in again. The service may "
+                             "still be computing it, or have finished it.\n\nNothing is lost: the capture's photos "
+                             "are kept. Sign in again: the capture is then followed again and its result opens here.")
+                  .arg(name)
+                  .toStdString());
+    EXPECT_FALSE(bridge->IsSignedIn());
+    EXPECT_FALSE(m_wizard->IsFollowingJob());
+    EXPECT_TRUE(m_wizard->IsJobAwaitingSignIn());
+    EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+
+    // The job ends at the service while nobody is signed in.
+    const qsizetype endedBefore = ended();
+    ASSERT_TRUE(WriteFixtureFile(m_go, {}));
+    ASSERT_TRUE(WaitFor([&] { return ended() > endedBefore; }, 30000)) << m_service.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(expected));
+
+    // Signed in again: the same job is followed and its result opens.
+    ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
+    emit bridge->signalSignedIn();
+    EXPECT_TRUE(WaitFor([&] { return window->GetKernel()->GetDocumentName().ToQString() == expected; }, 60000))
+        << window->GetKernel()->GetDocumentName().ToQString().toStdString()
+        << "; service: " << (m_service.readOutput(), m_service.output).toStdString();
+    EXPECT_TRUE(QFileInfo(expected).isFile());
+    EXPECT_FALSE(m_wizard->IsJobAwaitingSignIn());
+    EXPECT_EQ(TaveloreCount(), tavelores) << "the capture was submitted again";
+    EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+  }
 }
 
 // A capture computed while the user works on another project in the
