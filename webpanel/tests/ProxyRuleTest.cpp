@@ -66,6 +66,16 @@ protected:
     preferences.SetProxyServerAddress(CdnString(host));
     preferences.SetProxyServerPort(port);
   }
+  // The session file holds this session, as a kept sign-in leaves it, and
+  // no proxy is set: the next bridge made starts with that session.
+  void KeepSession(const QByteArray& session) {
+    preferences.SetProxyServer(false);
+    const QString sessionFile = makeProxyBridge().GetSessionFilePath();
+    bridge.reset();
+    QFile file(sessionFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(session + ' ' + kSecureSession + '\n');
+  }
   CdnPreferences preferences;
 };
 
@@ -156,14 +166,7 @@ TEST_F(ProxyRuleTest, AKeptSessionNotConfirmedAtTheStartSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    preferences.SetProxyServer(false);
-    const QString sessionFile = makeProxyBridge().GetSessionFilePath();
-    bridge.reset();
-    {
-      QFile file(sessionFile);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray(c.session) + ' ' + kSecureSession + '\n');
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepSession(c.session));
     if (c.closedProxy) useProxy(ClosedPort());
     jsinterop& b = makeProxyBridge();
     EXPECT_EQ(b.IsSignedIn(), c.signedIn);
@@ -196,14 +199,7 @@ TEST_F(ProxyRuleTest, AProxysFailureNamesTheProxy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    preferences.SetProxyServer(false);
-    const QString sessionFile = makeProxyBridge().GetSessionFilePath();
-    bridge.reset();
-    {
-      QFile file(sessionFile);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(QByteArray(kSession) + ' ' + kSecureSession + '\n');
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepSession(kSession));
     useProxy(c.port, c.host);
     jsinterop& b = makeProxyBridge();
     EXPECT_FALSE(b.IsSignedIn());

@@ -199,6 +199,28 @@ protected:
         },
         60000);
   }
+  // Another program's window, managed, takes the keyboard from the program.
+  void FocusOtherProgramsWindow(unsigned long other) {
+    ASSERT_TRUE(WaitFor([&] { return desktop::IsManaged(other); }, 10000));
+    desktop::Activate(other);
+    ASSERT_TRUE(WaitFor(
+        [&] { return desktop::FocusedWindow() == other && QGuiApplication::applicationState() != Qt::ApplicationActive; },
+        10000))
+        << "the other program's window did not get the focus";
+  }
+  // The editor, come up with a result, asks for attention and leaves the
+  // keyboard and the top of the stack to the window in use, also in the
+  // moments after the open (the draft mesh's notice among them).
+  void ExpectTheWindowInUseKept(unsigned long other) {
+    ASSERT_TRUE(WaitFor([&] { return desktop::DemandsAttention(editor->winId()); }, 10000))
+        << "the editor did not ask for attention";
+    WaitFor([] { return false; }, 3000);
+    EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
+    EXPECT_TRUE(desktop::IsAbove(other, editor->winId())) << "the editor was raised over the window in use";
+    EXPECT_TRUE(desktop::IsAbove(other, editor->GetMenuBar()->winId()))
+        << "the menu bar was raised over the window in use";
+    EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+  }
   // The open project marked changed or not, its window title showing it.
   void ExpectChangedMark(const char* where, bool changed) {
     SCOPED_TRACE(where);
@@ -278,26 +300,12 @@ TEST_F(DesktopEditor, AFinishedCloudJobLeavesTheKeyboardWhereTheUserTypes) {
   ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
   const unsigned long other = desktop::OpenOtherProgramsWindow();
   const auto closeOther = qScopeGuard([other] { desktop::CloseOtherProgramsWindow(other); });
-  ASSERT_TRUE(WaitFor([&] { return desktop::IsManaged(other); }, 10000));
-  desktop::Activate(other);
-  ASSERT_TRUE(WaitFor(
-      [&] { return desktop::FocusedWindow() == other && QGuiApplication::applicationState() != Qt::ApplicationActive; },
-      10000))
-      << "the other program's window did not get the focus";
+  ASSERT_NO_FATAL_FAILURE(FocusOtherProgramsWindow(other));
 
   ModalRecorder boxes;
   ASSERT_TRUE(QFile::remove(hold));
   ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Jar"))) << (service->readOutput(), service->output).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return desktop::DemandsAttention(editor->winId()); }, 10000))
-      << "the editor did not ask for attention";
-  // Nothing comes to take the keyboard in the moments after the open (the
-  // draft mesh's notice among them).
-  WaitFor([] { return false; }, 3000);
-  EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
-  EXPECT_TRUE(desktop::IsAbove(other, editor->winId())) << "the editor was raised over the window in use";
-  EXPECT_TRUE(desktop::IsAbove(other, editor->GetMenuBar()->winId()))
-      << "the menu bar was raised over the window in use";
-  EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWindowInUseKept(other));
   EXPECT_TRUE(notices->texts.isEmpty()) << notices->texts.join(QLatin1Char('|')).toStdString();
   for (const ModalRecorder::Box& box : boxes.boxes)
     ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
@@ -334,24 +342,12 @@ TEST_F(DesktopEditor, AFinishedNewMeshLeavesTheKeyboardWhereTheUserTypes) {
   ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
   const unsigned long other = desktop::OpenOtherProgramsWindow();
   const auto closeOther = qScopeGuard([other] { desktop::CloseOtherProgramsWindow(other); });
-  ASSERT_TRUE(WaitFor([&] { return desktop::IsManaged(other); }, 10000));
-  desktop::Activate(other);
-  ASSERT_TRUE(WaitFor(
-      [&] { return desktop::FocusedWindow() == other && QGuiApplication::applicationState() != Qt::ApplicationActive; },
-      10000))
-      << "the other program's window did not get the focus";
+  ASSERT_NO_FATAL_FAILURE(FocusOtherProgramsWindow(other));
 
   ModalRecorder boxes;
   ASSERT_TRUE(QFile::remove(hold));
   ASSERT_TRUE(WaitForTheCapture(QStringLiteral("Mug fine"))) << (service->readOutput(), service->output).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return desktop::DemandsAttention(editor->winId()); }, 10000))
-      << "the editor did not ask for attention";
-  WaitFor([] { return false; }, 3000);
-  EXPECT_EQ(desktop::FocusedWindow(), other) << "the editor took the keyboard";
-  EXPECT_TRUE(desktop::IsAbove(other, editor->winId())) << "the editor was raised over the window in use";
-  EXPECT_TRUE(desktop::IsAbove(other, editor->GetMenuBar()->winId()))
-      << "the menu bar was raised over the window in use";
-  EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWindowInUseKept(other));
   for (const ModalRecorder::Box& box : boxes.boxes)
     ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
 
