@@ -310,6 +310,8 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   if (showErrors) reported.emplace();
   const bool loaded = kernel->Kernel().Load(CdnString(file));
   reported.reset();
+  // The load has ended, also where it stopped before its last step.
+  delete std::exchange(m_xrefProgress, nullptr);
   CdnDatabase* db = kernel->Database();
   if (db) db->ClearSelection(3);
   window->UpdateTitle(false);

@@ -5,6 +5,7 @@
 #include "commands/CfcCommandHandler.h"
 
 #include "catalog/generated/CatalogIds.h"
+#include "commands/CdnQFeedback.h"
 #include "commands/CdnFileWatcher.h"
 #include "commands/CfcMeshPackage.h"
 #include "commands/CfcProjectFiles.h"
@@ -49,9 +50,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QOpenGLContext>
+#include <QtGui/QWindow>
 #include <QtCore/QRegularExpression>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -62,6 +66,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace zp {
 inline namespace commands {
@@ -73,6 +78,71 @@ QString NotifyServiceVersion() {
 }
 
 QString NotifyText(const char* text) { return QCoreApplication::translate("FCUI", text); }
+
+// The "Loading project files..." window. The load holds the GUI thread, so
+// the window is let onto the screen and painted when it is shown and at each
+// step; a box or another modal window shown during the load hides it until
+// the next step after that window has gone.
+class LoadingProgressDialog : public QProgressDialog {
+public:
+  LoadingProgressDialog(int total, QWidget* parent)
+      : QProgressDialog(NotifyText("Loading project files..."), QString(), 0, total, parent) {
+    setCancelButton(nullptr);
+    // Up until the load ends, also once every file is counted.
+    setAutoReset(false);
+    setAutoClose(false);
+    qApp->installEventFilter(this);
+  }
+
+  void ShowPainted() {
+    if (std::exchange(m_presented, true))
+      show();
+    else
+      ShowFeedbackDialog(this);
+    // Only the display server's own events and posted ones, no user input
+    // or timers, for a second at most.
+    constexpr QEventLoop::ProcessEventsFlags paintOnly =
+        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer exposing;
+    exposing.start();
+    while (isVisible() && !(windowHandle() && windowHandle()->isExposed()) && exposing.elapsed() < 1000)
+      QCoreApplication::processEvents(paintOnly);
+    if (!isVisible()) return;
+    repaint();
+    // Sends the painting to the display server.
+    QCoreApplication::processEvents(paintOnly);
+  }
+
+  void Step(int value) {
+    if (isHidden()) {
+      if (m_box && m_box->isVisible()) return;
+      m_box.clear();
+      setValue(value);
+      ShowPainted();
+      return;
+    }
+    if (value == this->value()) return;
+    setValue(value);
+    if (isVisible()) repaint();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The show event comes before the other window is mapped.
+    if (event->type() != QEvent::Show || watched == this || !isVisible() || !watched->isWidgetType()) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (dialog && dialog->isWindow() &&
+        (dialog->isModal() || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QProgressDialog*>(dialog))) {
+      m_box = dialog;
+      hide();
+    }
+    return false;
+  }
+
+private:
+  QPointer<QDialog> m_box;
+  bool m_presented = false;
+};
 
 // The textures of the model that do not decode (or are no 8-bit colour
 // image, which the mesh does not show), one line each: the file and why.
@@ -542,16 +612,19 @@ void CfcCommandHandler::OnNotify(CdnNotifier* notifier) {
     return;
   } else if (auto* loading = dynamic_cast<CdnLoadingXrefNotifier*>(notifier)) {
     switch (loading->stage) {
-      case 1:
+      case 1: {
         delete m_xrefProgress;
-        m_xrefProgress =
-            new QProgressDialog(NotifyText("Loading project files..."), QString(), 0, loading->total, window);
-        m_xrefProgress->setCancelButton(nullptr);
-        m_xrefProgress->setWindowModality(Qt::WindowModal);
-        m_xrefProgress->show();
+        auto* progress = new LoadingProgressDialog(loading->total, window);
+        m_xrefProgress = progress;
+        progress->ShowPainted();
         break;
+      }
       case 2:
-        if (m_xrefProgress) m_xrefProgress->setValue(loading->done);
+        if (!m_xrefProgress) break;
+        if (auto* progress = dynamic_cast<LoadingProgressDialog*>(m_xrefProgress))
+          progress->Step(loading->done);
+        else
+          m_xrefProgress->setValue(loading->done);
         RefreshViews();
         break;
       case 3:

@@ -1,8 +1,8 @@
 // The command handler's notification handling and project opening: the
 // texture extraction's progress texts and cancel answer, the file watcher
 // and the reload question, the missing calibration points at an open, the
-// workflow step and the document's creator, and the code-page detour of
-// the mesh package.
+// workflow step and the document's creator, the code-page detour of the
+// mesh package, and the loading progress window on the screen.
 #include "commands/CdnFileWatcher.h"
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcMeshPackage.h"
@@ -34,8 +34,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -488,4 +490,137 @@ TEST(CfcMeshPackageDetour, PackageUnderANonAsciiPathUnpacksUnderTheCLocale) {
   EXPECT_EQ(FirstObjFile(folder), folder + QStringLiteral("/tex.obj"));
   EXPECT_TRUE(QFileInfo::exists(package));
   QDir(folder).removeRecursively();
+}
+
+namespace {
+QProgressDialog* LoadingProgress(QWidget* window) {
+  for (QProgressDialog* dialog : window->findChildren<QProgressDialog*>())
+    if (dialog->labelText() == QStringLiteral("Loading project files...")) return dialog;
+  return nullptr;
+}
+
+// Of the dark pixels (text, frames) the window paints of itself, how many
+// the display shows dark at the same place: 1 when what the window draws is
+// on the screen, about 0 for a window never painted.
+double ShownShareOfOwnDarkPixels(QWidget* dialog) {
+  const QImage own = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shown = dialog->screen()->grabWindow(dialog->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  if (shown.size() != own.size()) return 0;
+  int dark = 0, matched = 0;
+  for (int y = 0; y < own.height(); ++y)
+    for (int x = 0; x < own.width(); ++x)
+      if (qGray(own.pixel(x, y)) < 100) {
+        ++dark;
+        if (qGray(shown.pixel(x, y)) < 100) ++matched;
+      }
+  return dark < 20 ? 0 : double(matched) / dark;
+}
+
+// What the loading progress looked like at each stage of a load, seen
+// after the handler's own handling.
+class LoadingWatch : public CdnSubscriber {
+public:
+  LoadingWatch(QWidget* window, CfcEditorKernel& kernel) : m_window(window), m_kernel(kernel) {
+    Subscribe(CdnLoadingXrefNotifier::Type);
+  }
+  void OnNotify(CdnNotifier* notifier) override {
+    auto* loading = static_cast<CdnLoadingXrefNotifier*>(notifier);
+    if (loading->stage > 3) return;
+    QProgressDialog* progress = LoadingProgress(m_window);
+    QString seen = QStringLiteral("%1:").arg(loading->stage);
+    if (!progress)
+      seen += QStringLiteral("none");
+    else if (!progress->isVisible())
+      seen += QStringLiteral("hidden");
+    else
+      seen += QStringLiteral("%1 %2")
+                  .arg(progress->value())
+                  .arg(ShownShareOfOwnDarkPixels(progress) > 0.9 ? "painted" : "blank");
+    stages << seen;
+    if (loading->stage != 2 || ++m_steps != 1) return;
+    if (boxDuringLoad) {
+      AnswerModal([this](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        QProgressDialog* now = LoadingProgress(m_window);
+        boxes << box->text() + (now && now->isVisible() ? QStringLiteral(" over the progress") : QString());
+        box->accept();
+        return true;
+      });
+      QMessageBox::information(m_window, QStringLiteral("Photos"), QStringLiteral("During the load"));
+    }
+    if (stopLoad) m_kernel.Database()->SetLoadContinue(false);
+  }
+  bool boxDuringLoad = false;
+  bool stopLoad = false;
+  QStringList stages;
+  QStringList boxes;
+
+private:
+  QWidget* m_window;
+  CfcEditorKernel& m_kernel;
+  int m_steps = 0;
+};
+}  // namespace
+
+// While a project loads on the GUI thread, "Loading project files..." is on
+// the screen painted, with its count, from its first step on. A box shown
+// during the load hides it (it comes back painted at the next step); a load
+// that stops before its last step takes it away before its error box.
+TEST_F(HandlerWindow, LoadingProgressIsPaintedAndMakesWayForBoxes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(LoadGrayPhotos(dir.path()));
+  CdnDatabase* db = Kernel().Database();
+  for (const char* key : {"00112233445566778899aabbccddeeff00112233", "445566778899aabbccddeeff0011223344556677"}) {
+    auto* xref = new CdnXreference(2);
+    xref->SetRefProject(CdnString(QString::fromLatin1(key)));
+    xref->SetUrl(CdnString(QStringLiteral("2.1.0/XREF/") + QString::fromLatin1(key)));
+    db->AddXreference(xref, false);
+  }
+  const QString project = dir.filePath(QStringLiteral("scene.3dp"));
+  ASSERT_TRUE(handler->SaveProject(false, project, 1));
+  NullCommandWizard wizard;
+  IfcCommandWizard::Register(&wizard);
+
+  // Each photo read and each file counted is a step; nothing is counted yet
+  // when the window comes up.
+  const QString counted =
+      QStringLiteral("1:-1 painted|2:1 painted|2:2 painted|2:3 painted|2:4 painted|2:4 painted|3:none");
+  const struct {
+    bool box;
+    bool stop;
+    bool opened;
+    QString stages;
+    QString boxes;
+  } rows[] = {
+      {false, false, true, counted, ""},
+      {true, false, true, counted, "During the load"},
+      // Stopped at the first file: no last step.
+      {false, true, false, "1:-1 painted|2:1 painted|2:2 painted", "Loading Error"},
+  };
+  for (const auto& row : rows) {
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+    Kernel().Database()->NotifyChanged(false);
+    LoadingWatch watch(window.get(), Kernel());
+    watch.boxDuringLoad = row.box;
+    watch.stopLoad = row.stop;
+    QStringList errors;
+    std::shared_ptr<int> answered;
+    if (!row.opened)
+      answered = AnswerModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        errors << box->windowTitle() +
+                      (LoadingProgress(window.get()) ? QStringLiteral(" with the progress") : QString());
+        box->accept();
+        return true;
+      });
+    EXPECT_EQ(handler->OpenProject(CdnString(project), true, false), row.opened);
+    EXPECT_EQ(watch.stages.join(QLatin1Char('|')).toStdString(), row.stages.toStdString()) << row.box << row.stop;
+    EXPECT_EQ((row.opened ? watch.boxes : errors).join(QLatin1Char('|')).toStdString(), row.boxes.toStdString())
+        << row.box << row.stop;
+    EXPECT_EQ(LoadingProgress(window.get()), nullptr) << row.box << row.stop;
+  }
+  IfcCommandWizard::Register(nullptr);
 }
