@@ -308,7 +308,12 @@ bool CfcSnapEvent::Snap(const CdnVect2<int>& window, CsgDrawContext* ctx, Vec*, 
   else
     ConstrainRayToLocks(window, ctx);
   m_onAnchor = SnapToAnchors(window, ctx);
-  if (!m_onAnchor) FollowAxes(window, ctx);
+  // A point under the pointer is taken where it is: an axis line passing
+  // near it does not move the end off it (the label names the point).
+  if (!m_onAnchor && !(m_picked && m_target.kind == kLocators))
+    FollowAxes(window, ctx);
+  else
+    m_activeAxes.clear();
   if (m_label) UpdateLabel(window);
   if (!m_picked && !m_onAnchor) SnapToWorkingPlane(window, ctx);
   if (!m_guideLines.empty()) {

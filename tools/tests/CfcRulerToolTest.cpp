@@ -225,8 +225,8 @@ TEST_F(RulerBoxScene, TheEmptySpaceNoticeFitsTheStripBesideTheWebPanel) {
 }
 
 // A point inside the cube lies behind its front faces, its marker drawn over
-// them (away from the axis lines through the first end). A user's point is
-// taken where its marker is drawn; an automatic one (drawn among the
+// them. A user's point is taken where its marker is drawn, also beside an
+// axis line through the first end; an automatic one (drawn among the
 // surfaces) and a user's point whose markers are not shown leave the end on
 // the surface in front. The label says which.
 TEST_F(RulerBoxScene, AnEndOnAMarkerDrawnOverTheSurfaceTakesThePoint) {
@@ -239,6 +239,9 @@ TEST_F(RulerBoxScene, AnEndOnAMarkerDrawnOverTheSurfaceTakesThePoint) {
     bool takesPoint;
     const char* label;
   } cases[] = {{{0.3, -0.3, -0.3}, false, true, true, " [point] "},
+               // Beside the upright axis through the first end: the point,
+               // not the axis line near it.
+               {{0.51, -0.3, 0.5}, false, true, true, " [point] "},
                {{-0.35, -0.35, 0.0}, true, true, false, " [edge] "},
                {{-0.3, -0.3, 0.3}, false, false, false, " [edge] "}};
   const RV corner(0.5, 0.5, 0.5);
