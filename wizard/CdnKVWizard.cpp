@@ -186,7 +186,7 @@ void CdnKVWizard::ShowCreationState() {
       line = tr("Signing in is needed to create captures with the service.").toHtmlEscaped() +
              (bridge && !bridge->SignInFailure().isEmpty()
                   ? QLatin1Char(' ') +
-                        tr("The last sign-in did not go through: %1.").arg(bridge->SignInFailure()).toHtmlEscaped()
+                        tr("The sign-in was not confirmed: %1.").arg(bridge->SignInFailure()).toHtmlEscaped()
                   : QString()) +
              QStringLiteral(" <a href=\"signin\"><span style=\"color:#0099ff;\">") + tr("Sign In").toHtmlEscaped() +
              QStringLiteral("</span></a>");
