@@ -1,15 +1,15 @@
 // Saving a computed capture where the save cannot be done as asked, through
 // the editor window as the user saves (xvfb-run): a read-only project file,
 // Save As into a folder that cannot be written or onto another user's link
-// in a shared folder, a save that fails once its side files are stored, the
-// question before an existing project is replaced, a data folder that cannot
-// hold the new mesh package (unwritable, or on a full file system), a
-// package whose OBJ file is damaged, and a publish of the edited capture
-// through the web panel's bridge against the web stand-in. Each time the
-// user is told why, the files on disk are as they were and the document
-// keeps its name and its unsaved changes. File rights bind as the user
-// "nobody" while a test acts (test_rights::AsUnprivilegedUser) when the
-// tests run as root.
+// in a shared folder, a save that fails once its side files and texture
+// images are stored, the question before an existing project is replaced,
+// a data folder that cannot hold the new mesh package (unwritable, or on a
+// full file system), a package whose OBJ file is damaged, and a publish of
+// the edited capture through the web panel's bridge against the web
+// stand-in. Each time the user is told why, the files on disk are as they
+// were and the document keeps its name and its unsaved changes. File
+// rights bind as the user "nobody" while a test acts
+// (test_rights::AsUnprivilegedUser) when the tests run as root.
 #include "commands/tests/ComputedCaptureFixture.h"
 #include "commands/tests/EditorWindowFixture.h"
 #include "commands/tests/NullCommandWizard.h"
@@ -30,7 +30,10 @@
 #include "framework/CdnPath.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
+#include "imaging/model/CdnImageT.h"
 #include "imaging/view/CdnImagingServices.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgTexture.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 
 #include <QtCore/QCryptographicHash>
@@ -448,29 +451,44 @@ TEST_F(SavedCapture, SaveAsOntoAnExistingProjectAsksOnceWhetherToReplaceIt) {
   EXPECT_EQ(Mesh()->GetTriangleCount(), triangles);
 }
 
-// A save under another name that fails once its side files are stored (a
-// folder of the user's holds the project's name, so the project file
-// cannot be written): what the save stored goes again. A data folder the
-// save made goes with everything in it; one the user had keeps what was
-// there, and only that.
+// A save under another name that fails once its side files and texture
+// images are stored (a folder of the user's holds the project's name, so
+// the project file cannot be written): what the save stored goes again. A
+// data folder or texture folder the save made goes with everything in it;
+// one the user had keeps what was there, and only that. The texture keeps
+// its image and its file name, and a later save writes it.
 TEST_F(SavedCapture, AFailedSaveUnderAnotherNameRemovesOnlyWhatItMade) {
   const QString mine = m_scratch.path() + QStringLiteral("/mine");
   ASSERT_TRUE(QDir().mkpath(mine));
   ASSERT_EQ(::chown(QFile::encodeName(mine).constData(), m_uid, m_gid), 0);
   ASSERT_TRUE(Open());
   AddAutomaticPoint(*Db());
+  // A textured material whose image is only in memory: each save exports it
+  // into the project's texture folder <title>_TX.
+  auto* texture = new CsgFileTexture(new CdnImageT<CdnColor>(4, 4, 1));
+  Kernel()->Kernel().SceneGraph().AddObject(texture, false, false);
+  auto* material = new CsgTexturableColorMaterial;
+  material->SetName(CdnString(u"wall"));
+  material->SetTexture(texture);
+  Kernel()->Kernel().SceneGraph().AddMaterial(material);
   ActAsUser();
   CutOneFace();
+  const auto photos = [](const QString& folder) {
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/raw")));
+    WriteFile(folder + QStringLiteral("/notes.txt"), "mine\n");
+    WriteFile(folder + QStringLiteral("/raw/IMG_0001.jpg"), "jpg");
+  };
   const struct {
     const char* name;
-    std::function<void(const QString& folder)> fill;  // empty: no data folder before the save
+    std::function<void(const QString& folder)> fill;      // empty: no data folder before the save
+    std::function<void(const QString& folder)> textures;  // empty: no texture folder before the save
   } cases[] = {
-      {"no data folder", nullptr},
-      {"the user's folder with a note and a folder of photos",
+      {"no data folder", nullptr, nullptr},
+      {"the user's folder with a note and a folder of photos", photos, nullptr},
+      {"the user's texture folder with a file of theirs", nullptr,
        [](const QString& folder) {
-         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/raw")));
-         WriteFile(folder + QStringLiteral("/notes.txt"), "mine\n");
-         WriteFile(folder + QStringLiteral("/raw/IMG_0001.jpg"), "jpg");
+         ASSERT_TRUE(QDir().mkpath(folder));
+         WriteFile(folder + QStringLiteral("/wall.txt"), "mine\n");
        }},
   };
   int n = 0;
@@ -480,8 +498,10 @@ TEST_F(SavedCapture, AFailedSaveUnderAnotherNameRemovesOnlyWhatItMade) {
     const QString title = QStringLiteral("Copy%1").arg(++n);
     const QString project = mine + QLatin1Char('/') + title + QStringLiteral(".3dp");
     const QString data = mine + QLatin1Char('/') + title;
+    const QString textures = data + QStringLiteral("_TX");
     ASSERT_TRUE(QDir().mkpath(project));
     if (c.fill) c.fill(data);
+    if (c.textures) c.textures(textures);
     const auto before = FilesUnder(mine);
     const QStringList entriesBefore = EntriesOf(data);
     // Saved under another name as File > Save New Version saves.
@@ -495,10 +515,20 @@ TEST_F(SavedCapture, AFailedSaveUnderAnotherNameRemovesOnlyWhatItMade) {
     EXPECT_TRUE(m_modals.noted[0].contains(QStringLiteral("Is a directory"))) << m_modals.noted[0].toStdString();
     EXPECT_EQ(QFileInfo::exists(data), bool(c.fill));
     EXPECT_EQ(EntriesOf(data).join(QLatin1Char(' ')).toStdString(), entriesBefore.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(QFileInfo::exists(textures), bool(c.textures));
     EXPECT_EQ(Listing(FilesUnder(mine)), Listing(before));
     EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
     EXPECT_TRUE(Db()->IsModified());
+    EXPECT_EQ(texture->GetFileName().ToQString().toStdString(), "")
+        << "the texture names no file the failed save wrote";
+    EXPECT_NE(texture->GetImage(), nullptr);
   }
+  // The texture's image is still there to be saved.
+  m_modals.noted.clear();
+  const QString saved = mine + QStringLiteral("/Saved.3dp");
+  ASSERT_TRUE(m_handler->SaveProject(false, saved, 0)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(texture->GetFileName().ToQString(), mine + QStringLiteral("/Saved_TX/wall.png"));
+  EXPECT_TRUE(QFileInfo(mine + QStringLiteral("/Saved_TX/wall.png")).isFile());
 }
 
 // A face cut right after the project opens: the title has its "*" while

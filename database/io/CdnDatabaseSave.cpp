@@ -159,6 +159,8 @@ bool CdnDatabase::SaveToFile(const CdnString& path, std::int32_t textureFormat, 
                              bool projectMode, CdnString* text, bool sideFiles) {
   m_previousDocumentPath = m_documentPath;
   m_saveFailure = CdnString();
+  // A save that fails takes back the texture files and folder it made.
+  CdnTextureExportUndo textures(this);
   CdnmlDocument* document = CreateSceneDocument(path, true);
   if (!document) return false;
   if (sideFiles) {
@@ -189,14 +191,20 @@ bool CdnDatabase::SaveToFile(const CdnString& path, std::int32_t textureFormat, 
   // The previous file stays as it was unless the whole new one is in place.
   if (!result) return false;
   if (copyMode) {
-    if (xml.Commit()) return true;
+    if (xml.Commit()) {
+      textures.Keep();
+      return true;
+    }
     m_saveFailure = CdnString(xml.GetFailure());
     return false;
   }
   std::string failure;
   const bool compressed = SafeGzipFile(xml.GetTempPath(), path, &failure);
   xml.Abandon();
-  if (!compressed) m_saveFailure = CdnString(failure);
+  if (compressed)
+    textures.Keep();
+  else
+    m_saveFailure = CdnString(failure);
   return compressed;
 }
 

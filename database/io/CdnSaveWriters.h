@@ -13,6 +13,7 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace zp {
@@ -129,6 +130,29 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
                              std::int32_t format, CdnTextureFiles* files = nullptr, CdnString* failure = nullptr);
 // The folder that receives the texture images of a save.
 CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath);
+// Takes back, when destroyed unless kept, what the texture export of the
+// database's save did outside the document: the project's texture folder
+// <title>_TX it made goes with what it holds (only while it is the user's
+// real folder); in one that was there, only the image files and record the
+// save wrote that were not there before go (each only while it is the
+// user's plain file). The texture nodes get their file names and exported
+// flags back, their images kept in memory. A file that was there before is
+// never removed.
+class CdnTextureExportUndo {
+public:
+  explicit CdnTextureExportUndo(CdnDatabase* database);
+  ~CdnTextureExportUndo();
+  CdnTextureExportUndo(const CdnTextureExportUndo&) = delete;
+  CdnTextureExportUndo& operator=(const CdnTextureExportUndo&) = delete;
+  // The save was done: what it wrote stays.
+  void Keep() { m_kept = true; }
+
+  struct Log;
+
+private:
+  std::unique_ptr<Log> m_log;
+  bool m_kept = false;
+};
 // False when a material could not be written; *textureFailure then says
 // why when its texture's image could not be (else it is left empty).
 bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,

@@ -31,12 +31,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace zp {
 inline namespace database {
@@ -56,6 +58,58 @@ template <class E> bool SetXYZ(E* element, const CdnVect3<double>& v, double fac
 }
 
 bool IsSaved(const CdnEntity* entity) { return entity->TestFlag(FlagSaved); }
+
+}  // namespace
+
+// What the texture export of the running save did outside the document.
+struct CdnTextureExportUndo::Log {
+  CdnDatabase* database = nullptr;
+  Log* outer = nullptr;
+  // The texture folder the save made; empty when it was there.
+  std::string madeFolder;
+  // The files the save wrote in the texture folder that were not there.
+  std::vector<std::string> newFiles;
+  // Each texture's file name and exported flag before the save.
+  struct Texture {
+    CsgTexture* texture;
+    CdnString fileName;
+    bool exported;
+  };
+  std::vector<Texture> textures;
+};
+
+namespace {
+
+thread_local CdnTextureExportUndo::Log* t_exportLog = nullptr;
+
+CdnTextureExportUndo::Log* ExportLogOf(const CdnDatabase* database) {
+  for (CdnTextureExportUndo::Log* log = t_exportLog; log; log = log->outer)
+    if (log->database == database) return log;
+  return nullptr;
+}
+
+bool EntryThere(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Removes a file a failed save wrote: only while it is a plain file of the
+// user's, never what a link there names.
+void RemoveFileOfFailedSave(const std::string& path) {
+  CdnNameWalk walk;
+  struct stat info {};
+  if (walk.Walk(path) && !walk.Name().empty() && walk.Stat(info) && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+    walk.RemoveEntry(walk.Name());
+}
+
+// Removes a folder a failed save made, with what it holds: only while it is
+// a real folder of the user's, never through a link.
+void RemoveFolderOfFailedSave(const std::string& path) {
+  CdnNameWalk walk;
+  struct stat info {};
+  if (walk.Walk(path) && !walk.Name().empty() && walk.Stat(info) && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+    CdnRemoveTreeAt(walk.Folder(), walk.Name());
+}
 
 // Writer and extension of a texture image; null when the format has none.
 std::unique_ptr<CdnImageSaver> TextureWriter(const CdnImage* image, std::int32_t format, CdnString& extension) {
@@ -379,15 +433,21 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   CdnString extension;
   std::unique_ptr<CdnImageSaver> writer = TextureWriter(image, format, extension);
   if (!writer) return CdnString();
+  CdnTextureExportUndo::Log* log = ExportLogOf(database);
+  if (log && std::none_of(log->textures.begin(), log->textures.end(),
+                          [&](const CdnTextureExportUndo::Log::Texture& t) { return t.texture == texture; }))
+    log->textures.push_back({texture, content->GetTextureFileName(texture), content->IsTextureExported(texture)});
   const bool ownFolder = !database->IsUseTextureFolder() && !database->IsBesideDocument();
   if (!folder.IsEmpty() && ownFolder) {
     // Another user's link named like the project's texture folder would aim
     // the images at any folder of ours, and a folder another user made there
     // is theirs to read and replace: the images are not written in either.
     std::string why;
-    const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, nullptr, &why);
+    bool made = false;
+    const int fd = CdnMakeFolder(CdnFsPath(folder), 0777, CdnFolderUse::Shared, &made, &why);
     if (fd < 0) return refuse(why);
     ::close(fd);
+    if (made && log && log->madeFolder.empty()) log->madeFolder = CdnFsPath(folder);
   } else if (!folder.IsEmpty()) {
     // A folder of the user's choosing, made when missing, never reached
     // through another user's link.
@@ -407,12 +467,47 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
     path = JoinPath(folder, base + numbered + extension);
   }
   if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
+  const bool fileThere = EntryThere(CdnFsPath(path));
   if (!WriteImageSafely(*writer, image, path)) return refuse(CdnFsPath(path) + ": the image could not be written");
   // The project's own texture folder: what the save wrote there is the
   // program's, which a later save may remove once no material uses it.
-  if (!folder.IsEmpty() && ownFolder) RecordWrittenTexture(CdnFsPath(folder), CdnFsPath(GetFileNameAndExtension(path)));
+  if (!folder.IsEmpty() && ownFolder) {
+    const std::string record = CdnFsPath(folder) + "/" + kWrittenTexturesRecord;
+    const bool recordThere = EntryThere(record);
+    RecordWrittenTexture(CdnFsPath(folder), CdnFsPath(GetFileNameAndExtension(path)));
+    if (log && !fileThere) log->newFiles.push_back(CdnFsPath(path));
+    if (log && !recordThere && EntryThere(record)) log->newFiles.push_back(record);
+  }
   content->SetTextureExported(texture, true);
   return path;
+}
+
+CdnTextureExportUndo::CdnTextureExportUndo(CdnDatabase* database) : m_log(std::make_unique<Log>()) {
+  m_log->database = database;
+  m_log->outer = t_exportLog;
+  t_exportLog = m_log.get();
+}
+
+CdnTextureExportUndo::~CdnTextureExportUndo() {
+  t_exportLog = m_log->outer;
+  if (m_kept) return;
+  if (Content* content = m_log->database ? m_log->database->GetSceneContent() : nullptr) {
+    for (const Log::Texture& entry : m_log->textures) {
+      if (content->GetTextureFileName(entry.texture) != entry.fileName) {
+        // The image is read from the file the save wrote while it is there,
+        // and stays in memory under the file name it had.
+        content->GetTextureImage(entry.texture);
+        content->SetTextureFileName(entry.texture, entry.fileName);
+      }
+      content->SetTextureExported(entry.texture, entry.exported);
+    }
+  }
+  if (!m_log->madeFolder.empty()) {
+    RemoveFolderOfFailedSave(m_log->madeFolder);
+    return;
+  }
+  for (const std::string& file : m_log->newFiles)
+    RemoveFileOfFailedSave(file);
 }
 
 bool ExportMaterials(CdnmlProject* root, CdnDatabase* database, std::int32_t format, bool copyMode,
