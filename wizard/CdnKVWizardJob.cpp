@@ -598,8 +598,27 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
   // Only the session's end stopped the following: the service may still
   // compute the job, which is followed again from the next sign-in.
   m_awaitedJob.reset();
-  if (end == QLatin1String(kJobEndSessionEnded) && m_cloudClient && !m_cloudClient->m_currentTaveloreId.isEmpty())
-    m_awaitedJob = AwaitedJob{m_regenerationFollowed, m_regenerationFollowed || m_resubmit, m_resultName, m_resultPath};
+  // The session is gone: the start page offers the sign-in again.
+  if (jsinterop* bridge = JobBridge(); bridge && end == QLatin1String(kJobEndSessionEnded) && !bridge->IsSignedIn()) {
+    m_signInNeeded = true;
+    ShowCreationState();
+  }
+  if (end == QLatin1String(kJobEndSessionEnded) && m_cloudClient && !m_cloudClient->m_currentTaveloreId.isEmpty()) {
+    const bool refine = m_regenerationFollowed || m_resubmit;
+    // Its result's place is fixed now, as it would have been at its end: the
+    // wizard may hold another capture's photos, or none, by the sign-in.
+    QString resultPath = m_resultPath;
+    if (refine) {
+      CdnDatabase* database = JobDatabase();
+      resultPath.clear();
+      if (database && database->GetShotIterator().Count() > 0) {
+        const QString name = m_resultName.isEmpty() ? m_ui.m_pLESceneName->text() : m_resultName;
+        const QString folder = GetPhotoFolder();
+        if (!folder.isEmpty() && !name.isEmpty()) resultPath = folder + name + QStringLiteral(".3dp");
+      }
+    }
+    m_awaitedJob = AwaitedJob{m_regenerationFollowed, refine, m_resultName, resultPath};
+  }
   // A Mesh Quality job without a result: the open project refines what it
   // did before (not the job that failed), and Create Project repeats it.
   if (m_regenerationFollowed) {
@@ -846,7 +865,9 @@ QString CdnKVWizard::BeginReceivingResult(const RequestReturnedMap& reply, const
   m_resultName.clear();
   // A new capture's result goes where its launch fixed it; a new mesh's
   // beside the photos of the project it was asked for.
-  const QString projectPath = !clearDocument && !m_resultPath.isEmpty() ? m_resultPath : GetProjectFilePath();
+  // A new mesh's followed again after a sign-in goes where it was fixed when
+  // its following stopped.
+  const QString projectPath = !m_resultPath.isEmpty() ? m_resultPath : GetProjectFilePath();
   m_resultPath.clear();
   // An older result keeps its file: the new one takes the first free tilde name.
   const QString path = FreeResultPath(projectPath);

@@ -32,11 +32,13 @@
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -364,6 +366,77 @@ TEST_F(WizardServiceLimits, ASessionExpiredDuringAJobIsFollowedAgainAfterTheSign
     EXPECT_EQ(TaveloreCount(), tavelores) << "the capture was submitted again";
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
   }
+}
+
+// A session expired during a Mesh Quality job: the start page offers the
+// sign-in; reached through Create a New Capture, whose photo dialog is
+// cancelled after it, the sign-in follows the same job again and its result
+// opens beside the photos it was asked for, with them.
+TEST_F(WizardServiceLimits, AJobFollowedAgainThroughANewCapturesSignInOpensBesideItsPhotos) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--session-idle"), QStringLiteral("3")}));
+  int signInOpened = 0;
+  CdnKVWizard::SetSignInOpener([&] { ++signInOpened; });
+  auto resetOpener = qScopeGuard([] { CdnKVWizard::SetSignInOpener(nullptr); });
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = ClientBridge();
+  const QString photos = m_root + QStringLiteral("/photos");
+  const QString expected = photos + QStringLiteral("/Bowl fine.3dp");
+  const auto ended = [&] { return (m_service.readOutput(), m_service.output).count(QStringLiteral(": done\n")); };
+  ASSERT_NO_FATAL_FAILURE(OpenBowl());
+  ASSERT_TRUE(QFile::remove(m_go));
+  QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  {
+    ModalRecorder boxes;
+    ASSERT_TRUE(RequestNewMesh(QStringLiteral("Bowl fine")));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
+        << (m_service.readOutput(), m_service.output).toStdString();
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  }
+  const int tavelores = TaveloreCount();
+  ModalRecorder boxes;
+  ASSERT_TRUE(m_service.expireSessionsAndTokens()) << m_service.output.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+  ASSERT_TRUE(m_wizard->IsJobAwaitingSignIn());
+
+  // Back on the start page, its line offers the sign-in.
+  m_wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
+  EXPECT_TRUE(m_wizard->Form().m_pOnlineF->isVisibleTo(m_wizard));
+  EXPECT_TRUE(m_wizard->Form().m_pLaService->text().contains(QStringLiteral("href=\"signin\"")))
+      << m_wizard->Form().m_pLaService->text().toStdString();
+
+  EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+
+  // Create a New Capture (its save question answered No) empties the
+  // project and asks for the sign-in first.
+  {
+    ModalRecorder saveQuestion;
+    GetCommandHandler()->CreateNewCapture();
+  }
+  EXPECT_EQ(signInOpened, 1);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 0);
+  const qsizetype endedBefore = ended();
+  ASSERT_TRUE(WriteFixtureFile(m_go, {}));
+  ASSERT_TRUE(WaitFor([&] { return ended() > endedBefore; }, 30000)) << m_service.output.toStdString();
+
+  // Signed in, the photo dialog that follows is cancelled.
+  ModalRecorder later;
+  ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
+  auto cancelled = AnswerModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    return true;
+  });
+  emit bridge->signalSignedIn();
+  EXPECT_EQ(*cancelled, 1);
+  EXPECT_TRUE(WaitFor([&] { return window->GetKernel()->GetDocumentName().ToQString() == expected; }, 60000))
+      << window->GetKernel()->GetDocumentName().ToQString().toStdString()
+      << "; service: " << (m_service.readOutput(), m_service.output).toStdString();
+  EXPECT_TRUE(QFileInfo(expected).isFile());
+  EXPECT_EQ(ShotFiles(), (QStringList{photos + QStringLiteral("/l0.jpg"), photos + QStringLiteral("/l1.jpg"),
+                                      photos + QStringLiteral("/l2.jpg")}));
+  EXPECT_EQ(TaveloreCount(), tavelores) << "the capture was submitted again";
+  EXPECT_TRUE(later.boxes.empty()) << later.boxes.front().text.toStdString();
 }
 
 // A capture computed while the user works on another project in the
