@@ -382,6 +382,10 @@ TEST_F(WizardServiceLimits, AJobFollowedAgainThroughANewCapturesSignInOpensBesid
   const QString photos = m_root + QStringLiteral("/photos");
   const QString expected = photos + QStringLiteral("/Bowl fine.3dp");
   const auto ended = [&] { return (m_service.readOutput(), m_service.output).count(QStringLiteral(": done\n")); };
+  // Signed in, the start page offers no sign-in.
+  emit bridge->signalSignedIn();
+  ASSERT_FALSE(m_wizard->Form().m_pLaService->text().contains(QStringLiteral("href=\"signin\"")))
+      << m_wizard->Form().m_pLaService->text().toStdString();
   ASSERT_NO_FATAL_FAILURE(OpenBowl());
   ASSERT_TRUE(QFile::remove(m_go));
   QFile::remove(m_root + QStringLiteral("/batch.pid"));
