@@ -193,18 +193,11 @@ bool CvbColmapEngine::RunSteps(CvbStage stage, const std::vector<std::vector<std
   if (!environment.contains(QStringLiteral("OMP_WAIT_POLICY")))
     environment.insert(QStringLiteral("OMP_WAIT_POLICY"),
                        spinningWaits ? QStringLiteral("ACTIVE") : QStringLiteral("PASSIVE"));
-  // Every step runs on one thread. Its feature extraction on several OpenMP
-  // threads finds now and then a different descriptor for a keypoint (a
-  // whole row of other values): it runs on one, beside the others (the same
-  // time for a set of photos). The other steps are told to use one thread,
-  // yet each process still started a team of threads, one per processor,
-  // for its linear algebra library, which spun and slept through the run
-  // without work: one OpenMP thread stops it, with the same results (24
-  // photos of 1600 x 1200: the mapper's system time 1.0-1.2 s, the surface
-  // solver's 1.4 s, each down to 0.1-0.2 s; the triangulation's parts 0.06 s
-  // sooner on 15 processors).
+  // Its feature extraction on several OpenMP threads finds now and then a
+  // different descriptor for a keypoint (a whole row of other values): it
+  // runs on one, beside the others (the same time for a set of photos).
   const bool fixedAddresses = steps.front().front() == "feature_extractor";
-  environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+  if (fixedAddresses) environment.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
   // Its extraction takes and gives back some 550 MB for each photo of
   // 1600 x 1200, which the system hands out again page by page, zeroed: 0.25
   // s of each photo's 2.5 s. Kept in one heap (its threads share it, nothing
