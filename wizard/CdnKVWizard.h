@@ -273,6 +273,8 @@ public:
   // The warning naming the folder and the reason, before anything is
   // computed; true when the folder was refused.
   bool RefuseUnwritableResultFolder(const QString& resultPath);
+  // The same for a capture saved in its own file before it is sent.
+  bool RefuseUnsavableCapture(const QString& document);
   // Photos in a folder that cannot take the capture: says so and lets the
   // user choose the folder the capture goes into (remembered for that photo
   // folder), the chooser starting in the folder where the user's captures

@@ -368,8 +368,12 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
   // cannot take it is refused before anything changes. A job followed
   // already keeps its page; otherwise the photo page comes back, where
   // Create Project asks for this new mesh again, as the refusal says.
-  if (database && database->GetShotIterator().Count() > 0 &&
-      RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))) {
+  // The capture is saved in its own file before anything is sent: a folder
+  // that cannot take that save is refused before the photos go up.
+  const QString document = asked.document;
+  if ((database && database->GetShotIterator().Count() > 0 &&
+       RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))) ||
+      (!document.isEmpty() && !IsInProgramTemporaryFolder(document) && RefuseUnsavableCapture(document))) {
     if (!m_followingJob) {
       m_regeneration = asked;
       m_regenerationFollowed = false;

@@ -287,6 +287,19 @@ QString CdnKVWizard::ResultFolderProblem(const QString& resultPath) {
   return QString();
 }
 
+bool CdnKVWizard::RefuseUnsavableCapture(const QString& document) {
+  const QString problem = ResultFolderProblem(document);
+  if (problem.isEmpty()) return false;
+  QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(),
+                       ProjectText("The capture cannot be computed: it is saved first in its file in the folder\n%1\n"
+                                   "and that folder cannot be written (%2).\n\nNothing was sent and nothing is lost. "
+                                   "Make that folder writable, or save the capture in a folder that can be written, "
+                                   "then press Create Project again.")
+                           .arg(QDir::toNativeSeparators(QFileInfo(document).absolutePath()), problem),
+                       QMessageBox::Ok);
+  return true;
+}
+
 bool CdnKVWizard::RefuseUnwritableResultFolder(const QString& resultPath) {
   const QString problem = ResultFolderProblem(resultPath);
   if (problem.isEmpty()) return false;

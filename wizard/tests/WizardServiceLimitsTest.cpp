@@ -443,6 +443,34 @@ TEST_F(WizardServiceLimits, AJobFollowedAgainThroughANewCapturesSignInOpensBesid
   EXPECT_TRUE(later.boxes.empty()) << later.boxes.front().text.toStdString();
 }
 
+// A Mesh Quality on a capture saved in a folder that cannot be written, its
+// photos in one that can: the capture is saved before it is sent, so the
+// refusal comes before any photo goes up, naming that folder, and Create
+// Project is offered.
+TEST_F(WizardServiceLimits, ANewMeshOfACaptureInAnUnwritableFolderIsRefusedBeforeAnythingIsSent) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({}));
+  ASSERT_NO_FATAL_FAILURE(OpenBowl());
+  const QString folder = m_root + QStringLiteral("/readonly");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString bowl = folder + QStringLiteral("/Bowl.3dp");
+  ASSERT_TRUE(GetCommandHandler()->SaveProject(false, bowl, 0));
+  ASSERT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), bowl);
+  const int tavelores = TaveloreCount();
+  WizardLockedFolder lock(folder);
+  if (lock.Unlocked()) GTEST_SKIP() << "no folder can be made unwritable here";
+  ModalRecorder boxes;
+  EXPECT_FALSE(RequestNewMesh(QStringLiteral("Bowl fine")));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("it is saved first in its file in the folder\n") + folder))
+      << boxes.boxes[0].text.toStdString();
+  EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("choose another folder")));
+  EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1) << "no page with a way on";
+  EXPECT_TRUE(m_wizard->Form().m_pBLaunchStitch->isVisible());
+  EXPECT_FALSE(m_wizard->IsFollowingJob());
+  EXPECT_EQ(TaveloreCount(), tavelores) << "something was sent";
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), bowl);
+}
+
 // A capture computed while the user works on another project in the
 // editor: its result opens under the name typed for it, beside its own
 // photos, not as a tilde copy of the project open then.
