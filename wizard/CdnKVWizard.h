@@ -275,6 +275,9 @@ public:
   bool RefuseUnwritableResultFolder(const QString& resultPath);
   // The same for a capture saved in its own file before it is sent.
   bool RefuseUnsavableCapture(const QString& document);
+  // The warning of text (the folder of path, the reason) when that folder
+  // cannot take a file; true when it was refused.
+  bool RefuseForItsFolder(const QString& path, const QString& text);
   // Photos in a folder that cannot take the capture: says so and lets the
   // user choose the folder the capture goes into (remembered for that photo
   // folder), the chooser starting in the folder where the user's captures

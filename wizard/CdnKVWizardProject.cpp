@@ -287,30 +287,28 @@ QString CdnKVWizard::ResultFolderProblem(const QString& resultPath) {
   return QString();
 }
 
-bool CdnKVWizard::RefuseUnsavableCapture(const QString& document) {
-  const QString problem = ResultFolderProblem(document);
+bool CdnKVWizard::RefuseForItsFolder(const QString& path, const QString& text) {
+  const QString problem = ResultFolderProblem(path);
   if (problem.isEmpty()) return false;
   QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(),
-                       ProjectText("The capture cannot be computed: it is saved first in its file in the folder\n%1\n"
-                                   "and that folder cannot be written (%2).\n\nNothing was sent and nothing is lost. "
-                                   "Make that folder writable, or save the capture in a folder that can be written, "
-                                   "then press Create Project again.")
-                           .arg(QDir::toNativeSeparators(QFileInfo(document).absolutePath()), problem),
-                       QMessageBox::Ok);
+                       text.arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), problem), QMessageBox::Ok);
   return true;
 }
 
+bool CdnKVWizard::RefuseUnsavableCapture(const QString& document) {
+  return RefuseForItsFolder(
+      document, ProjectText("The capture cannot be computed: it is saved first in its file in the folder\n%1\n"
+                            "and that folder cannot be written (%2).\n\nNothing was sent and nothing is lost. "
+                            "Make that folder writable, or save the capture in a folder that can be written, "
+                            "then press Create Project again."));
+}
+
 bool CdnKVWizard::RefuseUnwritableResultFolder(const QString& resultPath) {
-  const QString problem = ResultFolderProblem(resultPath);
-  if (problem.isEmpty()) return false;
-  QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(),
-                       ProjectText("The capture cannot be computed: the computed capture goes into the folder\n%1\n"
-                                   "and that folder cannot be written (%2).\n\nNothing was computed and nothing "
-                                   "is lost: the photos stay in this capture. Make that folder writable, or move the "
-                                   "photos to a folder that can be written, then press Create Project again.")
-                           .arg(QDir::toNativeSeparators(QFileInfo(resultPath).absolutePath()), problem),
-                       QMessageBox::Ok);
-  return true;
+  return RefuseForItsFolder(
+      resultPath, ProjectText("The capture cannot be computed: the computed capture goes into the folder\n%1\n"
+                              "and that folder cannot be written (%2).\n\nNothing was computed and nothing "
+                              "is lost: the photos stay in this capture. Make that folder writable, or move the "
+                              "photos to a folder that can be written, then press Create Project again."));
 }
 
 QString CdnKVWizard::WritableNewCaptureResult(const QString& resultPath) {
