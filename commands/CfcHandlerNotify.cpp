@@ -99,10 +99,17 @@ public:
       show();
     else
       ShowFeedbackDialog(this);
-    // Only the display server's own events and posted ones, no user input
-    // or timers, for a second at most.
+    Present();
+  }
+
+  // Takes the display server's events for the window (its mapping, a move
+  // or an expose that cleared it) and paints it there. Only the display
+  // server's own events and posted ones, no user input or timers, waiting a
+  // second at most for the window to be mapped.
+  void Present() {
     constexpr QEventLoop::ProcessEventsFlags paintOnly =
         QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    QCoreApplication::processEvents(paintOnly);
     QElapsedTimer exposing;
     exposing.start();
     while (isVisible() && !(windowHandle() && windowHandle()->isExposed()) && exposing.elapsed() < 1000)
@@ -123,7 +130,7 @@ public:
     }
     if (value == this->value()) return;
     setValue(value);
-    if (isVisible()) repaint();
+    if (isVisible()) Present();
   }
 
 protected:
