@@ -60,8 +60,9 @@ QStringList CfcJsInteropHost::ShotThumbnailPaths(int maxCount) {
     CdnShot* shot = it.Current();
     if (!shot) continue;
     const QString path = store->GetPath(*shot).ToQString();
-    // The board and the strip write a thumbnail once they show its photo:
-    // one not written yet is made now, as the page reads the file only once.
+    // A thumbnail file missing on disk (the board and the strip write one
+    // when they show its photo) is made here, from the image in memory or
+    // from the photo: the page reads each file once.
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
       if (CdnImage* cached = store->GetImage(*shot))
         CdnThumbnailStore::WriteFile(*cached, CdnString(path));

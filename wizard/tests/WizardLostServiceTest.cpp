@@ -394,13 +394,7 @@ TEST_F(WizardLostService, AMeshQualityJobCancelledByAStopIsRepeatedByCreateProje
   ASSERT_TRUE(SignInBridge(*service));
   const QString expected = CdnKVWizard::FreeResultPath(capture);
   QString proposed;
-  auto answered = AnswerModal([&](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    proposed = dialog->Form().m_pLeProjectName->text();
-    dialog->Form().m_pPBWait->click();
-    return true;
-  });
+  auto answered = AnswerNewMeshDialog(QString(), &proposed);
   ModalRecorder boxes;
   wizard->on_m_pBLaunchStitch_clicked();
   ASSERT_TRUE(WaitFor(

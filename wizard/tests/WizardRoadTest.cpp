@@ -5,6 +5,7 @@
 // client, no service, a critical notice, closing during the upload, the
 // e-mail choice, a service that leaves a poll unanswered for a while); a new
 // mesh and a resubmission of the opened capture.
+#include "WizardServiceSupport.h"
 #include "WizardTestSupport.h"
 
 #ifdef DN_HAVE_STANDINS
@@ -827,12 +828,7 @@ TEST_F(WizardNewMesh, TheProgressPageShowsTheCreationStepWithItsOwnPercentage) {
   QObject::connect(form.m_pProgressCreation, &QProgressBar::valueChanged, wizard, [&](int value) {
     if (value == 60 && atSixty.isEmpty()) atSixty = page();
   });
-  auto answered = AnswerModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    dialog->Form().m_pPBWait->click();
-    return true;
-  });
+  auto answered = AnswerNewMeshDialog();
   ModalRecorder boxes;
   EXPECT_TRUE(wizard->SubmitMeshRegeneration(QFileInfo(vase).completeBaseName(), 8, false, QString()));
   EXPECT_EQ(*answered, 1);
@@ -855,13 +851,7 @@ TEST_F(WizardNewMesh, TheNameTypedForTheNewMeshNamesItsResult) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString expected = folder + QLatin1Char('/') + typed + (taken ? QStringLiteral("~") : QString()) + ".3dp";
-    auto answered = AnswerModal([&](QWidget* modal) {
-      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-      if (!dialog || !dialog->isVisible()) return false;
-      dialog->SetCaptureName(typed);
-      dialog->Form().m_pPBWait->click();
-      return true;
-    });
+    auto answered = AnswerNewMeshDialog(typed);
     ModalRecorder boxes;
     const QString before = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
     ASSERT_TRUE(wizard->SubmitMeshRegeneration(QFileInfo(before).completeBaseName(), 8, false, QString()));
@@ -884,12 +874,7 @@ TEST_F(WizardNewMesh, ThePublishFormOfANewMeshHoldsNoEarlierSubmissionsDetails) 
   ASSERT_EQ(bridge->CaptureDetailsJson().toStdString(),
             R"({"category":"920258","description":"A clay vase","tags":"vase, clay"})");
   GetMainWindow()->GetKernel()->Database()->SetAssetId(CdnString());
-  auto answered = AnswerModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    dialog->Form().m_pPBWait->click();
-    return true;
-  });
+  auto answered = AnswerNewMeshDialog();
   ModalRecorder boxes;
   ASSERT_TRUE(wizard->SubmitMeshRegeneration(QFileInfo(vase).completeBaseName(), 8, false, QString()));
   EXPECT_EQ(*answered, 1);
@@ -1083,13 +1068,7 @@ TEST_F(WizardNewMesh, AJobWithoutAResultSubmittedAgainRepeatsTheSameRegeneration
   services.web.setProgressScript({{"DONE", "100"}});
   const QString expected = CdnKVWizard::FreeResultPath(vase);
   QString proposed;
-  auto answered = AnswerModal([&](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    proposed = dialog->Form().m_pLeProjectName->text();
-    dialog->Form().m_pPBWait->click();
-    return true;
-  });
+  auto answered = AnswerNewMeshDialog(QString(), &proposed);
   ModalRecorder boxes;
   wizard->on_m_pBLaunchStitch_clicked();
   ASSERT_TRUE(WaitForEditor());

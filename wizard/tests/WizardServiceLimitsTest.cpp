@@ -109,13 +109,7 @@ protected:
   // What the editor's Mesh Quality does once its dialogs were answered: the
   // new mesh's dialog answered with the name and Create.
   bool RequestNewMesh(const QString& name) {
-    auto answered = AnswerModal([name](QWidget* modal) {
-      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-      if (!dialog || !dialog->isVisible()) return false;
-      dialog->SetCaptureName(name);
-      dialog->Form().m_pPBWait->click();
-      return true;
-    });
+    auto answered = AnswerNewMeshDialog(name);
     const bool requested = m_wizard->SubmitMeshRegeneration(name, 8, false, QString());
     EXPECT_EQ(*answered, 1);
     return requested;

@@ -202,8 +202,8 @@ TEST_F(WizardServiceResult, TheComputedCaptureOpensWithItsCompactMeshFetchedFrom
   EXPECT_EQ(page.read.back(), QStringLiteral("{\"category\":\"920268\",\"description\":\"A bowl\",\"tags\":\"bowl\"}"))
       << page.read.join(QLatin1Char(' ')).toStdString();
   // The publish form's pictures of the first photos are files when the page
-  // asks for them: one not written yet (removed here) is made then, from the
-  // thumbnail in memory or from the photo.
+  // asks for them: a thumbnail file missing on disk (removed here) is made
+  // then, from the thumbnail in memory or from the photo.
   CdnThumbnailStore* store = window->GetThumbnailStore();
   ASSERT_NE(store, nullptr);
   for (const bool inMemory : {true, false}) {

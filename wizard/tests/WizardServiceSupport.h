@@ -32,6 +32,20 @@ inline void PointClientAtService(const service_test::ServiceProcess& service) {
   SetClientSetting(config, QStringLiteral("Storage/Endpoint"), service.storageBase());
 }
 
+// Answers the next Mesh Quality (or resubmission) dialog with Create, under
+// name when one is given, else under the name it proposes, which goes to
+// *proposed when asked for. The count of dialogs answered.
+inline std::shared_ptr<int> AnswerNewMeshDialog(const QString& name = QString(), QString* proposed = nullptr) {
+  return AnswerModal([name, proposed](QWidget* modal) {
+    auto* dialog = qobject_cast<zp::CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    if (proposed) *proposed = dialog->Form().m_pLeProjectName->text();
+    if (!name.isEmpty()) dialog->SetCaptureName(name);
+    dialog->Form().m_pPBWait->click();
+    return true;
+  });
+}
+
 // Answers the next submit dialog as a member does: the capture's name, a
 // tag, the description and a category, then Create. The count of dialogs
 // answered.

@@ -330,13 +330,7 @@ TEST_F(DesktopEditor, AFinishedNewMeshLeavesTheKeyboardWhereTheUserTypes) {
 
   // Mesh Quality asked in the editor, its dialog answered with a new name.
   ASSERT_TRUE(WriteFixtureFile(hold, "held\n"));
-  auto answered = AnswerModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    dialog->SetCaptureName(QStringLiteral("Mug fine"));
-    dialog->Form().m_pPBWait->click();
-    return true;
-  });
+  auto answered = AnswerNewMeshDialog(QStringLiteral("Mug fine"));
   ASSERT_TRUE(commands->SubmitMeshRegeneration(QStringLiteral("Mug"), 8, false, QString()));
   ASSERT_EQ(*answered, 1);
   ASSERT_TRUE(WaitFor([&] { return wizard->IsFollowingJob(); }, 20000));
