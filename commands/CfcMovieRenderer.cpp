@@ -24,11 +24,14 @@
 #include <QtGui/QImage>
 #include <QtGui/QOpenGLContext>
 #include <QtOpenGL/QOpenGLFramebufferObject>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace zp {
 inline namespace commands {
@@ -419,6 +422,36 @@ bool CfcMovieRenderer::RenderVideo(const CdnString& requestedPath) {
   return closed == 0 && QFile::exists(file);
 }
 
+namespace {
+
+// Keeps a progress window out of the way of message boxes while it lives.
+class BoxesFirst : public QObject {
+ public:
+  explicit BoxesFirst(QProgressDialog& dialog) : m_dialog(dialog) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool boxUp = std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+      return window->isVisible() && qobject_cast<const QMessageBox*>(window);
+    });
+    dialog.setMinimumDuration(boxUp ? std::numeric_limits<int>::max() : 0);
+    qApp->installEventFilter(this);
+  }
+  ~BoxesFirst() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+      m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
+      m_dialog.hide();
+    }
+    return false;
+  }
+
+ private:
+  QProgressDialog& m_dialog;
+};
+
+}  // namespace
+
 bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only) {
   if (!PixelBuffersAvailable()) return false;
   cancelled = false;
@@ -451,7 +484,9 @@ bool CfcMovieRenderer::RenderKeyFrames(int width, int height, CdnKeyFrame* only)
   QProgressDialog dialog(QObject::tr("Rendering KeyFrame"), QObject::tr("Abort Rendering"), 0, count,
                          m_editor.DialogParent());
   dialog.setWindowModality(Qt::WindowModal);
-  dialog.setMinimumDuration(0);
+  // A box (a load's error, say) stays in front: the progress window is not
+  // shown while one is up, and makes way as one comes up.
+  const BoxesFirst boxesFirst(dialog);
   if (!only) dialog.setValue(0);
   bool first = true;
   thumbnails.clear();

@@ -233,6 +233,55 @@ TEST_F(MovieWindow, ThumbnailsAreUpright) {
   EXPECT_EQ(renderer.GetThumbnails()[0].first, second);
 }
 
+// Whether a progress window and a message box were ever up together, and
+// whether a progress window was up at all, at each pass of the event loop.
+struct ProgressOverBoxes {
+  ProgressOverBoxes() {
+    QObject::connect(&tick, &QTimer::timeout, [this] {
+      bool progress = false, box = false;
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        progress = progress || qobject_cast<QProgressDialog*>(window);
+        box = box || qobject_cast<QMessageBox*>(window);
+      }
+      progressSeen = progressSeen || progress;
+      together = together || (progress && box);
+    });
+    tick.start(0);
+  }
+  QTimer tick;
+  bool progressSeen = false, together = false;
+};
+
+TEST_F(MovieWindow, ThumbnailsProgressMakesWayForBoxes) {
+  for (int k = 0; k < 6; ++k) AddKey(1000.0 * k, k);
+  CfcMovieRenderer renderer;
+  renderer.SetEditor(window->GetEditorContext());
+  {
+    ProgressOverBoxes watch;
+    ASSERT_TRUE(renderer.RenderKeyFrames(62, 50));
+    EXPECT_TRUE(watch.progressSeen) << "without a box the progress is shown";
+  }
+  // A box already up, and one that comes up during the render.
+  for (const bool during : {false, true}) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error Loading Mesh"), QStringLiteral("damaged"),
+                    QMessageBox::Ok, window.get());
+    ProgressOverBoxes watch;
+    if (during)
+      QTimer::singleShot(0, &box, [&box] { box.open(); });
+    else
+      box.open();
+    ASSERT_TRUE(renderer.RenderKeyFrames(62, 50));
+    EXPECT_TRUE(box.isVisible()) << during;
+    EXPECT_FALSE(watch.together) << during;
+    if (!during) {
+      EXPECT_FALSE(watch.progressSeen);
+    }
+    box.close();
+  }
+  EXPECT_EQ(renderer.GetThumbnails().size(), 6u);
+}
+
 // The bounding box of the mesh's blue edge lines.
 QRect MovieEdgeBox(const QImage& image, const QRect& within) {
   QRect box;
