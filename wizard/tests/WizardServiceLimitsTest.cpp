@@ -106,6 +106,17 @@ protected:
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   }
 
+  // The next job's batch program waits for the go file; started, it writes
+  // batch.pid.
+  void HoldTheNextBatch() {
+    ASSERT_TRUE(QFile::remove(m_go));
+    QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  }
+  void WaitForTheHeldBatch() {
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
+        << (m_service.readOutput(), m_service.output).toStdString();
+  }
+
   // What the editor's Mesh Quality does once its dialogs were answered: the
   // new mesh's dialog answered with the name and Create.
   bool RequestNewMesh(const QString& name) {
@@ -205,13 +216,11 @@ TEST_F(WizardServiceLimits, ANewMeshRefusedAtItsStartSendsNothingMoreAndKeepsThe
 
   // A first new mesh is computed (its batch program waits); its window is
   // closed back to the editor, where the job is still followed.
-  ASSERT_TRUE(QFile::remove(m_go));
-  QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  ASSERT_NO_FATAL_FAILURE(HoldTheNextBatch());
   {
     ModalRecorder boxes;
     ASSERT_TRUE(RequestNewMesh(QStringLiteral("Bowl fine")));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
-        << (m_service.readOutput(), m_service.output).toStdString();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheHeldBatch());
     ASSERT_TRUE(m_wizard->IsFollowingJob());
     m_wizard->close();
     ASSERT_TRUE(WaitFor([&] { return window->isVisible() && !m_wizard->isVisible(); }, 10000));
@@ -312,16 +321,14 @@ TEST_F(WizardServiceLimits, ASessionExpiredDuringAJobIsFollowedAgainAfterTheSign
     SCOPED_TRACE(newMesh ? "Mesh Quality" : "new capture");
     const QString name = newMesh ? QStringLiteral("Bowl fine") : QStringLiteral("Bowl");
     const QString expected = photos + QLatin1Char('/') + name + QStringLiteral(".3dp");
-    ASSERT_TRUE(QFile::remove(m_go));
-    QFile::remove(m_root + QStringLiteral("/batch.pid"));
+    ASSERT_NO_FATAL_FAILURE(HoldTheNextBatch());
     {
       ModalRecorder boxes;
       if (newMesh)
         ASSERT_TRUE(RequestNewMesh(name));
       else
         PressCreateProject(name);
-      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
-          << (m_service.readOutput(), m_service.output).toStdString();
+      ASSERT_NO_FATAL_FAILURE(WaitForTheHeldBatch());
       EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
     }
     ASSERT_TRUE(m_wizard->IsFollowingJob());
@@ -381,13 +388,11 @@ TEST_F(WizardServiceLimits, AJobFollowedAgainThroughANewCapturesSignInOpensBesid
   ASSERT_FALSE(m_wizard->Form().m_pLaService->text().contains(QStringLiteral("href=\"signin\"")))
       << m_wizard->Form().m_pLaService->text().toStdString();
   ASSERT_NO_FATAL_FAILURE(OpenBowl());
-  ASSERT_TRUE(QFile::remove(m_go));
-  QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  ASSERT_NO_FATAL_FAILURE(HoldTheNextBatch());
   {
     ModalRecorder boxes;
     ASSERT_TRUE(RequestNewMesh(QStringLiteral("Bowl fine")));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
-        << (m_service.readOutput(), m_service.output).toStdString();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheHeldBatch());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   }
   const int tavelores = TaveloreCount();
@@ -475,15 +480,13 @@ TEST_F(WizardServiceLimits, ACaptureComputedWhileAnotherProjectIsOpenOpensUnderI
   const QString bowl = window->GetKernel()->GetDocumentName().ToQString();
 
   // File > Create Capture, Garden's photos; its job waits.
-  ASSERT_TRUE(QFile::remove(m_go));
-  QFile::remove(m_root + QStringLiteral("/batch.pid"));
+  ASSERT_NO_FATAL_FAILURE(HoldTheNextBatch());
   const QString garden = m_root + QStringLiteral("/garden");
   ASSERT_TRUE(CreateCaptureOf(garden, QStringLiteral("g"), 72, QString(), nullptr));
   {
     ModalRecorder boxes;
     PressCreateProject(QStringLiteral("Garden"));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(m_root + QStringLiteral("/batch.pid")); }, 30000))
-        << (m_service.readOutput(), m_service.output).toStdString();
+    ASSERT_NO_FATAL_FAILURE(WaitForTheHeldBatch());
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   }
   // Back to the editor while the job is computed, and Bowl opened there.
