@@ -8,7 +8,9 @@
 // Arguments (nine): product name, sign-in page address, proxy automatic
 // detection ("1"/"0"), proxy server ("1"/"0"), proxy authentication
 // ("1"/"0"), proxy host, proxy port, proxy login, and an unused ninth argument:
-// the proxy password is read from standard input (one line).
+// the proxy password is read from standard input (one line). The web engine
+// follows the client's proxy rule for every host, loopback included, and is
+// given the proxy login when it asks for it.
 //
 // Exit codes: 0 signed in, 1 window closed without a sign-in, 2 bad arguments,
 // 3 (kSignInNotKeptExit) the session cannot be kept: the private folder
@@ -21,12 +23,16 @@
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTextStream>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QCursor>
 #include <QtGui/QScreen>
+#include <QtNetwork/QAuthenticator>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkProxy>
+#include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QApplication>
 
@@ -70,6 +76,32 @@ bool WriteSessionFile(const QString& session, const QString& secureSession) {
   return written;
 }
 
+// A proxy host the engine's switches can carry as it is: an address, or a
+// host name of letters, digits, '-', '_' and dots (nothing that could end
+// the switch or start another rule).
+bool IsPlainProxyHost(const QString& host) {
+  if (!QHostAddress(host).isNull()) return true;
+  static const QRegularExpression name(
+      QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9_-]*[A-Za-z0-9_])?"
+                     "(\\.[A-Za-z0-9_]([A-Za-z0-9_-]*[A-Za-z0-9_])?)*\\.?$"));
+  return host.size() <= 253 && name.match(host).hasMatch();
+}
+
+// The engine reads its proxy from its own switches before it starts; left to
+// itself it would go to loopback hosts directly, whatever proxy is set. The
+// switches join those the environment already gives it.
+void UseProxyServerForEveryHost(const QString& host, int port) {
+  const QHostAddress address(host);
+  const QString server = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : host;
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.isEmpty()) flags += ' ';
+  flags += "--proxy-server=http://" + server.toLatin1() + ':' + QByteArray::number(port) +
+           " --proxy-bypass-list=<-loopback>";
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,18 +131,22 @@ int main(int argc, char** argv) {
   if (args[3] == u"1") {
     bool portOk = false;
     const int port = args[6].toInt(&portOk);
-    if (!portOk || port <= 0 || port > 65535 || args[5].isEmpty()) {
+    if (!portOk || port <= 0 || port > 65535 || !IsPlainProxyHost(args[5])) {
       std::fprintf(stderr, "CobaltineSignIn: invalid proxy host or port\n");
       return 2;
     }
     proxyPreferences.SetProxyServerAddress(CdnString(args[5]));
     proxyPreferences.SetProxyServerPort(port);
+    UseProxyServerForEveryHost(args[5], port);
   }
   if (args[4] == u"1") {
     proxyPreferences.SetProxyLogin(CdnString(args[7]));
     proxyPreferences.SetProxyPasswd(CdnString(QString::fromStdString(password)));
   }
-  CjsApplyApplicationProxy(proxyPreferences);
+  // An application proxy would take the place of the engine's switches, and
+  // with it the engine passes loopback hosts by: only the rule without a
+  // server of its own (the login alone) goes that way.
+  if (!proxyPreferences.GetProxyServer()) CjsApplyApplicationProxy(proxyPreferences);
   app.setApplicationDisplayName(args[0]);
   // A sign-in that cannot be kept is not offered.
   if (!PreparePrivateFolder(SessionFolder())) return kSignInNotKeptExit;
@@ -118,6 +154,26 @@ int main(int argc, char** argv) {
   int result = 1;
   QWebEngineView view;
   view.setWindowTitle(args[0]);
+  // The proxy login goes to the engine only when the proxy asks for it, and
+  // once: a login the proxy refused is not sent again and again.
+  bool loginGiven = false;
+  QObject::connect(view.page(), &QWebEnginePage::proxyAuthenticationRequired,
+                   [&](const QUrl&, QAuthenticator* authenticator, const QString& proxyHost) {
+                     // An address may come back written otherwise ("[::1]").
+                     QString asked = proxyHost;
+                     if (asked.startsWith(QLatin1Char('[')) && asked.endsWith(QLatin1Char(']')))
+                       asked = asked.mid(1, asked.size() - 2);
+                     const bool ours = !proxyPreferences.GetProxyServer() ||
+                                       asked.compare(args[5], Qt::CaseInsensitive) == 0 ||
+                                       (!QHostAddress(asked).isNull() && QHostAddress(asked) == QHostAddress(args[5]));
+                     if (!proxyPreferences.GetProxyAuthentication() || !ours || loginGiven) {
+                       *authenticator = QAuthenticator();
+                       return;
+                     }
+                     loginGiven = true;
+                     authenticator->setUser(proxyPreferences.GetProxyLogin().ToQString());
+                     authenticator->setPassword(proxyPreferences.GetProxyPasswd().ToQString());
+                   });
   QObject::connect(&view, &QWebEngineView::urlChanged, [&](const QUrl& url) {
     // Only the service hands out the session: an address of another site
     // naming one (its own account's) is passed by.

@@ -347,53 +347,16 @@ TEST_F(SignInFlowTest, AMissingSignInProgramLeavesTheUserSignedOut) {
 }
 
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test
 
 #ifdef DN_SIGNIN_PROGRAM
+#include "webpanel/tests/SignInProgramFixture.h"
+
 namespace zp::inline webpanel::test {
 namespace {
 
 // The real sign-in program, run by the bridge as the user would: it shows the
 // stand-in's sign-in page, which sends it on with the session.
-class SignInProgramTest : public BridgeFixture {
-protected:
-  void SetUp() override {
-    BridgeFixture::SetUp();
-    saved_ = {qgetenv("TMPDIR"), qgetenv("XDG_CONFIG_HOME"), qgetenv("QT_QPA_PLATFORM"),
-              qgetenv("QTWEBENGINE_DISABLE_SANDBOX")};
-    QDir().mkpath(folder.path() + QStringLiteral("/tmp"));
-    qputenv("TMPDIR", (folder.path() + QStringLiteral("/tmp")).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The program reads the loopback setting from the client's own settings file.
-    QSettings config(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brinmark/Zelvo Pindle"),
-                     QStringLiteral("ADT_CONFIG"));
-    config.setValue(QStringLiteral("WebPanel/AllowPlainLoopback"), true);
-    config.sync();
-    const QString file = config.fileName();
-    qputenv("XDG_CONFIG_HOME", file.left(file.indexOf(QStringLiteral("/Brinmark/"))).toUtf8());
-  }
-  void TearDown() override {
-    const char* names[] = {"TMPDIR", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM", "QTWEBENGINE_DISABLE_SANDBOX"};
-    for (int i = 0; i < 4; ++i) {
-      if (saved_[i].isNull())
-        qunsetenv(names[i]);
-      else
-        qputenv(names[i], saved_[i]);
-    }
-    BridgeFixture::TearDown();
-  }
-  static int runProgram(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(DN_SIGNIN_PROGRAM), args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) return -100;
-    return p.exitCode();
-  }
-
-  QList<QByteArray> saved_;
-};
-
 TEST_F(SignInProgramTest, TheBridgeSignsInThroughTheProgram) {
   QDir().mkpath(programFolder() + QStringLiteral("/CobaltinePackage"));
   ASSERT_TRUE(QFile::link(QStringLiteral(DN_SIGNIN_PROGRAM),
@@ -545,5 +508,5 @@ TEST_F(SignInProgramTest, TheProgramRefusesBadArguments) {
 }
 
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test
 #endif
