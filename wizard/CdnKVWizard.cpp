@@ -182,14 +182,20 @@ void CdnKVWizard::ShowCreationState() {
                 "computer: the folder %1 cannot be used: %2.")
                  .arg(folder, why)
                  .toHtmlEscaped();
-    else
+    else {
+      // Why a sign-in cannot go through now: the last one was not confirmed,
+      // or the service's requests fail at the proxy (the proxy's own failure).
+      QString cause;
+      if (bridge && !bridge->SignInFailure().isEmpty())
+        cause = tr("The sign-in was not confirmed: %1.").arg(bridge->SignInFailure());
+      else if (!m_proxyFailure.isEmpty())
+        cause =
+            tr("The service cannot be reached through the proxy: %1; check the proxy settings.").arg(m_proxyFailure);
       line = tr("Signing in is needed to create captures with the service.").toHtmlEscaped() +
-             (bridge && !bridge->SignInFailure().isEmpty()
-                  ? QLatin1Char(' ') +
-                        tr("The sign-in was not confirmed: %1.").arg(bridge->SignInFailure()).toHtmlEscaped()
-                  : QString()) +
+             (cause.isEmpty() ? QString() : QLatin1Char(' ') + cause.toHtmlEscaped()) +
              QStringLiteral(" <a href=\"signin\"><span style=\"color:#0099ff;\">") + tr("Sign In").toHtmlEscaped() +
              QStringLiteral("</span></a>");
+    }
   }
   m_ui.m_pBCreateScene->setToolTip(reason);
   m_ui.m_pLaService->setText(line);

@@ -443,6 +443,9 @@ private:
   // The service answered without a signed-in member: its notices wait for
   // the sign-in.
   bool m_signInNeeded = false;
+  // Signed out, why the service's requests fail at the proxy the preferences
+  // set (CjsTransferFailure's text); "" when they do not.
+  QString m_proxyFailure;
   QString m_ancestorId;
   int m_processingMode = kModeCloud;
   int m_maxPhotoSize = 6000000;

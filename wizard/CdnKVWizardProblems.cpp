@@ -305,6 +305,11 @@ bool CdnKVWizard::CheckServerNotices() {
   // commands stay off until then); one out of reach sends new captures to
   // local processing.
   m_signInNeeded = answers && !bridge->IsSignedIn();
+  // The host answers directly, yet the requests go through the proxy: when
+  // they fail there, the start page says why (as Test Connection does).
+  m_proxyFailure.clear();
+  if (m_signInNeeded && notices.empty() && bridge->CurrentPreferences().GetProxyServer())
+    bridge->ServiceAnswersThroughProxy(&m_proxyFailure);
   if (m_offline && answers) m_offline = false;
   if (m_offline && QFileInfo::exists(LocalBatchProgram())) {
     // Without the service, new captures are processed on this computer.

@@ -1,0 +1,152 @@
+// The start page with a proxy set in the preferences and nobody ever signed
+// in on this computer, against zp-service on 127.0.0.1: through a proxy that
+// does not exist (its host not found, or nothing listening) the page says
+// that signing in is needed and that the service cannot be reached through
+// the proxy, naming the proxy and what went wrong, as Test Connection does;
+// through a proxy that works, or without one, it says only that signing in
+// is needed.
+#include "WizardTestSupport.h"
+
+#if defined(DN_SERVICE_PROGRAM)
+
+#include "QtTestSupport.h"
+#include "WizardFixture.h"
+#include "WizardServiceSupport.h"
+#include "framework/qt/CdnApplication.h"
+#include "webpanel/jsinterop.h"
+#include "webpanel/tests/TestHttpProxy.h"
+#include "wizard/CdnKVWizard.h"
+
+#include <QtNetwork/QTcpServer>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace zp;
+using zp::test::TestHttpProxy;
+
+namespace {
+
+constexpr const char* kEmail = "ann@example.org";
+constexpr const char* kPassword = "proxy-start-5";
+constexpr const char* kSignInNeeded = "Signing in is needed to create captures with the service.";
+constexpr const char* kThroughTheProxy = "The service cannot be reached through the proxy: ";
+
+// A port on this machine that nothing listens on.
+quint16 ClosedPort() {
+  QTcpServer server;
+  if (!server.listen(QHostAddress::LocalHost)) return 9;
+  const quint16 port = server.serverPort();
+  server.close();
+  return port;
+}
+
+class WizardProxyStart : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TestApp();
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    m_root = TestRoot().path() + QStringLiteral("/proxy-start");
+    m_savedTemp = UseTemporaryFolderIn(m_root);
+    const QString password = m_root + QStringLiteral("/password");
+    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kPassword) + "\n"));
+    ASSERT_TRUE(m_service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                                 m_root + QStringLiteral("/data"), QStringLiteral("--batch"),
+                                 QStringLiteral(DN_FAKE_BATCH_PROGRAM), QStringLiteral("--member-email"),
+                                 QString::fromLatin1(kEmail), QStringLiteral("--password-file"), password}))
+        << m_service.errors.toStdString();
+    m_started = true;
+    PointClientAtMember(m_service, kEmail, QStringLiteral("Ann"));
+    UseServiceClient();
+  }
+  void TearDown() override {
+    if (m_preferences) m_preferences->SetProxyServer(false);
+    SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServer"), false);
+    CdnKVWizard::SetCloudClientSetup(nullptr);
+    if (m_started) m_service.stop();
+    RestoreTemporaryFolder(m_savedTemp);
+  }
+  // The proxy of the preferences: before the program's start, in its
+  // settings file; afterwards, in the preferences it holds.
+  void UseProxy(const QString& host, quint16 port) {
+    if (!m_wizard) {
+      SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServer"), !host.isEmpty());
+      SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerAddress"), host);
+      SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerPort"), port);
+      return;
+    }
+    m_preferences->SetProxyServer(!host.isEmpty());
+    m_preferences->SetProxyServerAddress(CdnString(host));
+    m_preferences->SetProxyServerPort(port);
+  }
+  // The start page's line as the wizard says it now: at the program's start
+  // the first time, then as after a sign-in (the notices read again).
+  QString StartPageLine() {
+    if (!m_wizard) {
+      m_wizard = QuietTestWizard();
+      if (!m_wizard) return QStringLiteral("no wizard");
+      m_preferences = CdnApplication::GetPreferences();
+    } else {
+      m_wizard->CheckServerNotices();
+      m_wizard->ShowCreationState();
+    }
+    return m_wizard->Form().m_pLaService->text();
+  }
+
+  service_test::ServiceProcess m_service;
+  bool m_started = false;
+  QByteArray m_savedTemp;
+  QString m_root;
+  CdnPreferences* m_preferences = nullptr;
+  CdnKVWizard* m_wizard = nullptr;
+};
+
+TEST_F(WizardProxyStart, TheStartPageSaysWhyTheServiceCannotBeReachedThroughTheProxy) {
+  const quint16 closed = ClosedPort();
+  TestHttpProxy working(TestHttpProxy::Mode::forward);
+  ASSERT_NE(working.port(), 0);
+  struct Case {
+    const char* name;
+    QString host;  // "" for no proxy
+    quint16 port;
+    QString reason;  // "" when the service is reached
+  };
+  const Case cases[] = {
+      {"a proxy whose host is not found", QStringLiteral("noproxy.invalid"), 3128,
+       QStringLiteral("the proxy noproxy.invalid:3128 could not be found")},
+      {"a proxy that works", QStringLiteral("127.0.0.1"), working.port(), QString()},
+      {"a proxy where nothing listens", QStringLiteral("127.0.0.1"), closed,
+       QStringLiteral("the proxy 127.0.0.1:%1 refused the connection").arg(closed)},
+      {"no proxy", QString(), 0, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseProxy(c.host, c.port);
+    const qsizetype seen = working.seen().size();
+    const QString line = StartPageLine();
+    ASSERT_NE(m_wizard, nullptr);
+    ASSERT_NE(m_preferences, nullptr);
+    EXPECT_EQ(m_preferences->GetProxyServer(), !c.host.isEmpty());
+    EXPECT_FALSE(m_wizard->IsOffline());
+    EXPECT_TRUE(m_wizard->IsSignInNeeded());
+    EXPECT_TRUE(line.startsWith(QLatin1String(kSignInNeeded))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("href=\"signin\""))) << line.toStdString();
+    if (c.reason.isEmpty()) {
+      EXPECT_FALSE(line.contains(QLatin1String(kThroughTheProxy))) << line.toStdString();
+    } else {
+      EXPECT_TRUE(line.contains(QLatin1String(kThroughTheProxy) + c.reason.toHtmlEscaped() +
+                                QStringLiteral("; check the proxy settings.")))
+          << line.toStdString();
+    }
+    // The working proxy carried the start's requests to the service.
+    if (c.port == working.port()) {
+      EXPECT_GT(working.seen().size(), seen);
+    }
+  }
+}
+
+}  // namespace
+
+#endif
