@@ -25,9 +25,14 @@ class SignInProxyTest : public SignInProgramTest {
 protected:
   void SetUp() override {
     SignInProgramTest::SetUp();
+    // The bridge waits for the program's end: a page that never comes ends
+    // it after two minutes rather than holding the test.
     QDir().mkpath(programFolder() + QStringLiteral("/CobaltinePackage"));
-    ASSERT_TRUE(QFile::link(QStringLiteral(DN_SIGNIN_PROGRAM),
-                            programFolder() + QStringLiteral("/CobaltinePackage/CobaltineSignIn")));
+    QFile program(programFolder() + QStringLiteral("/CobaltinePackage/CobaltineSignIn"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexec timeout 120 '" + QByteArray(DN_SIGNIN_PROGRAM) + "' \"$@\"\n");
+    program.close();
+    ASSERT_TRUE(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
   // A bridge whose preferences are `preferences` as they stand at each call.
   jsinterop& makeProxyBridge() {
