@@ -576,7 +576,10 @@ int CMeshToPoints::Run(int argc, char** argv) {
   const std::string output = argc > 2 && argv[2][0] != '\0' ? std::string(argv[2]) : DefaultLasPath(input);
   // Through another user's link on the way to it, the points would go where
   // that user points them, over a file of ours there.
-  if (const std::string refusal = CdnOthersLinkOnTheWay(output); !refusal.empty()) {
+  // Nor over a read-only file of the user's, which the client's save keeps.
+  std::string refusal = CdnOthersLinkOnTheWay(output);
+  if (refusal.empty()) refusal = CdnOutputFileRefusal(output);
+  if (!refusal.empty()) {
     Warn("MeshToPoints: cannot write LAS file '%s': %s\n", output.c_str(), refusal.c_str());
     return kExitExportFailed;
   }
@@ -605,8 +608,19 @@ int CMeshToPoints::Run(int argc, char** argv) {
   }
   // A file without a face (an empty file, a picture under an OBJ name) has
   // no point to give: refused rather than written as an empty LAS file.
+  // One whose last line has no line end was cut short, maybe before its
+  // faces.
   if (mesh.TriangleCount() == 0) {
-    Warn("MeshToPoints: %s: no face to convert: not an OBJ mesh\n", input.c_str());
+    const bool cut = !mesh.cutLastLine.empty() || !mesh.unendedLastLine.empty();
+    const size_t last = mesh.cutLastLine.empty() ? mesh.unendedLastLineNumber : mesh.cutLastLineNumber;
+    if (cut)
+      Warn("MeshToPoints: %s: no face to convert: the file is cut short (its last line, %zu, has no line end)\n",
+           input.c_str(), last);
+    else if (!mesh.positions.empty())
+      Warn("MeshToPoints: %s: no face to convert: the file holds %zu points but no face (it may be cut short)\n",
+           input.c_str(), mesh.positions.size());
+    else
+      Warn("MeshToPoints: %s: no face to convert: not an OBJ mesh\n", input.c_str());
     return kExitBadInput;
   }
   if (!mesh.cutLastLine.empty())

@@ -198,6 +198,25 @@ bool ScanFloats(std::string_view s, float* out, int n) {
   return true;
 }
 
+/// Why ScanFloats(s, ..., n) failed on a line: a number out of a float's
+/// range, named as written, else `lacking` (the numbers the line needs).
+std::string FloatsFailure(std::string_view s, int n, const char* keyword, const char* lacking) {
+  Cursor c(s);
+  float value = 0;
+  for (int i = 0; i < n; ++i) {
+    SkipSpace(c);
+    const char* const start = c.p;
+    const char* p = c.p < c.end && *c.p == '+' ? c.p + 1 : c.p;
+    const auto r = std::from_chars(p, c.end, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range)
+      return "the number " + std::string(start, r.ptr) + " of a \"" + keyword +
+             "\" line is out of the range of a float";
+    if (r.ec != std::errc()) break;
+    c.p = r.ptr;
+  }
+  return lacking;
+}
+
 struct Corner {
   int64_t v = 0, vt = 0, vn = 0;
   std::string_view vText, vtText, vnText;  // the indices as written
@@ -1122,7 +1141,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
               positionCut = true;
               break;
             }
-            return malformed("a \"v\" line needs three numbers");
+            return malformed(FloatsFailure(s.substr(1), 3, "v", "a \"v\" line needs three numbers").c_str());
           }
           positions.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (HasSecond(s, 'n')) {
@@ -1131,7 +1150,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
               --nNormals;
               break;
             }
-            return malformed("a \"vn\" line needs three numbers");
+            return malformed(FloatsFailure(s.substr(2), 3, "vn", "a \"vn\" line needs three numbers").c_str());
           }
           normals.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (HasSecond(s, 't')) {
@@ -1140,7 +1159,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
               --nTexcoords;
               break;
             }
-            return malformed("a \"vt\" line needs two numbers");
+            return malformed(FloatsFailure(s.substr(2), 2, "vt", "a \"vt\" line needs two numbers").c_str());
           }
           texcoords.push_back({xyz[0], xyz[1]});
         }

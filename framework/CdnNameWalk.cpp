@@ -391,6 +391,25 @@ std::string CdnOthersLinkFailure(const std::string& path) {
   return std::string();
 }
 
+std::string CdnOutputFileRefusal(const std::string& path) {
+  CdnNameWalk walk;
+  struct stat info {};
+  if (!walk.Walk(path, CdnNameWalk::LastLink::Follow) || !walk.Stat(info) || !S_ISREG(info.st_mode))
+    return std::string();
+  struct stat named {};
+  const bool link = ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+  if (info.st_uid == ::geteuid())
+    return (info.st_mode & S_IWUSR) ? std::string() : "the file is read-only; not replaced";
+  // In a sticky folder only the file's owner or the folder's may rename
+  // over the file.
+  struct stat folder {};
+  if (::geteuid() == 0 || ::fstat(walk.Folder(), &folder) != 0 || !(folder.st_mode & S_ISVTX) ||
+      folder.st_uid == ::geteuid())
+    return std::string();
+  return (link ? "it leads to " + walk.Path() + ", a" : std::string("a")) +
+         " file of another user in a shared folder; not replaced";
+}
+
 bool CdnWriteNewFile(const std::string& path, const void* data, std::size_t size, std::string* failure) {
   const auto fail = [&](const std::string& why) {
     if (failure) *failure = path + ": " + why;

@@ -149,6 +149,16 @@ std::string CdnOthersLinkFailure(const std::string& path);
 // folder goes through no such link (a missing folder is left to the writer).
 std::string CdnOthersLinkOnTheWay(const std::string& path);
 
+// Why a program's output may not replace the file at path (a link of the
+// user's or root's followed to it): "the file is read-only; not replaced"
+// for a file of the user's own without its owner's write permission, "a
+// file of another user in a shared folder; not replaced" ("it leads to
+// <file>, a file ..." for a link) for another user's file in a sticky
+// folder of another user, which the user may not replace. Empty otherwise:
+// nothing there, or what the writer decides (a folder, a refused link, a
+// missing folder).
+std::string CdnOutputFileRefusal(const std::string& path);
+
 // CdnRemoveTreeAt on the last component of path (trailing "/" ignored),
 // reached by a walk: a link there is removed itself. True when nothing is
 // left at the name (also when there was nothing).

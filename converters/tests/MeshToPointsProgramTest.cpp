@@ -382,6 +382,9 @@ TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile) {
   WriteFile(dir / "good.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
   WriteFile(dir / "bad.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\nf 1 2\nv 4 5 6\n");
   WriteFile(dir / "far.obj", "v 1 2 3\nv 2 3 4\nv 3e30 4 5\nf 1 2 3\n");
+  WriteFile(dir / "huge.obj", "v 1 2 3\nv 2 3 4\nv 1e300 4 5\nf 1 2 3\n");
+  WriteFile(dir / "hugevt.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nvt 0 -2e39\nf 1/1 2/1 3/1\n");
+  WriteFile(dir / "pointscut.obj", "v 1 2 3\nv 2 3 4\nv 3 4");
   WriteFile(dir / "untextured.obj", "mtllib t.mtl\nv 1 2 3\nv 2 3 4\nv 3 4 5\nvt 0 0\nusemtl t\nf 1 2 3\n");
   WriteFile(dir / "t.mtl", "newmtl t\nmap_Kd t.jpg\n");
   WriteFile(dir / "empty.obj", "");
@@ -504,6 +507,62 @@ TEST(MeshToPointsSelf, AnotherUsersLinkInASharedFolderIsRefused) {
   EXPECT_EQ(ReadFile(dir / "mine/out.las").rfind("LASF", 0), 0u);
 }
 
+// A read-only file of the user's at the output's name, or one the user's
+// link leads to, is refused as read-only; another user's file in a sticky
+// folder of theirs, which the user may not replace, is refused saying
+// whose it is. Each file keeps its bytes and nothing is left beside it.
+TEST(MeshToPointsSelf, AReadOnlyOrAnotherUsersFileIsRefusedAndKept) {
+  TempDir dir;
+  WriteFile(dir / "good.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
+  WriteFile(dir / "kept.las", "the user's points");
+  ASSERT_EQ(::chmod((dir / "kept.las").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("kept.las", (dir / "link.las").c_str()), 0);
+  struct Case {
+    std::string output;
+    std::string reason;
+    std::string kept;
+  };
+  std::vector<Case> cases = {
+      {dir / "kept.las", "the file is read-only; not replaced", dir / "kept.las"},
+      {dir / "link.las", "the file is read-only; not replaced", dir / "kept.las"},
+  };
+  // Another user here is the program run as nobody, the files being root's.
+  const bool root = ::geteuid() == 0;
+  const std::string shared = dir / "shared", user = dir / "user";
+  if (root) {
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((dir / "good.obj").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+    WriteFile(shared + "/theirs.las", "their points");
+    ASSERT_EQ(::chmod((shared + "/theirs.las").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("../shared/theirs.las", (user + "/link.las").c_str()), 0);
+    ASSERT_EQ(::lchown((user + "/link.las").c_str(), 65534, 65534), 0);
+    cases.push_back(
+        {shared + "/theirs.las", "a file of another user in a shared folder; not replaced", shared + "/theirs.las"});
+    cases.push_back({user + "/link.las",
+                     "it leads to " + shared + "/theirs.las, a file of another user in a shared folder; not replaced",
+                     shared + "/theirs.las"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const bool theirs = c.kept.find("theirs") != std::string::npos;
+    const std::string before = ReadFile(c.kept);
+    std::vector<std::string> argv{kProgram, dir / "good.obj", c.output};
+    if (theirs) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const RunResult run = RunProgram(argv, theirs ? user : dir.Path());
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(run.err, "MeshToPoints: cannot write LAS file '" + c.output + "': " + c.reason + "\n");
+    EXPECT_EQ(ReadFile(c.kept), before);
+  }
+  for (const std::string& folder : {dir.Path(), shared, user})
+    if (std::filesystem::is_directory(folder))
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, MeshToPointsBadInput,
     ::testing::Values(
@@ -534,7 +593,22 @@ INSTANTIATE_TEST_SUITE_P(
                "@/out.las"},
         BadRun{"LineWithoutEnd", {"@/endless.obj", "@/out.las"}, 254, "@/endless.obj:2: a line longer", "@/out.las"},
         BadRun{"DeviceWithoutEnd", {"/dev/zero", "@/out.las"}, 254, "/dev/zero:1: a line longer", "@/out.las"},
-        BadRun{"CoordinateBeyondLasRange", {"@/far.obj", "@/out.las"}, 253, "position 3 lies outside", "@/out.las"}),
+        BadRun{"CoordinateBeyondLasRange", {"@/far.obj", "@/out.las"}, 253, "position 3 lies outside", "@/out.las"},
+        BadRun{"CoordinateBeyondAFloat",
+               {"@/huge.obj", "@/out.las"},
+               254,
+               "@/huge.obj:3: the number 1e300 of a \"v\" line is out of the range of a float",
+               "@/out.las"},
+        BadRun{"TextureCoordinateBeyondAFloat",
+               {"@/hugevt.obj", "@/out.las"},
+               254,
+               "@/hugevt.obj:4: the number -2e39 of a \"vt\" line is out of the range of a float",
+               "@/out.las"},
+        BadRun{"CutBeforeItsFaces",
+               {"@/pointscut.obj", "@/out.las"},
+               254,
+               "@/pointscut.obj: no face to convert: the file is cut short (its last line, 3, has no line end)",
+               "@/out.las"}),
     [](const ::testing::TestParamInfo<BadRun>& info) { return std::string(info.param.name); });
 
 TEST(MeshToPointsSteps, QuantisationRoundsHalfAwayFromZeroFromTheFloat) {

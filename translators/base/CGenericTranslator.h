@@ -186,6 +186,12 @@ protected:
   // that it is not in the output ("the <output>") for want of the mesh file
   // at path.
   void WarnOfMissingModels(const std::string& output, const std::string& path);
+  // Whether every number the reader takes of the "v", "vn" and "vt" lines
+  // of the mesh file at path is finite and within what a float holds (the
+  // mesh's values are floats); false with the error text "<path>: cannot
+  // read the mesh file: line N (...): <why>" otherwise. A file that does not
+  // open is left to its reader.
+  bool CheckMeshFileCoordinates(const std::string& path);
 
   zp::CdnmlDocument* m_document = nullptr;
   zp::CdnmlProject* m_project = nullptr;

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -27,18 +28,22 @@ CdnString GetTranslatorProgramFileName() {
   return GetFileNameAndExtension(CdnFromFsPath(std::string(buffer.data(), static_cast<std::size_t>(n))));
 }
 
-bool WriteTranslatorDescription(const CdnioDocument& document, const CdnString& path) {
+bool WriteTranslatorDescription(const CdnioDocument& document, const CdnString& path, std::string* failure) {
+  const auto fail = [&](const std::string& why) {
+    if (failure) *failure = why;
+    return false;
+  };
   std::ostringstream text(std::ios::binary);
   {
     CxmlFormatter formatter(text, CxmlEncoding::Utf16);
     formatter.WriteDocument(document);
   }
-  if (!text) return false;
+  if (!text) return fail(CdnFsPath(path) + ": the description could not be formatted");
   const std::string bytes = text.str();
   CdnReplacedFile out;
-  if (!out.Create(path, CdnReplacedFile::Fallback::Fail)) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.Get()) != bytes.size()) return false;
-  return out.Commit();
+  if (!out.Create(path, CdnReplacedFile::Fallback::Fail) || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
+    return fail(out.GetFailure().empty() ? CdnFsPath(path) + ": the file could not be written" : out.GetFailure());
+  return true;
 }
 
 namespace {
@@ -220,21 +225,46 @@ std::string UnreadDocumentReason(const CdnString& path, const CxmlParser& parser
          error->message.ToUtf8() + ")";
 }
 
+// The usage line: the command line, where the output and the mesh go and
+// come from, and the description written without an argument.
+std::string UsageText(const CTranslatorProgram& program, const std::string& extension) {
+  const std::string name = program.programName;
+  return "usage: " + name + " <scene document> [<output>]; the output defaults to the document's folder and title " +
+         "with the extension " + extension + "; the mesh is read from the OBJ file of the output's " +
+         "folder and title (<output folder>/<output title>.obj); without an argument " + name + " writes " +
+         program.descriptionFileName + " beside itself";
+}
+
 }  // namespace
 
 int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& program, CGenericTranslator& exporter) {
+  const std::string usage = UsageText(program, exporter.GetExtension().ToUtf8());
   if (argc < 2) {
-    // The description is best effort: the client lists what it finds.
+    // Without its description the client does not list the translator: a
+    // description not written is a failure.
     CdnioDocument description;
     program.describe(description, GetTranslatorProgramFileName());
-    WriteTranslatorDescription(description, JoinPath(GetModuleDirectory(), CdnString(program.descriptionFileName)));
+    std::string failure;
+    if (!WriteTranslatorDescription(description, JoinPath(GetModuleDirectory(), CdnString(program.descriptionFileName)),
+                                    &failure)) {
+      Say(std::string(program.programName) + ": cannot write the translator description " + failure);
+      return -3;
+    }
     return 0;
+  }
+  // The program takes no option: a name of that form that names nothing
+  // was meant as one.
+  for (int i = 1; i < argc; ++i) {
+    struct stat info {};
+    if (std::strncmp(argv[i], "--", 2) == 0 && ::lstat(argv[i], &info) != 0) {
+      Say(std::string(program.programName) + ": " + argv[i] + ": no such option or file; " + usage);
+      return -1;
+    }
   }
   // A further argument is no path of the command line: taken as neither,
   // it would leave the user's output name unused.
   if (argc > 3) {
-    Say(std::string(program.programName) + ": too many arguments; usage: " + program.programName +
-        " <scene document> [<output>]");
+    Say(std::string(program.programName) + ": too many arguments; " + usage);
     return -1;
   }
   const std::string input = argv[1];
@@ -311,7 +341,9 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
   }
   {
     const std::string out = CdnFsPath(outputPath);
-    const std::string refusal = CdnOthersLinkOnTheWay(out);
+    std::string refusal = CdnOthersLinkOnTheWay(out);
+    // A read-only file of the user's is kept, as the client's save keeps it.
+    if (refusal.empty()) refusal = CdnOutputFileRefusal(out);
     if (!refusal.empty()) {
       Say(std::string(program.programName) + ": " + out + ": cannot write the output: " + refusal);
       return -3;

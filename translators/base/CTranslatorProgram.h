@@ -2,13 +2,17 @@
 //   no argument      write the translator description beside the program
 //   input [output]   translate the scene document into output (default:
 //                    the input's folder and title with the exporter's
-//                    extension)
+//                    extension); the mesh is read from the OBJ file of the
+//                    output's folder and title ("<output title>.obj")
 // and the exit codes 0 (done, or description written), -1 (an empty input
 // path, a path over 259 bytes, never cut, a path that is not UTF-8 text,
-// which would name another file, or a third argument), -2 (the scene document was not
-// read), -3 (the exporter failed, or the output names the scene document or
-// the mesh file read beside it; no output file is left). Each failure
-// prints one line on standard error naming the file and the reason. Before
+// which would name another file, a third argument, or an argument
+// beginning with "--" that names nothing: the usage line is said), -2 (the
+// scene document was not read), -3 (the exporter failed, the output names
+// the scene document or the mesh file read beside it, or a file there that
+// is read-only or may not be replaced; or the description could not be
+// written; no output file is left). Each failure prints one line on
+// standard error naming the file and the reason. Before
 // it, standard error gets one line per warning: the document reader's
 // ("<program>: <input>: line N: warning: <text>") once the document is read,
 // then the exporter's ("<program>: <output>: warning: <text>"). A document
@@ -21,6 +25,7 @@
 #include "translators/base/CGenericTranslator.h"
 
 #include <functional>
+#include <string>
 
 struct CTranslatorProgram {
   // Used in messages, e.g. "Dnml2Dwg".
@@ -42,5 +47,7 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
 CdnString GetTranslatorProgramFileName();
 
 // Writes the description as UTF-16LE XML to path, replacing the file only
-// when it was written completely. False when it could not be written.
-bool WriteTranslatorDescription(const zp::CdnioDocument& document, const CdnString& path);
+// when it was written completely. False when it could not be written, with
+// *failure "<path>: <reason>".
+bool WriteTranslatorDescription(const zp::CdnioDocument& document, const CdnString& path,
+                                std::string* failure = nullptr);

@@ -174,6 +174,7 @@ bool CFbxExporter::ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, con
     WarnOfMissingModels("FBX file", path);
     return true;
   }
+  if (!CheckMeshFileCoordinates(path)) return false;
   const int geometriesBefore = FbxFilledGeometryCount(scene);
   KFbxImporter* importer = KFbxImporter::Create(manager, "");
   bool read = importer && importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(scene, false);

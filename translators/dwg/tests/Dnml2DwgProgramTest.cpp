@@ -786,3 +786,149 @@ TEST(Dnml2DwgProgram, AnImpossibleImageSizeOrFunctionIsSaid) {
             "(1024 at most); the function is not used\n");
   EXPECT_TRUE(std::filesystem::exists(dir / "out.dwg"));
 }
+
+// A coordinate of the mesh file beside the output that is not a finite
+// number, or past what the mesh's float values hold, fails the translation
+// naming its line, and no drawing is left; the largest float and a value
+// too small for one (read as zero) translate.
+TEST(Dnml2DwgProgram, AMeshFileCoordinateThatIsNoFiniteFloatIsRefusedNamingItsLine) {
+  const char* const face = "v 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const struct {
+    const char* name;
+    std::string obj;
+    const char* said;  // after "<obj>: cannot read the mesh file: "; "" when translated
+  } cases[] = {
+      {"not a number", std::string("v nan 0 0\n") + face,
+       "line 1 (\"v nan 0 0\"): the coordinate nan is not a finite number"},
+      {"infinite, with a sign", std::string("v 0 0 0\n") + face + "v 0 -inf 0\n",
+       "line 5 (\"v 0 -inf 0\"): the coordinate -inf is not a finite number"},
+      {"past a float", std::string("v 1e300 0 0\n") + face,
+       "line 1 (\"v 1e300 0 0\"): the coordinate 1e300 is out of range: the mesh's values are floats, at most 3.4e+38 "
+       "in size"},
+      {"just past a float", std::string("v 0 0 -3.5e38\n") + face,
+       "line 1 (\"v 0 0 -3.5e38\"): the coordinate -3.5e38 is out of range"},
+      {"a normal", std::string("v 0 0 0\nvn 0 NAN 1\n") + face, "line 2 (\"vn 0 NAN 1\"): the coordinate NAN is not"},
+      {"a texture coordinate", std::string("v 0 0 0\nvt +inf 0\n") + face,
+       "line 2 (\"vt +inf 0\"): the coordinate +inf is not a finite number"},
+      {"a statement over two lines", std::string("v 0 0 0\nv 0 1 \\\n  1e300\n") + face,
+       "line 2 (\"v 0 1 1e300\"): the coordinate 1e300 is out of range"},
+      {"after a byte order mark", std::string("\xEF\xBB\xBFv nan 0 0\n") + face, "line 1 (\"v nan 0 0\"): "},
+      {"lines ended by carriage returns", "v 0 0 0\r\nv 1 0 0\rv 0 nan 0\rf 1 2 3\r",
+       "line 3 (\"v 0 nan 0\"): the coordinate nan is not a finite number"},
+      {"the last line without its end", std::string("v 0 0 0\n") + face + "v 0 0 inf",
+       "line 5 (\"v 0 0 inf\"): the coordinate inf is not a finite number"},
+      {"the largest float and an underflow", std::string("v 3.4028234e38 0 1e-300\n") + face, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteReferencedModelScene(dir / "scene.dnml");
+    dwg_test::WriteFile(dir / "out.obj", c.obj);
+    const RunResult r = RunProgram({DN_DNML2DWG, dir / "scene.dnml", "out.dwg"}, dir.Path(), dir.Path());
+    if (*c.said == '\0') {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(dwg_test::SummaryByOwnReader(dir / "out.dwg").meshes.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 253) << r.err;
+    EXPECT_EQ(dwg_test::CountLinesOf(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("Dnml2Dwg: out.dwg: out.obj: cannot read the mesh file: " + std::string(c.said), 0), 0u)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dwg"));
+  }
+}
+
+// A read-only file of the user's at the output's name, or reached through
+// the user's link, is refused as read-only and kept as it was.
+TEST(Dnml2DwgProgram, AReadOnlyOutputIsRefusedAndKept) {
+  TempDir dir;
+  WriteFullScene(dir / "scene.dnml");
+  dwg_test::WriteFile(dir / "kept.dwg", "the user's drawing");
+  ASSERT_EQ(::chmod((dir / "kept.dwg").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("kept.dwg", (dir / "link.dwg").c_str()), 0);
+  for (const char* name : {"kept.dwg", "link.dwg"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = RunProgram({DN_DNML2DWG, dir / "scene.dnml", name}, dir.Path(), dir.Path());
+    EXPECT_EQ(r.exitCode, 253) << r.err;
+    EXPECT_EQ(r.err,
+              "Dnml2Dwg: " + std::string(name) + ": cannot write the output: the file is read-only; not replaced\n");
+    EXPECT_EQ(ReadFile(dir / "kept.dwg"), "the user's drawing");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// Another user's file in a sticky folder of theirs cannot be replaced by the
+// user: the output named there, or the user's link to it, is refused saying
+// whose file it is, and the file keeps its bytes.
+TEST(Dnml2DwgProgram, AnotherUsersFileInASharedFolderIsRefusedSayingWhose) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string user = dir / "user", shared = dir / "shared";
+  ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  WriteFullScene(user + "/scene.dnml");
+  dwg_test::WriteFile(shared + "/theirs.dwg", "their drawing");
+  ASSERT_EQ(::chmod((shared + "/theirs.dwg").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("../shared/theirs.dwg", (user + "/link.dwg").c_str()), 0);
+  for (const std::string& name : {user, user + "/scene.dnml", user + "/link.dwg"})
+    ASSERT_EQ(::lchown(name.c_str(), 65534, 65534), 0);
+  const struct {
+    std::string output;
+    std::string said;
+  } cases[] = {
+      {shared + "/theirs.dwg", "a file of another user in a shared folder; not replaced"},
+      {"link.dwg", "it leads to ../shared/theirs.dwg, a file of another user in a shared folder; not replaced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const RunResult r = RunProgram(
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", DN_DNML2DWG, user + "/scene.dnml", c.output},
+        user, dir.Path());
+    EXPECT_EQ(r.exitCode, 253) << r.err;
+    EXPECT_EQ(r.err, "Dnml2Dwg: " + c.output + ": cannot write the output: " + c.said + "\n");
+    EXPECT_EQ(ReadFile(shared + "/theirs.dwg"), "their drawing");
+  }
+}
+
+// Without an argument the description is written beside the program; one
+// that cannot be written is said, with a failing exit. An argument of an
+// option's form that names nothing gets the usage line, which says where
+// the mesh is read from; a file of that name is read as a document.
+TEST(Dnml2DwgProgram, AnUnwrittenDescriptionOrAnOptionFailsSayingWhy) {
+  TempDir dir;
+  const std::string copy = dir / "Dnml2Dwg";
+  std::filesystem::copy_file(DN_DNML2DWG, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(dir / "Dnml2Dwg.dnio");
+  const RunResult unwritten = RunProgram({copy}, "/", dir.Path());
+  EXPECT_EQ(unwritten.exitCode, 253);
+  EXPECT_EQ(
+      unwritten.err.rfind("Dnml2Dwg: cannot write the translator description " + (dir / "Dnml2Dwg.dnio") + ": ", 0), 0u)
+      << unwritten.err;
+  EXPECT_EQ(dwg_test::CountLinesOf(unwritten.err), 1) << unwritten.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Dnml2Dwg.dnio"));
+
+  const std::string usage =
+      "usage: Dnml2Dwg <scene document> [<output>]; the output defaults to the document's folder and title with the "
+      "extension .dwg; the mesh is read from the OBJ file of the output's folder and title (<output folder>/<output "
+      "title>.obj); without an argument Dnml2Dwg writes Dnml2Dwg.dnio beside itself\n";
+  WriteFullScene(dir / "scene.dnml");
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"--version", "out.dwg"}, {"scene.dnml", "--output"}}) {
+    std::vector<std::string> argv{DN_DNML2DWG};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const RunResult r = RunProgram(argv, dir.Path(), dir.Path());
+    EXPECT_EQ(r.exitCode, 255) << r.err;
+    const std::string& option = arguments[0][0] == '-' ? arguments[0] : arguments[1];
+    EXPECT_EQ(r.err, "Dnml2Dwg: " + option + ": no such option or file; " + usage);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dwg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "scene.dwg"));
+  }
+  WriteFullScene(dir / "--scene.dnml");
+  const RunResult named = RunProgram({DN_DNML2DWG, "--scene.dnml"}, dir.Path(), dir.Path());
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "--scene.dwg"));
+}

@@ -689,15 +689,100 @@ TEST_F(Dnml2FbxProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {
   ASSERT_EQ(RunIn(dir / "elsewhere", Quote(dir / "bin/Dnml2Fbx")).exitCode, 0);
   EXPECT_EQ(ReadAll(description), bytes);
 
-  // A read-only folder: exit 0 and no file.
+  // A description that cannot be written (a read-only folder, a folder at
+  // its name) is said, with a failing exit, and no file is left.
   fs::remove(description);
   fs::permissions(dir / "bin", fs::perms::owner_read | fs::perms::owner_exec);
   const bool writable = RunIn(dir / "elsewhere", "test -w " + Quote(dir / "bin")).exitCode == 0;
   if (!writable) {
-    EXPECT_EQ(RunIn(dir / "elsewhere", Quote(dir / "bin/Dnml2Fbx")).exitCode, 0);
+    const RunResult refused = RunIn(dir / "elsewhere", Quote(dir / "bin/Dnml2Fbx"));
+    EXPECT_EQ(refused.exitCode, 253);
+    EXPECT_EQ(refused.output.rfind("Dnml2Fbx: cannot write the translator description " + description + ": ", 0), 0u)
+        << refused.output;
     EXPECT_FALSE(fs::exists(description));
   }
   fs::permissions(dir / "bin", fs::perms::owner_all);
+  fs::create_directory(description);
+  const RunResult folder = RunIn(dir / "elsewhere", Quote(dir / "bin/Dnml2Fbx"));
+  EXPECT_EQ(folder.exitCode, 253);
+  EXPECT_EQ(folder.output.rfind("Dnml2Fbx: cannot write the translator description " + description + ": ", 0), 0u)
+      << folder.output;
+  EXPECT_EQ(std::count(folder.output.begin(), folder.output.end(), '\n'), 1) << folder.output;
+  EXPECT_TRUE(fs::is_directory(description));
+  for (const auto& entry : fs::directory_iterator(dir / "bin"))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// An argument of an option's form that names nothing gets the usage line,
+// which says where the output goes and the mesh is read from, and a failing
+// exit; a file of that name is read as a document.
+TEST_F(Dnml2FbxProgram, AnOptionGetsTheUsageLine) {
+  const std::string input = WriteFixture(false);
+  const std::string usage =
+      "usage: Dnml2Fbx <scene document> [<output>]; the output defaults to the document's folder and title with the "
+      "extension .fbx; the mesh is read from the OBJ file of the output's folder and title (<output folder>/<output "
+      "title>.obj); without an argument Dnml2Fbx writes Dnml2Fbx.dnio beside itself\n";
+  const struct {
+    std::string arguments;
+    const char* option;
+  } cases[] = {{" --help", "--help"}, {" --help out.fbx", "--help"}, {" " + Quote(input) + " --output", "--output"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const RunResult run = Translate(c.arguments);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.output, "Dnml2Fbx: " + std::string(c.option) + ": no such option or file; " + usage);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere/out.fbx"));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere/--output"));
+  }
+  fs::copy_file(input, dir / "elsewhere/--scene.dnml");
+  const RunResult named = Translate(" --scene.dnml");
+  EXPECT_EQ(named.exitCode, 0) << named.output;
+  EXPECT_TRUE(fs::is_regular_file(dir / "elsewhere/--scene.fbx"));
+}
+
+// A read-only file of the user's at the output's name, or one the user's
+// link there leads to, is refused as read-only, whatever the name, and kept.
+TEST_F(Dnml2FbxProgram, AReadOnlyOutputIsRefusedAndKept) {
+  const std::string input = WriteFixture(false);
+  WriteAll(dir / "out/kept.fbx", "the user's model");
+  fs::permissions(dir / "out/kept.fbx", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink("kept.fbx", dir / "out/link.x");
+  for (const char* name : {"kept.fbx", "link.x"}) {
+    SCOPED_TRACE(name);
+    const std::string output = dir / (std::string("out/") + name);
+    const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(run.output, "Dnml2Fbx: " + output + ": cannot write the output: the file is read-only; not replaced\n");
+    EXPECT_EQ(ReadAll(dir / "out/kept.fbx"), "the user's model");
+  }
+  for (const auto& entry : fs::directory_iterator(dir / "out"))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// A coordinate of the mesh file that is not a finite number, or past what
+// the mesh's float values hold, fails the translation naming its line; no
+// FBX file is left.
+TEST_F(Dnml2FbxProgram, AMeshFileCoordinateThatIsNoFiniteFloatIsRefused) {
+  const std::string input = WriteFixture(false);
+  const struct {
+    const char* point;
+    const char* said;
+  } cases[] = {
+      {"v nan 0 0", "line 1 (\"v nan 0 0\"): the coordinate nan is not a finite number"},
+      {"v 1e300 0 0",
+       "line 1 (\"v 1e300 0 0\"): the coordinate 1e300 is out of range: the mesh's values are floats, at most "
+       "3.4e+38 in size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    WriteAll(dir / "out/scene.obj", std::string(c.point) + "\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const std::string output = dir / "out/scene.fbx";
+    const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(run.output,
+              "Dnml2Fbx: " + output + ": " + (dir / "out/scene.obj") + ": cannot read the mesh file: " + c.said + "\n");
+    EXPECT_FALSE(fs::exists(output));
+  }
 }
 
 }  // namespace
