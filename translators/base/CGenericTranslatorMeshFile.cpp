@@ -34,6 +34,16 @@ constexpr std::size_t kMeshFileMaxLine = std::size_t(64) << 20;
 // reads them (blanks, an optional "+", then the C number format); empty
 // when each is finite and within what a float holds.
 std::string CoordinateProblem(std::string_view statement) {
+  // Numbers without a letter (no "nan", "inf" or exponent) and of fewer
+  // than 39 digits before a point are finite and within a float: the usual
+  // lines need no conversion.
+  bool plain = true;
+  for (std::size_t k = 0, run = 0; k < statement.size() && plain; ++k) {
+    const char c = statement[k];
+    run = c >= '0' && c <= '9' ? run + 1 : 0;
+    plain = run < 39 && (k < 2 || ((c | 0x20) < 'a' || (c | 0x20) > 'z'));
+  }
+  if (plain) return std::string();
   std::size_t end = 0;
   while (end < statement.size() && !MeshFileBlank(statement[end]))
     ++end;
@@ -132,16 +142,28 @@ bool CGenericTranslator::CheckMeshFileCoordinates(const std::string& path) {
     // A UTF-8 byte order mark is no part of the first line.
     if (number == 1 && physical.substr(0, 3) == "\xEF\xBB\xBF") physical.remove_prefix(3);
     const std::string_view text = MeshFileTrim(physical);
+    const bool runsOn = !text.empty() && text.back() == '\\';
     if (!continued) {
       begins = number;
       coordinates = text.size() >= 2 && text[0] == 'v';
       statement.clear();
+      // A statement of one line is checked where it lies.
+      if (!coordinates) {
+        continued = runsOn;
+        return true;
+      }
+      if (!runsOn) {
+        problem = CoordinateProblem(text);
+        if (problem.empty()) return true;
+        statement.assign(text);
+        return false;
+      }
     }
     if (coordinates) {
       if (continued) statement += ' ';
       statement.append(text);
     }
-    continued = !text.empty() && text.back() == '\\';
+    continued = runsOn;
     if (coordinates && continued) {
       statement.pop_back();
       while (!statement.empty() && MeshFileBlank(statement.back()))
