@@ -132,6 +132,9 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
 }
 
 CdnKVWizard::~CdnKVWizard() {
+  // A capture the program's end stopped, or whose result comes later
+  // another way, keeps no name taken for it.
+  RemoveUnusedCaptureClaims(true);
   SaveWizardSettings();
   if (ICaptureWizard::Get() == this) ICaptureWizard::Register(nullptr);
   if (g_wizard == this) g_wizard = nullptr;

@@ -303,6 +303,19 @@ public:
   // After a launch that was refused or failed: the folder MakeOwnCaptureFolder
   // made for it is removed when it is still that folder and empty.
   void RemoveUnusedOwnCaptureFolder();
+  // Takes the result's name for this capture at once: an empty file made at
+  // resultPath only if nothing is there (through the walk), else at the next
+  // free name with "~" before the extension (the name field then shows it).
+  // The path taken; empty when nothing can be made there (said).
+  QString ClaimCaptureName(const QString& resultPath);
+  // Removes the empty files ClaimCaptureName made that are still those files
+  // (a result written over one is another file): those of a failed or
+  // refused capture, all of them with evenInUse (the program's end), else
+  // not the one a local run or a followed job still computes into.
+  void RemoveUnusedCaptureClaims(bool evenInUse = false);
+  // True when path is a name ClaimCaptureName took and its empty file is
+  // still there as made (no result written there yet).
+  bool IsUnusedCaptureClaim(const QString& path) const;
   // The statistics line of a received result; true.
   bool ReportJobStatistics(int seconds);
 
@@ -476,6 +489,13 @@ private:
   bool m_ownCaptureFolderMade = false;
   dev_t m_ownCaptureFolderDevice = 0;
   ino_t m_ownCaptureFolderInode = 0;
+  // The names ClaimCaptureName took, each its file as made.
+  struct CaptureClaim {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  QList<CaptureClaim> m_captureClaims;
   // The name the followed job's result takes (the capture name typed for it
   // or the new mesh's), kept apart from the capture-name field, which the
   // photo page sets to a default name whenever it is shown.

@@ -870,8 +870,10 @@ QString CdnKVWizard::BeginReceivingResult(const RequestReturnedMap& reply, const
   const QString projectPath = !m_resultPath.isEmpty() ? m_resultPath : GetProjectFilePath();
   m_resultPath.clear();
   // An older result keeps its file: the new one takes the first free tilde name.
-  const QString path = FreeResultPath(projectPath);
-  if (path != projectPath) m_ui.m_pLESceneName->setText(QFileInfo(path).completeBaseName());
+  // The name taken at the launch is the result's own.
+  const bool claimed = IsUnusedCaptureClaim(projectPath);
+  const QString path = claimed ? projectPath : FreeResultPath(projectPath);
+  if (claimed || path != projectPath) m_ui.m_pLESceneName->setText(QFileInfo(path).completeBaseName());
   m_ui.m_pWidgetDownload->show();
   m_ui.m_pLaDownload->setText(JobText("In Progress"));
   return path;
@@ -895,6 +897,8 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
   CdnDatabase* database = JobDatabase();
   if (kernel && kernel->GetDocumentName().IsEmpty() && database) database->NotifyChanged(false);
   OpenCloudResult(path, downloaded);
+  // A result that did not arrive keeps no name taken for it.
+  if (!downloaded) RemoveUnusedCaptureClaims();
   // A file the download did not write (another user's, put at the name
   // while the download failed) is not the capture's: nothing is named after it.
   const QFileInfo there(path);

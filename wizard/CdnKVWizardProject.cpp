@@ -40,6 +40,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -247,7 +249,84 @@ QString CdnKVWizard::MakeOwnCaptureFolder(const QString& resultPath) {
   return own + QLatin1Char('/') + result.fileName();
 }
 
+namespace {
+
+// The walk reached the empty file a claim made, still there as made and the
+// user's.
+bool ReachesClaimAsMade(CdnNameWalk& walk, const QString& path, dev_t device, ino_t inode) {
+  struct stat info {};
+  return walk.Walk(QFile::encodeName(path).toStdString()) && !walk.Name().empty() && walk.Stat(info) &&
+         S_ISREG(info.st_mode) && info.st_size == 0 && info.st_uid == ::getuid() && info.st_dev == device &&
+         info.st_ino == inode;
+}
+
+}  // namespace
+
+QString CdnKVWizard::ClaimCaptureName(const QString& resultPath) {
+  const QFileInfo result(resultPath);
+  const QString folder = result.absolutePath() + QLatin1Char('/');
+  const QString suffix = result.suffix().isEmpty() ? QString() : QLatin1Char('.') + result.suffix();
+  QString base = result.completeBaseName();
+  QString candidate = resultPath;
+  QString reason;
+  // Made only where nothing is (O_EXCL): another capture, another copy of
+  // the program or the user taking the name between the look and the write
+  // leaves it theirs, and this capture goes on to the next name.
+  for (int attempt = 0; attempt < 1000 && reason.isEmpty(); ++attempt) {
+    CdnNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(candidate).toStdString()) || walk.Name().empty()) {
+      reason = QString::fromLocal8Bit(walk.Failure().c_str());
+      break;
+    }
+    const int file = walk.Open(O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (file >= 0) {
+      struct stat info {};
+      const bool known = ::fstat(file, &info) == 0;
+      ::close(file);
+      if (known) m_captureClaims.push_back({candidate, info.st_dev, info.st_ino});
+      if (base != result.completeBaseName()) m_ui.m_pLESceneName->setText(base);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      reason = QString::fromLocal8Bit(std::strerror(errno));
+      break;
+    }
+    base += QLatin1Char('~');
+    candidate = folder + base + suffix;
+  }
+  if (reason.isEmpty()) reason = ProjectText("every name made from it is taken");
+  QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(),
+                       ProjectText("The capture cannot be computed: its file\n%1\ncannot be made (%2).\n\n"
+                                   "Nothing was computed and nothing is lost: the photos stay in this capture.")
+                           .arg(QDir::toNativeSeparators(resultPath), reason),
+                       QMessageBox::Ok);
+  return QString();
+}
+
+void CdnKVWizard::RemoveUnusedCaptureClaims(bool evenInUse) {
+  for (qsizetype i = m_captureClaims.size() - 1; i >= 0; --i) {
+    const CaptureClaim claim = m_captureClaims[i];
+    if (!evenInUse && ((m_localRunActive && claim.path == m_localResultPath) ||
+                       ((m_followingJob || m_awaitedJob) && claim.path == m_resultPath)))
+      continue;
+    m_captureClaims.removeAt(i);
+    // Only the empty file made, still there and still the user's.
+    CdnNameWalk walk;
+    if (ReachesClaimAsMade(walk, claim.path, claim.device, claim.inode)) walk.RemoveEntry(walk.Name());
+  }
+}
+
+bool CdnKVWizard::IsUnusedCaptureClaim(const QString& path) const {
+  for (const CaptureClaim& claim : m_captureClaims) {
+    CdnNameWalk walk;
+    if (claim.path == path) return ReachesClaimAsMade(walk, path, claim.device, claim.inode);
+  }
+  return false;
+}
+
 void CdnKVWizard::RemoveUnusedOwnCaptureFolder() {
+  // The name taken for the capture first: the folder holds it.
+  RemoveUnusedCaptureClaims();
   if (m_ownCaptureFolder.isEmpty() || !m_ownCaptureFolderMade) return;
   CdnNameWalk walk;
   struct stat info {};
@@ -312,7 +391,8 @@ bool CdnKVWizard::RefuseUnwritableResultFolder(const QString& resultPath) {
 }
 
 QString CdnKVWizard::WritableNewCaptureResult(const QString& resultPath) {
-  if (ResultFolderProblem(resultPath).isEmpty()) return OwnFolderInChosenFolder(resultPath);
+  // The name is taken for the capture at once, in the folder it goes to.
+  if (ResultFolderProblem(resultPath).isEmpty()) return ClaimCaptureName(OwnFolderInChosenFolder(resultPath));
   // A new capture beside photos whose folder cannot take it (and no folder
   // chosen for them that can): the user chooses one now, as when the photos
   // were added.
@@ -322,7 +402,7 @@ QString CdnKVWizard::WritableNewCaptureResult(const QString& resultPath) {
   if (!named && !photos.isEmpty() && QFileInfo(resultPath).absolutePath() == photos) {
     if (!ChooseCaptureFolder(photos)) return QString();
     const QString chosen = GetProjectFilePath();
-    if (ResultFolderProblem(chosen).isEmpty()) return OwnFolderInChosenFolder(chosen);
+    if (ResultFolderProblem(chosen).isEmpty()) return ClaimCaptureName(OwnFolderInChosenFolder(chosen));
     RefuseUnwritableResultFolder(chosen);
     return QString();
   }

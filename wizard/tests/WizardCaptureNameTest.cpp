@@ -1,0 +1,189 @@
+// A capture's name is taken once: the result's file is made (empty, where
+// nothing is) as the capture is launched, and a name another capture, copy
+// of the program or the user holds by then gives the next free name with
+// "~" before the extension. Two captures started in the same second into
+// one photo folder (as two copies of the program do) each keep their own
+// project; a name taken between the choice of the name and the launch is
+// left as it is. Computed on this computer by the batch program over the
+// engine's stand-in.
+#include "WizardTestSupport.h"
+#include "QtTestSupport.h"
+#include "commands/CfcCommandHandler.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
+#include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
+#include "wizard/CdnKVWizard.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zp;
+
+namespace {
+
+class WizardCaptureName : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wizard = TestWizard();
+    if (!wizard) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(QFileInfo::exists(CdnKVWizard::LocalBatchProgram())) << CdnKVWizard::LocalBatchProgram().toStdString();
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    wizard->show();
+    folder = TestRoot().path() + QStringLiteral("/capture-name");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    qunsetenv("VEXHOLM_BATCH_MODE");
+    qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+    CdnKVWizard::SetLocalPollInterval(50);
+    wizard->Form().m_pCbLocal->setChecked(true);
+    wizard->on_m_pCbLocal_clicked();
+  }
+  void TearDown() override {
+    if (!wizard) return;
+    qunsetenv("VEXHOLM_COLMAP");
+    qunsetenv("VEXHOLM_BATCH_MODE");
+    CdnKVWizard::SetLocalPollInterval(5000);
+    wizard->Form().m_pCbLocal->setChecked(false);
+    wizard->on_m_pCbLocal_clicked();
+    if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString());
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+  }
+
+  // A new capture of three photos of the folder named prefix*, under the
+  // name, computed to its end; the result's path.
+  QString Compute(const QString& prefix, const QString& name) {
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    wizard->show();
+    const QStringList photos = MakeTestPhotos(folder, prefix, 3, 64, 48);
+    if (photos.size() != 3 || !wizard->AddPhotos(photos)) return QString();
+    wizard->Form().m_pLESceneName->setText(name);
+    ModalRecorder boxes;
+    if (!wizard->SubmitCapture(nullptr, false, QString(), nullptr)) return QString();
+    const QString result = wizard->GetLocalResultPath();
+    if (!WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000)) return QString();
+    for (const auto& box : boxes.boxes)
+      ADD_FAILURE() << box.text.toStdString();
+    return result;
+  }
+
+  // The photos' file names of the project open in the editor.
+  static QStringList OpenPhotos() {
+    QStringList names;
+    for (auto shots = TestDatabase()->GetShotIterator(); !shots.IsDone(); shots.Next())
+      names << QFileInfo(shots.Current()->GetImageFile().ToQString()).fileName();
+    names.sort();
+    return names;
+  }
+
+  CdnKVWizard* wizard = nullptr;
+  QString folder;
+};
+
+// Two captures of different photos in one folder, started in the same
+// second: the second takes the next free name, and the first's project
+// still holds the first's photos.
+TEST_F(WizardCaptureName, TwoCapturesOfOneSecondInOneFolderKeepTheirOwnProjects) {
+  const QString name = CdnKVWizard::CaptureNameAt(QDateTime(QDate(2027, 1, 2), QTime(6, 39, 28)));
+  const QString first = Compute(QStringLiteral("a"), name);
+  ASSERT_EQ(first, folder + QLatin1Char('/') + name + QStringLiteral(".3dp"));
+  const QStringList firstPhotos = OpenPhotos();
+  ASSERT_EQ(firstPhotos, (QStringList{"a0.jpg", "a1.jpg", "a2.jpg"}));
+
+  const QString second = Compute(QStringLiteral("b"), name);
+  EXPECT_EQ(second, folder + QLatin1Char('/') + name + QStringLiteral("~.3dp"));
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), name + QLatin1Char('~'));
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), second);
+  EXPECT_EQ(OpenPhotos(), (QStringList{"b0.jpg", "b1.jpg", "b2.jpg"}));
+
+  // The first capture opens as it was computed.
+  ASSERT_TRUE(GetCommandHandler()->OpenProject(CdnString(first), true, false));
+  EXPECT_EQ(OpenPhotos(), firstPhotos);
+}
+
+// A name taken after it was chosen and before the launch (another copy's
+// capture just launched, the user's own file, a link) stays as it is: the
+// capture takes the next name nothing holds.
+TEST_F(WizardCaptureName, ANameTakenBeforeTheLaunchIsLeftAndTheNextFreeOneTaken) {
+  struct Case {
+    const char* what;
+    QStringList taken;  // names made in the folder after the name was chosen
+    bool link;          // the first one a dangling link
+    const char* expected;
+  } cases[] = {
+      {"another copy's capture launched", {"Bowl.3dp"}, false, "Bowl~.3dp"},
+      {"two of the names", {"Bowl.3dp", "Bowl~.3dp"}, false, "Bowl~~.3dp"},
+      {"a link leading nowhere", {"Bowl.3dp"}, true, "Bowl~.3dp"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ResetTestCapture();
+    GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
+    wizard->show();
+    const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p%1_").arg(run++), 3, 64, 48);
+    ASSERT_TRUE(wizard->AddPhotos(photos));
+    wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+    for (int i = 0; i < c.taken.size(); ++i) {
+      const QString path = folder + QLatin1Char('/') + c.taken[i];
+      if (i == 0 && c.link) {
+        ASSERT_TRUE(QFile::link(folder + QStringLiteral("/nowhere/x.3dp"), path));
+      } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the other's");
+      }
+    }
+    ModalRecorder boxes;
+    ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+    const QString expected = folder + QLatin1Char('/') + QLatin1String(c.expected);
+    EXPECT_EQ(wizard->GetLocalResultPath(), expected);
+    // Taken at the launch, before anything is computed.
+    EXPECT_TRUE(QFileInfo(expected).isFile());
+    ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+    EXPECT_GT(QFileInfo(expected).size(), 0);
+    for (int i = 0; i < c.taken.size(); ++i) {
+      const QString path = folder + QLatin1Char('/') + c.taken[i];
+      if (i == 0 && c.link) {
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/nowhere")));
+      } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the other's")) << c.taken[i].toStdString();
+      }
+    }
+  }
+}
+
+// A run that fails leaves no file at the name it took.
+TEST_F(WizardCaptureName, AFailedRunGivesItsNameBack) {
+  const QStringList photos = MakeTestPhotos(folder, QStringLiteral("f"), 3, 64, 48);
+  ASSERT_TRUE(wizard->AddPhotos(photos));
+  wizard->Form().m_pLESceneName->setText(QStringLiteral("Vase"));
+  qputenv("VEXHOLM_BATCH_MODE", "fail");
+  ModalRecorder boxes;
+  ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  const QString taken = folder + QStringLiteral("/Vase.3dp");
+  EXPECT_TRUE(QFileInfo(taken).isFile()) << "the name is taken as the run starts";
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+  qunsetenv("VEXHOLM_BATCH_MODE");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(taken));
+  EXPECT_FALSE(QFileInfo(taken).isSymLink());
+}
+
+}  // namespace
