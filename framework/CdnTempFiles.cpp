@@ -547,6 +547,49 @@ void ShareTempFolder(const CdnString& folder) {
 
 namespace {
 
+// The private temporary folder, locked (flock, exclusive) by the copy whose
+// end-of-run clean-up runs; -1 outside it. Only the user can open that
+// folder, so no one else can hold the lock.
+int& RunEndGate() {
+  static int fd = -1;
+  return fd;
+}
+
+}  // namespace
+
+void BeginRunEnd() {
+  if (RunEndGate() >= 0) return;
+  const std::string folder = WithoutSlash(CdnFsPath(GetTempDirectory(false)));
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  // Another copy's clean-up is short; one that hangs does not keep this
+  // copy from ending.
+  for (int attempt = 0; attempt < 6000; ++attempt) {
+    if (Flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      RunEndGate() = fd;
+      return;
+    }
+    if (errno != EWOULDBLOCK) break;
+    usleep(10000);
+  }
+  close(fd);
+}
+
+void FinishRunEnd() {
+  {
+    std::lock_guard guard(HoldMutex());
+    for (auto& [path, hold] : Holds()) {
+      if (hold.fd >= 0) close(hold.fd);
+      hold.fd = -1;
+      hold.alone = 0;
+    }
+  }
+  if (RunEndGate() >= 0) close(RunEndGate());
+  RunEndGate() = -1;
+}
+
+namespace {
+
 // "dnXXXXXX.tmp", anything named after it, or its folder form "dnXXXXXXtmp".
 bool IsMadeNameForm(const std::string& name) {
   if (name.size() < 11 || name.compare(0, 2, "dn") != 0) return false;

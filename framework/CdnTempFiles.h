@@ -82,6 +82,15 @@ bool HoldTempFolder(const CdnString& folder);
 bool TakeTempFolderAlone(const CdnString& folder);
 // Ends one TakeTempFolderAlone: the folder is held as by HoldTempFolder.
 void ShareTempFolder(const CdnString& folder);
+// Copies of the program that end at the same time clean up one after the
+// other: a run's end-of-run clean-up lies between BeginRunEnd and
+// FinishRunEnd. BeginRunEnd waits while another copy is in its clean-up (a
+// minute at most, then goes on); FinishRunEnd gives up every folder the
+// run holds and then lets the next ending copy go on, so that the last copy
+// to end finds no other holding the folders they shared and removes them.
+// A copy that goes on running keeps its folders held throughout.
+void BeginRunEnd();
+void FinishRunEnd();
 // Holds the folder and, when no other running copy holds it, removes the
 // names MakeTempFileName handed out there to earlier processes (with what is
 // derived from them: "dnXXXXXX.tmp*", "dnXXXXXXtmp"). False when something

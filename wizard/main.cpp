@@ -167,6 +167,8 @@ int RunClient(int argc, char** argv) {
     // A computation still running (the client stopped by a signal) ends
     // first, its unfinished output removed, so its files can go below.
     CkvThreadSystem::StopAll(10000);
+    // Copies ending at once clean up in turn: the last one removes what they shared.
+    BeginRunEnd();
     CfcApp* editor = GetMainWindow();
     // The recent projects' pictures lie among those files: an end that did
     // not close the editor keeps them first.
@@ -273,5 +275,7 @@ int main(int argc, char** argv) {
   // the application object is gone: it goes whole, unless another running
   // copy holds it.
   RemoveTmpdirReplacement();
+  // The folders held go before the next ending copy's clean-up.
+  FinishRunEnd();
   return code;
 }
