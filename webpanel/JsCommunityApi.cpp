@@ -68,21 +68,34 @@ QString jsinterop::CreateAsset(const QString& metadata) {
   return JsonValue(reply, QStringLiteral("ASSETID"));
 }
 
+void jsinterop::TakeAssetRefusal(int status, const QString& reply) {
+  // A sign-in the service ended is said as such; a limit's reason is kept
+  // already.
+  if (status < 400 || status == 401 || !m_limitRefusal.isEmpty()) return;
+  m_limitRefusal = JsonValue(reply, QStringLiteral("ERROR")).trimmed();
+}
+
 bool jsinterop::UpdateAssetMetadata(const QString& assetId, const QString& metadata) {
   if (metadata.isEmpty()) return false;
   int status = -1;
-  CommunityCall(QStringLiteral("/Pindle/v1/UpdateAssetMetadata"),
-                {{QStringLiteral("assetId"), assetId}, {QStringLiteral("metadata"), metadata}}, status);
+  const QString reply =
+      CommunityCall(QStringLiteral("/Pindle/v1/UpdateAssetMetadata"),
+                    {{QStringLiteral("assetId"), assetId}, {QStringLiteral("metadata"), metadata}}, status);
+  if (status != 200) TakeAssetRefusal(status, reply);
   return status == 200;
 }
 
 bool jsinterop::PublishAsset(const QString& assetId, bool gallery) {
   int status = -1;
-  CommunityCall(QStringLiteral("/Pindle/v1/PublishAsset"),
-                {{QStringLiteral("assetId"), assetId},
-                 {QStringLiteral("gallery"), gallery ? QStringLiteral("true") : QStringLiteral("false")}},
-                status);
-  if (status != 200) return false;
+  const QString reply =
+      CommunityCall(QStringLiteral("/Pindle/v1/PublishAsset"),
+                    {{QStringLiteral("assetId"), assetId},
+                     {QStringLiteral("gallery"), gallery ? QStringLiteral("true") : QStringLiteral("false")}},
+                    status);
+  if (status != 200) {
+    TakeAssetRefusal(status, reply);
+    return false;
+  }
   if (m_allowAnalytics) QtAnalytics::GetInstance()->LogEvent("app.command", "PublishPindle", "PindlePublished", false);
   return true;
 }

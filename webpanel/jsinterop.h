@@ -236,9 +236,9 @@ public:
   // sign-in that went through.
   QString SignInFailure() const { return m_signInFailure; }
   // Why the service refused the last request with 429 Too Many Requests (a
-  // limit of the member's reached), as its answer said, or named no chosen
-  // category (BuildSceneDescription); "" when the last request was not so
-  // refused.
+  // limit of the member's reached), as its answer said, named no chosen
+  // category (BuildSceneDescription), or refused an asset's update or
+  // publish (its reason); "" when the last request was not so refused.
   QString LimitRefusal() const { return m_limitRefusal; }
 
   // ---- request layer ----
@@ -398,6 +398,9 @@ private:
   static QByteArray MultipartBody(const QByteArray& fileName, const QByteArray& contentType, const QByteArray& data);
   static void SetMultipartHeaders(QNetworkRequest& request, const QByteArray& body);
   QString CommunityUrl(const QString& path, const QList<Pair>& pairs) const;
+  // Keeps the reason (its "ERROR") an asset call's refusal gives, said after
+  // the failed publish or update; a sign-in the service ended is said apart.
+  void TakeAssetRefusal(int status, const QString& reply);
   QString CommunityCall(const QString& path, const QList<Pair>& pairs, int& status);
   QString SiteCall(const QString& path, int& status);
   // Tavelore request procedure; returns the reply text ("" when unanswered).

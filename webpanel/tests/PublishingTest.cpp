@@ -337,6 +337,47 @@ TEST_F(PublishingTest, ACategoryTheServiceDoesNotNameFailsThePublishWithTheReaso
   EXPECT_TRUE(web.requestsTo("PublishAsset").empty());
 }
 
+// An update the service refuses says the reason the service gave after the
+// failure, for the record's call and the publish's alike; a refusal without
+// a reason, or one of the sign-in, adds none.
+TEST_F(PublishingTest, ARefusedUpdateSaysTheServicesReason) {
+  ready();
+  signIn();
+  web.addAsset("A9", "M77", "Mill", "T10");
+  struct Case {
+    const char* name;
+    const char* call;
+    int status;
+    const char* body;
+    const char* reason;  // nullptr: none said
+  };
+  const Case cases[] = {
+      {"record refused", "UpdateAssetMetadata", 403, R"({"ERROR":"this asset is another member's"})",
+       "this asset is another member's"},
+      {"publish refused", "PublishAsset", 400, R"({"ERROR":"the gallery is closed"})", "the gallery is closed"},
+      {"no reason", "UpdateAssetMetadata", 500, "{}", nullptr},
+      {"sign-in refused", "UpdateAssetMetadata", 401, R"({"ERROR":"identity"})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel.scripts.clear();
+    web.inject({webpanel::standin::WebFault::Kind::Status, c.call, 1, c.status, c.body});
+    bridge->FennicAPIUpdateExisting("cap", "", "12", "d", "t", "1", "0", "", "A9");
+    const qsizetype failed = panel.scripts.indexOf(QStringLiteral("UpdateUploadDialog(\"failed\");"));
+    ASSERT_GE(failed, 0) << panel.scripts.join(QLatin1Char('\n')).toStdString();
+    const QStringList after = panel.scripts.mid(failed + 1);
+    const QStringList reasons = after.filter(QStringLiteral("panelFailedBecause"));
+    if (c.reason) {
+      EXPECT_EQ(reasons, QStringList{QStringLiteral("if (window.panelFailedBecause) panelFailedBecause(\"The "
+                                                    "service refused it: %1.\");")
+                                         .arg(QLatin1String(c.reason))});
+    } else {
+      EXPECT_TRUE(reasons.isEmpty()) << reasons.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(bridge->IsSignedIn());
+  }
+}
+
 // A publish or update of an empty name fails saying why, sending nothing.
 TEST_F(PublishingTest, AnEmptyNameFailsThePublishWithTheReasonAndSendsNothing) {
   ready();

@@ -645,19 +645,28 @@ TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
             QStringLiteral("Updating an asset goes through the service: sign in first."));
   signIn();
   web.addAsset("A5", "M77", "Mill", "T6");
+  web.addAsset("A8", "M99", "Barn", "T9");
   ASSERT_TRUE(load(localPage("content_home.html")));
   ASSERT_TRUE(bridgeReady());
   ASSERT_TRUE(waitFor(update + QStringLiteral(".disabled === false")));
-  // An asset the service does not hold is said not updated.
+  // An asset the service does not hold, and another member's, are said not
+  // updated, with the service's reason after it.
   eval(
       QStringLiteral("document.getElementById('name').value = 'Old mill';"
                      "document.getElementById('category').value = '920264';"
-                     "document.getElementById('gallery').checked = false;"
-                     "document.getElementById('update-asset').value = 'A404';"));
-  eval(update + QStringLiteral(".click()"));
-  ASSERT_TRUE(waitFor(
-      QStringLiteral("document.getElementById('status').textContent === 'The asset could not be updated.'"), 60000))
-      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+                     "document.getElementById('gallery').checked = false;"));
+  for (const char* refused : {"A404", "A8"}) {
+    SCOPED_TRACE(refused);
+    eval(QStringLiteral("document.getElementById('status').textContent = '';"
+                        "document.getElementById('update-asset').value = '%1';")
+             .arg(QLatin1String(refused)));
+    eval(update + QStringLiteral(".click()"));
+    ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('status').textContent === "
+                                       "'The asset could not be updated. The service refused it: no such asset.'"),
+                        60000))
+        << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+  }
+  EXPECT_TRUE(web.requestsTo("PublishAsset").empty());
   const std::size_t updates = web.requestsTo("UpdateAssetMetadata").size();
   eval(QStringLiteral("document.getElementById('update-asset').value = 'A5';"));
   const std::size_t publishes = web.requestsTo("PublishAsset").size();
