@@ -709,6 +709,39 @@ TEST_F(DesktopTempFiles, TheFirstOfTwoRunningCopiesToEndLeavesTheOthersFiles) {
   EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
 }
 
+// Two copies stopped by one signal at the same instant (a logout): both end,
+// and nothing of the program's is left under TMPDIR, neither its private
+// folder with the thumbnails nor the bridge's private folder, where each
+// found the other still holding them. Twice, for two orders of their ends.
+TEST_F(DesktopTempFiles, TwoCopiesStoppedTogetherLeaveNoFolderOfTheProgramsBehind) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    StartAsUser(process, QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("together-first"));
+    StartAsUser(second, QStringLiteral(DN_CLIENT_PROGRAM), {capture}, QStringLiteral("together-second"));
+    ASSERT_TRUE(TempFilesEventually(
+        [&] {
+          return HasOpened(process) && HasOpened(second) && UnpackedMeshes().size() == 2 &&
+                 ThumbnailPictures(TempFilesUnder(temporary)).size() >= 3;
+        },
+        120000))
+        << "the copies did not open the capture: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+    const pid_t first = static_cast<pid_t>(process.processId()), other = static_cast<pid_t>(second.processId());
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    ASSERT_EQ(::kill(other, SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the first copy did not end on SIGTERM";
+    ASSERT_TRUE(second.waitForFinished(60000)) << "the second copy did not end on SIGTERM";
+    EXPECT_EQ(process.exitCode(), 0) << Log(QStringLiteral("together-first")).toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << Log(QStringLiteral("together-second")).toStdString();
+    for (const QString& file : TempFilesUnder(temporary))
+      EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+    ExpectNoFolderOfTheProgramsLeft();
+    EXPECT_EQ(TempFilesUnder(QFileInfo(capture).absolutePath()), captureFiles);
+  }
+}
+
 
 // The user's own files in the capture's texture folder (a note, an edited
 // copy of a texture) outlive two saves from the editor (Ctrl+S typed into
