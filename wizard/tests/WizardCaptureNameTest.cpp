@@ -4,14 +4,16 @@
 // "~" before the extension. Two captures started in the same second into
 // one photo folder (as two copies of the program do) each keep their own
 // project; a name taken between the choice of the name and the launch is
-// left as it is. Computed on this computer by the batch program over the
-// engine's stand-in.
+// left as it is. A computed capture joins the recent projects when the user
+// saves it, not when it opens. Computed on this computer by the batch
+// program over the engine's stand-in.
 #include "WizardTestSupport.h"
 #include "QtTestSupport.h"
 #include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
 #include "wizard/CdnKVWizard.h"
 
@@ -19,8 +21,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +47,9 @@ protected:
     QDir().mkpath(folder);
     qunsetenv("VEXHOLM_BATCH_MODE");
     qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+    // The user's data folder, where a failed run keeps the engine's logs.
+    m_savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(TestRoot().path() + QStringLiteral("/capture-name-data")));
     CdnKVWizard::SetLocalPollInterval(50);
     wizard->Form().m_pCbLocal->setChecked(true);
     wizard->on_m_pCbLocal_clicked();
@@ -51,6 +58,10 @@ protected:
     if (!wizard) return;
     qunsetenv("VEXHOLM_COLMAP");
     qunsetenv("VEXHOLM_BATCH_MODE");
+    if (m_savedDataHome.isNull())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", m_savedDataHome);
     CdnKVWizard::SetLocalPollInterval(5000);
     wizard->Form().m_pCbLocal->setChecked(false);
     wizard->on_m_pCbLocal_clicked();
@@ -87,6 +98,7 @@ protected:
 
   CdnKVWizard* wizard = nullptr;
   QString folder;
+  QByteArray m_savedDataHome;
 };
 
 // Two captures of different photos in one folder, started in the same
@@ -184,6 +196,28 @@ TEST_F(WizardCaptureName, AFailedRunGivesItsNameBack) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_FALSE(QFileInfo::exists(taken));
   EXPECT_FALSE(QFileInfo(taken).isSymLink());
+}
+
+// The computed capture opens in the editor without entering the recent
+// projects; the user's Save puts it first there, with its picture, and the
+// start page offers it.
+TEST_F(WizardCaptureName, AComputedCaptureJoinsTheRecentProjectsWhenSaved) {
+  const auto recent = [] {
+    return OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("recentFileList")).toStringList();
+  };
+  const QString result = Compute(QStringLiteral("r"), QStringLiteral("Jug"));
+  ASSERT_FALSE(result.isEmpty());
+  EXPECT_FALSE(recent().contains(result));
+  GetCommandHandler()->ExecuteCommand(kCmdSave, -1);
+  ASSERT_FALSE(recent().isEmpty());
+  EXPECT_EQ(recent().first(), result);
+  const QStringList icons =
+      OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("recentFileIcons")).toStringList();
+  ASSERT_EQ(icons.size(), recent().size());
+  wizard->ShowStartPage();
+  wizard->show();
+  EXPECT_EQ(wizard->Form().m_pBRecent[0]->toolTip(), result);
+  EXPECT_TRUE(wizard->Form().m_pBRecent[0]->isVisible());
 }
 
 }  // namespace
