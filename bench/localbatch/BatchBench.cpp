@@ -5,9 +5,11 @@
 // process of each command's tree) as ratios, and the program's own share of
 // its run (project reading, conversions, meshing input and output, project
 // writing: its wall time less the engine's child processes) against the
-// engine's time, and the wall time of each of the program's steps (its
+// engine's time, the wall time of each of the program's steps (its
 // extraction processes, matching, verification, the mapper...; counters
-// s_<step>). Run by hand; takes minutes; `taskset -c 0,1`
+// s_<step>), and the result against the scene's truth: photos placed,
+// triangles, the surface's error (the median and 90 % of the vertices) and
+// the worst camera centre, in object sizes. Run by hand; takes minutes; `taskset -c 0,1`
 // for 2 processors (both commands then have them). DN_BENCH_PHOTOS names another
 // photo folder (the tests' 16 photos of 640 x 480, say); DN_BENCH_BATCH
 // another build of the batch program (an earlier one, for before and after).
@@ -178,6 +180,15 @@ void BM_BatchProgramBesideAutomaticReconstructor(benchmark::State& state) {
     state.counters["peak_ratio"] = ours.peakMiB / theirs.peakMiB;
     state.counters["engine_s"] = engine;
     state.counters["own_share"] = engine > 0 ? (ours.seconds - engine) / engine : -1;
+    // The result against the scene's truth, where the photo folder has it.
+    if (QFileInfo::exists(photos + QStringLiteral("/truth.txt"))) {
+      const localbatch_test::OrbitMeasure measure = localbatch_test::MeasureOrbitProject(project, photos);
+      state.counters["placed"] = measure.compared;
+      state.counters["faces"] = static_cast<double>(measure.faces);
+      state.counters["surface_median"] = measure.medianSurface;
+      state.counters["surface_90"] = measure.mostSurface;
+      state.counters["worst_centre"] = measure.worstCentre;
+    }
     // "steps: name 1.2 s, other name 3.4 s": the program's step times.
     static const QRegularExpression steps(QStringLiteral("steps: (.*)"));
     static const QRegularExpression step(QStringLiteral("([^,]+) ([0-9.]+) s"));
