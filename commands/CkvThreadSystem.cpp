@@ -84,14 +84,22 @@ void CkvThreadSystem::run() {
     }
     pid = process.processId();
     RunningPrograms().insert(pid);
+    m_pid = pid;
   }
   process.waitForFinished(-1);
   {
     std::lock_guard guard(RunningMutex());
     RunningPrograms().erase(pid);
+    m_pid = 0;
   }
   RunningChanged().notify_all();
   m_exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool CkvThreadSystem::Stop(int signal) {
+  std::lock_guard guard(RunningMutex());
+  if (m_pid == 0 || !IsOwnGroupLeader(m_pid)) return false;
+  return ::kill(-static_cast<pid_t>(m_pid), signal) == 0;
 }
 
 int CkvThreadSystem::StopAll(int waitMs) {

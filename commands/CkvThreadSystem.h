@@ -29,6 +29,10 @@ public:
   // program's cancel); the files named after the client's temporary names
   // go with them at the client's end.
   static int StopAll(int waitMs);
+  // Sends signal to the process group of the program this thread runs
+  // (checked as StopAll checks it) and returns at once; false when the
+  // program does not run (not yet started, or ended).
+  bool Stop(int signal);
 
 protected:
   void run() override;
@@ -37,6 +41,9 @@ private:
   QString m_program;
   QStringList m_arguments;
   int m_exitCode = -1;
+  // The running program's process id, under the running programs' lock; 0
+  // when none runs.
+  qint64 m_pid = 0;
 };
 
 }  // namespace commands

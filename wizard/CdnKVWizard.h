@@ -21,6 +21,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QStringList>
 #include <QtCore/QMap>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
 #include <QtCore/QTime>
 #include <QtWidgets/QDialog>
 
@@ -407,6 +409,16 @@ private:
   void OnServiceSilence();
   // The close question while a job is followed: true to close.
   bool ConfirmCloseWhileFollowing();
+  // The stop question of a local run (its progress window's Stop, Esc or a
+  // close of the wizard): Stop Computation stops the batch program, whose
+  // end the poll then tells; closeAfter closes the wizard after that end.
+  void AskToStopLocalRun(bool closeAfter);
+  // How many of the open project's photos have no placed camera; total
+  // receives the photo count.
+  static int CountUnplacedPhotos(int* total);
+  // The one-line notice of photos a local run left out, shown once the user
+  // is back in the program (it takes no keyboard from another program).
+  void ShowLeftOutPhotosNotice();
   // Disconnects, then connects a signal of the client to a slot of the wizard.
   void Rewire(const char* signal, const char* slot);
   // The return to the photo page after a failed job.
@@ -546,6 +558,15 @@ private:
   QString m_localWorkPath;  // the project saved for the batch program, in the temporary folder
   bool m_localProgramExited = false;
   bool m_localRunActive = false;
+  // The thread running the batch program, gone once it has ended.
+  QPointer<QThread> m_localRunner;
+  // While the stop question is up the run's end waits for its answer.
+  bool m_localStopQuestion = false;
+  // The user chose to stop the run: its end removes what it made.
+  bool m_localStopping = false;
+  bool m_closeAfterLocalStop = false;
+  // The left-out photos' notice waits for the user to come back.
+  bool m_leftOutNoticeWaits = false;
   // Numbers the runs: a thread or a poll of an earlier run changes nothing.
   int m_localRun = 0;
   // The launch button's state before the run, given back at its end.

@@ -769,9 +769,11 @@ void CdnKVWizard::AbandonJob() {
 
 void CdnKVWizard::closeEvent(QCloseEvent* event) {
   SaveWizardSettings();
-  // A local computation keeps the wizard until its end, which opens the result.
+  // A local computation keeps the wizard until its end: the close asks
+  // whether to stop it, and a stopped run closes the wizard once it ended.
   if (m_localRunActive) {
     event->ignore();
+    QTimer::singleShot(0, this, [this] { AskToStopLocalRun(true); });
     return;
   }
   // Opened from the editor, which hid for it: closing goes back to the

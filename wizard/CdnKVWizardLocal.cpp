@@ -5,6 +5,7 @@
 #include "commands/CfcCommandHandler.h"
 #include "commands/CfcTemporaryFiles.h"
 #include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -30,6 +31,9 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -38,8 +42,12 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 namespace zp {
 inline namespace wizard {
@@ -83,6 +91,76 @@ int StatusInteger(const QString& line) {
   const int value = line.trimmed().toInt(&ok, 10);
   return ok ? value : 0;
 }
+
+// The exit status on the status file's first line once the program reported
+// its end (step 99); 0 before that.
+int LocalEndStatus(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
+  QTextStream stream(&file);
+  QStringList lines;
+  for (int i = 0; i < 3 && !stream.atEnd(); ++i)
+    lines << stream.readLine();
+  return lines.size() == 3 && StatusInteger(lines[2]) == 99 ? StatusInteger(lines[0]) : 0;
+}
+
+// The batch program's exit status of a run stopped by a signal (its cancel).
+constexpr int kLocalStatusSignalled = 3;
+
+// The progress window of a local run: its Stop button, Esc and a close
+// request ask whether to stop the run (askStop), the window staying up
+// until the run's end.
+class LocalRunProgressDialog : public CdnQHeldProgressDialog {
+public:
+  LocalRunProgressDialog(QWidget* parent, std::function<void()> askStop)
+      : CdnQHeldProgressDialog(parent), m_askStop(std::move(askStop)) {
+    auto* stop = new QPushButton(LocalText("Stop"), this);
+    stop->setObjectName(QStringLiteral("m_pPbStopComputation"));
+    setCancelButton(stop);
+    // The dialog's own cancel would hide it while the program still runs.
+    disconnect(this, SIGNAL(canceled()), this, SLOT(cancel()));
+    connect(this, &QProgressDialog::canceled, this, [this] { AskStop(); });
+  }
+
+  void reject() override {
+    if (IsHeld())
+      AskStop();
+    else
+      CdnQHeldProgressDialog::reject();
+  }
+
+  // Once stopping: the button is off and the text says so.
+  void ShowStopping() {
+    if (auto* stop = findChild<QPushButton*>(QStringLiteral("m_pPbStopComputation"))) stop->setEnabled(false);
+    setLabelText(LocalText("Stopping the computation ..."));
+  }
+
+protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (!IsHeld()) return CdnQHeldProgressDialog::closeEvent(event);
+    event->ignore();
+    AskStop();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!IsHeld() || !event->matches(QKeySequence::Cancel)) return CdnQHeldProgressDialog::keyPressEvent(event);
+    event->accept();
+    AskStop();
+  }
+
+private:
+  // Later, from the event loop: the question is not asked inside the
+  // window's own event handling.
+  void AskStop() {
+    if (std::exchange(m_askQueued, true)) return;
+    QTimer::singleShot(0, this, [this] {
+      m_askQueued = false;
+      if (IsHeld() && m_askStop) m_askStop();
+    });
+  }
+
+  std::function<void()> m_askStop;
+  bool m_askQueued = false;
+};
 
 // The project saved for the batch program, with its side and texture folders.
 void RemoveWorkProject(const QString& path) {
@@ -206,8 +284,10 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   }
 
   delete m_localProgress;
+  m_localStopping = false;
+  m_closeAfterLocalStop = false;
   // Owned by the wizard: the window manager keeps it above the wizard it blocks.
-  m_localProgress = new CdnQHeldProgressDialog(this);
+  m_localProgress = new LocalRunProgressDialog(this, [this] { AskToStopLocalRun(false); });
   m_localProgress->setLabelText(LocalText("Tavelore Computation ... Please wait ..."));
   m_localProgress->setRange(0, 10);
   m_localProgress->show();
@@ -224,6 +304,7 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
                             QStringLiteral("/engine-logs")));
   auto* runner = new CkvThreadSystem(LocalBatchProgram(), arguments);
   connect(runner, &QThread::finished, runner, &QObject::deleteLater);
+  m_localRunner = runner;
   m_localRunActive = true;
   m_localProgramExited = false;
   const int run = ++m_localRun;
@@ -271,6 +352,11 @@ int CdnKVWizard::LocalProgressValue(double fraction, int step) { return static_c
 
 void CdnKVWizard::slotStartCallbackOnCalibJob() {
   if (!m_localRunActive) return;
+  // The stop question is answered first: the run's end is told after it.
+  if (m_localStopQuestion) {
+    QTimer::singleShot(g_localPollMs, this, SLOT(slotStartCallbackOnCalibJob()));
+    return;
+  }
   // Whether the program had exited before the file is read: a program that
   // is gone writes nothing more, so its last report is final.
   const bool exited = m_localProgramExited;
@@ -279,7 +365,7 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   const bool reportedEnd = ReadLocalStatus(m_localStatusPath, &fraction, &step);
   if (m_localProgress) m_localProgress->setMaximum(100);
   if (!reportedEnd && !exited) {
-    if (m_localProgress) {
+    if (m_localProgress && !m_localStopping) {
       m_localProgress->setValue(LocalProgressValue(fraction, step));
       // The step under the window's text, in the program's words.
       const QString stage = LocalStageText(m_localStatusPath);
@@ -290,6 +376,8 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     return;
   }
   m_localRunActive = false;
+  const bool stopped = std::exchange(m_localStopping, false);
+  const bool closeAfter = std::exchange(m_closeAfterLocalStop, false);
   m_ui.m_pBLaunchStitch->setEnabled(m_launchWasEnabled);
   if (m_localProgress) {
     m_localProgress->Release();
@@ -306,16 +394,36 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   RemoveWorkProject(m_localWorkPath);
   QString failure = ReadLocalFailure(m_localStatusPath);
   if (failure.isEmpty() && !reportedEnd) failure = LocalText("the local batch program stopped before the end.");
+  // A signal the client did not send: the program was stopped from outside.
+  if (!failure.isEmpty() && !stopped && LocalEndStatus(m_localStatusPath) == kLocalStatusSignalled)
+    failure = LocalText("the batch program was stopped from outside this program (by a signal) before its end.");
+  const QString title = CdnApplication::GetProductName().ToQString();
   // The reserved name, the status file and anything else the run named
   // after it go with the project once the run's end is told and its result
   // opened (what a program still ending writes there goes at the client's
   // end).
   const auto dropRunFiles = qScopeGuard([status = m_localStatusPath] { RemoveTempName(CdnString(status)); });
+  if (!failure.isEmpty() && stopped) {
+    // Stopped by the user: nothing of the run is kept, the photos page comes
+    // back with the capture's photos for another run (or the wizard closes,
+    // as its close asked).
+    if (!m_resubmit) RemoveUnusedOwnCaptureFolder();
+    QMessageBox::information(this, title,
+                             LocalText("The computation was stopped: nothing of it was kept. The photos stay in the "
+                                       "capture as they were; Create Project computes it again."),
+                             QMessageBox::Ok);
+    if (closeAfter) {
+      close();
+      return;
+    }
+    m_ui.m_pMainStackedWidget->setCurrentIndex(1);
+    RebuildBoardWithWaitCursor();
+    return;
+  }
   if (!failure.isEmpty()) {
     // The folder made for a new capture holds nothing of a failed run.
     if (!m_resubmit) RemoveUnusedOwnCaptureFolder();
-    QMessageBox::warning(this, QStringLiteral(" "), LocalText("The capture could not be computed: %1").arg(failure),
-                         QMessageBox::Ok);
+    QMessageBox::warning(this, title, LocalText("The capture could not be computed: %1").arg(failure), QMessageBox::Ok);
     on_m_pBViewScene_clicked();
     return;
   }
@@ -332,11 +440,92 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
       handler->SetProjectPath(CdnString());
     }
     QApplication::restoreOverrideCursor();
+    ShowLeftOutPhotosNotice();
   } else {
     QMessageBox::critical(this, QStringLiteral(" "), LocalText("Cannot open the Tave Lore."), QMessageBox::Ok);
     m_handOver = false;
     close();
   }
+}
+
+void CdnKVWizard::AskToStopLocalRun(bool closeAfter) {
+  if (!m_localRunActive || m_localStopQuestion) return;
+  if (m_localStopping) {
+    // Already stopping: a close asked meanwhile closes the wizard at the end.
+    m_closeAfterLocalStop = m_closeAfterLocalStop || closeAfter;
+    return;
+  }
+  m_localStopQuestion = true;
+  QWidget* owner = m_localProgress && m_localProgress->isVisible() ? static_cast<QWidget*>(m_localProgress) : this;
+  QMessageBox box(QMessageBox::Question, CdnApplication::GetProductName().ToQString(),
+                  LocalText("This capture is being computed on this computer.\nIf you stop the computation, nothing "
+                            "of it is kept; the photos stay in the capture as they are.\n\nStop the computation?"),
+                  QMessageBox::NoButton, owner);
+  QPushButton* stop = box.addButton(LocalText("Stop Computation"), QMessageBox::DestructiveRole);
+  QPushButton* keep = box.addButton(LocalText("Continue"), QMessageBox::RejectRole);
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  box.exec();
+  m_localStopQuestion = false;
+  if (box.clickedButton() != stop || !m_localRunActive) return;
+  m_localStopping = true;
+  m_closeAfterLocalStop = closeAfter;
+  if (auto* progress = dynamic_cast<LocalRunProgressDialog*>(m_localProgress)) progress->ShowStopping();
+  // The program's cancel: it stops the engine's step and removes its
+  // unfinished output; one that does not end within 10 s is killed.
+  if (auto* runner = static_cast<CkvThreadSystem*>(m_localRunner.data())) runner->Stop(SIGTERM);
+  const int run = m_localRun;
+  QPointer<QThread> runner = m_localRunner;
+  QTimer::singleShot(10000, this, [this, run, runner] {
+    if (m_localRun == run && m_localRunActive && runner) static_cast<CkvThreadSystem*>(runner.data())->Stop(SIGKILL);
+  });
+}
+
+int CdnKVWizard::CountUnplacedPhotos(int* total) {
+  CdnDatabase* database = LocalDatabase();
+  int count = 0, unplaced = 0;
+  if (database)
+    for (auto shots = database->GetShotIterator(); !shots.IsDone(); shots.Next()) {
+      if (!shots.Current()) continue;
+      ++count;
+      if (!shots.Current()->GetCamera().IsValid()) ++unplaced;
+    }
+  if (total) *total = count;
+  return unplaced;
+}
+
+void CdnKVWizard::ShowLeftOutPhotosNotice() {
+  int total = 0;
+  const int leftOut = CountUnplacedPhotos(&total);
+  if (leftOut < 1) return;
+  CfcApp* window = GetMainWindow();
+  if (!window) return;
+  // A result shown while the user works in another program: the box would
+  // take the keyboard from it. It comes once the user is back.
+  if (window->IsWaitingForTheUser() && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+    if (m_leftOutNoticeWaits) return;
+    m_leftOutNoticeWaits = true;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, connection](Qt::ApplicationState state) {
+          if (state != Qt::ApplicationActive) return;
+          disconnect(*connection);
+          m_leftOutNoticeWaits = false;
+          QTimer::singleShot(0, this, &CdnKVWizard::ShowLeftOutPhotosNotice);
+        });
+    return;
+  }
+  const QString text = leftOut == 1
+                           ? LocalText(
+                                 "1 of the %1 photos could not be placed and is left out of the mesh; a clock marks it "
+                                 "in the photo strip.")
+                                 .arg(total)
+                           : LocalText(
+                                 "%1 of the %2 photos could not be placed and are left out of the mesh; a clock marks "
+                                 "each of them in the photo strip.")
+                                 .arg(leftOut)
+                                 .arg(total);
+  QMessageBox::information(window, LocalText("Photos Left Out"), text, QMessageBox::Ok);
 }
 
 int CdnKVWizard::GetLocalProgressValue() const { return m_localProgress ? m_localProgress->value() : -1; }

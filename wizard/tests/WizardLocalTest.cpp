@@ -18,6 +18,7 @@
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVSceneManager.h"
 #include "wizard/CdnKVWizard.h"
+#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnDefaultFolders.h"
 
 #include <QtCore/QDir>
@@ -28,6 +29,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
@@ -46,6 +48,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 using namespace zp;
@@ -64,6 +67,26 @@ bool WriteText(const QString& path, const QByteArray& text) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
+
+// The engine's stand-in of the wizard's tests (tests/data/wizard_colmap.sh)
+// while this lives: its feature extraction waits for Release().
+class HeldEngine {
+public:
+  HeldEngine() {
+    QFile::remove(m_release);
+    qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/wizard/tests/data/wizard_colmap.sh");
+    qputenv("WIZARD_COLMAP_HOLD", QFile::encodeName(m_release));
+  }
+  ~HeldEngine() {
+    Release();
+    qunsetenv("WIZARD_COLMAP_HOLD");
+    qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+  }
+  void Release() const { WriteText(m_release, "go\n"); }
+
+private:
+  QString m_release = TestRoot().path() + QStringLiteral("/engine-release");
+};
 
 }  // namespace
 
@@ -370,7 +393,10 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
     const char* status;  // the exit status the program reports; null: it reports no end
   };
   const Case cases[] = {{"fail", "failed", "1"},
-                        {"stop", "The capture could not be computed: the computation was cancelled", "3"},
+                        {"stop",
+                         "The capture could not be computed: the batch program was stopped from outside this "
+                         "program (by a signal) before its end.",
+                         "3"},
                         {"crash", "stopped before the end", nullptr}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
@@ -424,6 +450,8 @@ TEST_F(WizardLocal, ARunThatFailsLeavesThePhotoFolderAsItWasAndSaysWhy) {
     }
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QLatin1String(k.reason))) << boxes.boxes[0].text.toStdString();
+    // Titled as the page's other boxes.
+    EXPECT_EQ(boxes.boxes[0].title, CdnApplication::GetProductName().ToQString());
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalResultPath()));
     EXPECT_FALSE(QFileInfo::exists(work));
@@ -520,14 +548,16 @@ TEST(WizardResultFolder, AFolderThatCannotTakeTheResultSaysWhy) {
             QStringList{QStringLiteral("plain")});
 }
 
-// While the batch program runs its progress window stays: Esc, closing it
-// and its window frame's close request are refused, the launch button is
-// off and a second run is refused; the run then ends as finished.
+// While the batch program runs its progress window stays: Esc, its Stop
+// button, closing it, its window frame's close request and a close of the
+// wizard each ask whether to stop the computation, and Continue (the
+// question's default) leaves the run going; the launch button is off and a
+// second run is refused; the run then ends as finished.
 TEST_F(WizardLocal, TheProgressWindowStaysAndNoSecondRunStartsUntilTheEnd) {
   AddPhotos();
   ASSERT_TRUE(wizard->Form().m_pBLaunchStitch->isEnabled());
-  // A second a step: the run lasts long enough to try everything.
-  qputenv("VEXHOLM_BATCH_MODE", "slow");
+  // The engine holds the run until the test lets it go on.
+  const HeldEngine held;
   ModalRecorder boxes;
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
   const QString status = wizard->GetLocalStatusPath();
@@ -539,35 +569,50 @@ TEST_F(WizardLocal, TheProgressWindowStaysAndNoSecondRunStartsUntilTheEnd) {
   EXPECT_FALSE(progress->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(wizard->Form().m_pBLaunchStitch->isEnabled());
 
-  QTest::keyClick(progress, Qt::Key_Escape);
-  EXPECT_TRUE(progress->isVisible()) << "Esc closed the progress window";
-  EXPECT_FALSE(progress->close());
-  EXPECT_TRUE(progress->isVisible()) << "a close request closed the progress window";
+  // Each way asks the stop question once; Continue keeps everything going.
+  const auto askedToStop = [&](const char* way, const std::function<void()>& ask) {
+    SCOPED_TRACE(way);
+    const std::size_t before = boxes.boxes.size();
+    ask();
+    ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() > before; }, 10000)) << "no question";
+    QTest::qWait(50);
+    ASSERT_EQ(boxes.boxes.size(), before + 1);
+    EXPECT_TRUE(boxes.boxes.back().text.endsWith(QStringLiteral("Stop the computation?")))
+        << boxes.boxes.back().text.toStdString();
+    EXPECT_TRUE(progress && progress->isVisible()) << "the progress window went";
+    EXPECT_TRUE(wizard->IsLocalRunActive());
+    EXPECT_TRUE(wizard->isVisible());
+  };
+  askedToStop("Esc", [&] { QTest::keyClick(progress, Qt::Key_Escape); });
+  auto* stop = progress->findChild<QPushButton*>(QStringLiteral("m_pPbStopComputation"));
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(stop->isVisible());
+  askedToStop("Stop", [&] { stop->click(); });
+  askedToStop("close", [&] { EXPECT_FALSE(progress->close()); });
   ASSERT_NE(progress->windowHandle(), nullptr);
-  EXPECT_FALSE(progress->windowHandle()->close());
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(progress->isVisible()) << "the window frame's close closed the progress window";
-  progress->reject();
-  EXPECT_TRUE(progress->isVisible());
+  askedToStop("window frame", [&] { EXPECT_FALSE(progress->windowHandle()->close()); });
+  askedToStop("reject", [&] { progress->reject(); });
   // Nor does the wizard behind it close.
   ASSERT_NE(wizard->windowHandle(), nullptr);
-  EXPECT_FALSE(wizard->windowHandle()->close());
-  EXPECT_FALSE(wizard->close());
-  EXPECT_TRUE(wizard->isVisible());
+  askedToStop("wizard's frame", [&] { EXPECT_FALSE(wizard->windowHandle()->close()); });
+  askedToStop("wizard", [&] { EXPECT_FALSE(wizard->close()); });
+  const std::size_t questions = boxes.boxes.size();
+  ASSERT_EQ(questions, 7u);
 
   // Create Project does nothing; a second run asked for is refused.
   wizard->Form().m_pBLaunchStitch->click();
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.size(), questions);
   EXPECT_FALSE(wizard->RunLocalProcessing(nullptr, false, QString()));
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("A capture is being computed on this computer")))
-      << boxes.boxes[0].text.toStdString();
+  ASSERT_EQ(boxes.boxes.size(), questions + 1);
+  EXPECT_TRUE(boxes.boxes.back().text.startsWith(QStringLiteral("A capture is being computed on this computer")))
+      << boxes.boxes.back().text.toStdString();
   EXPECT_EQ(wizard->GetLocalStatusPath(), status);
   EXPECT_EQ(wizard->GetLocalWorkPath(), work);
   EXPECT_TRUE(progress->isVisible());
 
+  held.Release();
   ASSERT_TRUE(WaitForTheEnd()) << EndState();
-  EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+  EXPECT_EQ(boxes.boxes.size(), questions + 1) << boxes.boxes.back().text.toStdString();
   EXPECT_FALSE(wizard->IsLocalRunActive());
   EXPECT_TRUE(wizard->Form().m_pBLaunchStitch->isEnabled());
   // Finished: the result is the editor's project; the run's status file
@@ -948,4 +993,145 @@ TEST_F(WizardLocal, TheProgressWindowNamesTheProgramsStep) {
   ASSERT_TRUE(WaitForTheEnd()) << EndState();
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(EntitiesNamed("Bowl"), 1);
+}
+
+// A run stopped from the windows (the progress window's Stop button, Esc,
+// a close of the wizard), the stop question answered with Stop Computation:
+// the batch program ends, nothing the run made is left (no result, no
+// project saved for it, no status file, no work folder of the program), the
+// photos' folder and the capture's photos stay as they were, and one box
+// says so. The photos page comes back with Create Project, or the wizard
+// closes as its close asked.
+TEST_F(WizardLocal, AStoppedRunLeavesNothingItMadeAndSaysSo) {
+  struct Case {
+    const char* way;
+    bool closes;  // the wizard closes once the run has ended
+  };
+  const Case cases[] = {{"Stop button", false}, {"Esc", false}, {"the wizard's close", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.way);
+    ResetTestCapture();
+    wizard->show();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    AddPhotos();
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The program's work folder goes in a temporary folder of the test's own.
+    const QString temp = TestRoot().path() + QStringLiteral("/tmp-stop");
+    QDir(temp).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const HeldEngine held;
+    ModalRecorder boxes;
+    int questions = 0;
+    boxes.onBox = [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->text().endsWith(QStringLiteral("Stop the computation?"))) return;
+      ++questions;
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("Stop Computation")) button->click();
+    };
+    EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+    const QString work = wizard->GetLocalWorkPath();
+    const QString status = wizard->GetLocalStatusPath();
+    QPointer<QProgressDialog> progress = LocalProgress();
+    ASSERT_NE(progress, nullptr);
+    // The program runs (its status file is there) before it is stopped.
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(status); }, 30000));
+    if (k.closes)
+      EXPECT_FALSE(wizard->close());
+    else if (QLatin1String(k.way) == QLatin1String("Esc"))
+      QTest::keyClick(progress, Qt::Key_Escape);
+    else
+      progress->findChild<QPushButton*>(QStringLiteral("m_pPbStopComputation"))->click();
+    const bool ended = WaitFor([&] { return !wizard->IsLocalRunActive() && !wizard->IsLocalProgressShown(); }, 60000);
+    if (savedTemp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", savedTemp);
+    ASSERT_TRUE(ended) << EndState();
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith(QStringLiteral("The computation was stopped: nothing of it was kept.")))
+        << boxes.boxes[1].text.toStdString();
+    EXPECT_EQ(boxes.boxes[1].title, CdnApplication::GetProductName().ToQString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalResultPath()));
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_FALSE(QFileInfo::exists(status));
+    EXPECT_FALSE(QFileInfo::exists(status.chopped(13)));
+    // The program's work folder went with it (the client's own private
+    // folder there goes at the client's end).
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("vexholmbatch*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+    EXPECT_EQ(EntitiesNamed("Bowl"), 0);
+    EXPECT_EQ(wizard->isVisible(), !k.closes);
+    if (!k.closes) {
+      EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+      EXPECT_TRUE(wizard->Form().m_pBLaunchStitch->isEnabled());
+    }
+  }
+}
+
+// A run that places fewer photos than it got says how many it left out, in
+// one line, once the result is open; their clocks in the strip mark them.
+// A run that places every photo says nothing of it.
+TEST_F(WizardLocal, PhotosARunLeftOutAreSaidAtTheResult) {
+  struct Case {
+    const char* leftOut;  // the engine's names of the photos it leaves unplaced (by index); null: none
+    QStringList pending;
+    const char* text;  // null: no box
+  };
+  const Case cases[] = {
+      {"p0000[4][.]jpg$",
+       {"p4.jpg"},
+       "1 of the 5 photos could not be placed and is left out of the mesh; a clock marks it in the photo strip."},
+      {"p0000[34][.]jpg$",
+       {"p3.jpg", "p4.jpg"},
+       "2 of the 5 photos could not be placed and are left out of the mesh; a clock marks each of them in the "
+       "photo strip."},
+      {nullptr, {}, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.leftOut ? k.leftOut : "none");
+    ResetTestCapture();
+    wizard->show();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p"), 5, 64, 48);
+    ASSERT_EQ(photos.size(), 5);
+    ASSERT_TRUE(wizard->AddPhotos(photos));
+    wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+    qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/wizard/tests/data/wizard_colmap.sh");
+    if (k.leftOut) qputenv("WIZARD_COLMAP_LEAVE_OUT", k.leftOut);
+    ModalRecorder boxes;
+    EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+    const bool ended = WaitForTheEnd();
+    qunsetenv("WIZARD_COLMAP_LEAVE_OUT");
+    qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+    ASSERT_TRUE(ended) << EndState();
+    EXPECT_EQ(EntitiesNamed("Bowl"), 1);
+    // A notice waits for the user to be in the program: a window of its
+    // own taking the focus brings it back.
+    QWidget back;
+    back.show();
+    back.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&back));
+    if (k.text) {
+      EXPECT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
+      QTest::qWait(50);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Photos Left Out"));
+      EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(k.text));
+    } else {
+      EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
+    }
+    // The photos left out are those the strip marks.
+    QStringList pending;
+    for (auto shots = TestDatabase()->GetShotIterator(); !shots.IsDone(); shots.Next())
+      if (shots.Current()->IsPending()) pending << QFileInfo(shots.Current()->GetImageFile().ToQString()).fileName();
+    pending.sort();
+    EXPECT_EQ(pending, k.pending);
+  }
 }
