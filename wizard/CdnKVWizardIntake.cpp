@@ -164,8 +164,15 @@ bool CdnKVWizard::on_m_pBLoad_clicked() {
 
 void CdnKVWizard::AddCommandLinePhotos(const QStringList& paths) {
   MakeDefaultCaptureName();
+  // A list refused whole (more photos than the limit, said by its box)
+  // starts no submission, whose box would speak of photos never given: the
+  // start page comes back, as after a refused choice of photos.
+  if (!AddPhotos(paths)) {
+    if (CaptureShotCount() == 0) m_ui.m_pMainStackedWidget->setCurrentIndex(0);
+    return;
+  }
   // The photos the program was started with are shown on the board.
-  if (AddPhotos(paths) && m_ui.m_pWidgetIG->isHidden()) {
+  if (m_ui.m_pWidgetIG->isHidden()) {
     m_ui.m_pWidgetIG->show();
     m_board->UpdateScrollBar(true);
   }

@@ -189,6 +189,28 @@ TEST_F(WizardWindow, PhotoLimit) {
   SetClientSetting(QStringLiteral("ADT_LIMITS"), QStringLiteral("Settings/MaxNumberPhotos"), 70);
 }
 
+// Photos given on the command line past the limit: the limit's box alone,
+// nothing added and no submission started (whose box would speak of a
+// photo count the user never gave); the start page comes back.
+TEST_F(WizardWindow, CommandLinePhotosPastTheLimitGiveTheLimitsBoxAlone) {
+  const QString folder = Folder(QStringLiteral("limit-command-line"));
+  QStringList photos;
+  for (int i = 0; i < 4; ++i) {
+    photos << folder + QStringLiteral("/c%1.jpg").arg(i);
+    ASSERT_TRUE(MakeTestPhoto(photos.last(), 32, 24));
+  }
+  SetClientSetting(QStringLiteral("ADT_LIMITS"), QStringLiteral("Settings/MaxNumberPhotos"), 3);
+  ModalRecorder boxes;
+  wizard->AddCommandLinePhotos(photos);
+  SetClientSetting(QStringLiteral("ADT_LIMITS"), QStringLiteral("Settings/MaxNumberPhotos"), 70);
+  ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes.back().text.toStdString();
+  EXPECT_EQ(boxes.boxes[0].text,
+            QStringLiteral("You have selected more than 3 photos. Maximum allowed number of photos is 3."));
+  EXPECT_EQ(ShotCount(), 0);
+  EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(WizardWindow, DropRules) {
   const QString folder = Folder(QStringLiteral("drops"));
   const QString a = folder + QStringLiteral("/a.JPG");
