@@ -28,13 +28,34 @@ void CjsApplyApplicationProxy(const CdnPreferences& preferences) {
   if (CjsApplicationProxyFor(preferences, proxy)) QNetworkProxy::setApplicationProxy(proxy);
 }
 
+namespace {
+
+const char* const kNotFound = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 could not be found");
+const char* const kRefused = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 refused the connection");
+const char* const kClosed = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 closed the connection");
+const char* const kTimeout = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 did not answer in time");
+const char* const kLogin = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 did not accept the login and password");
+
+QString ProxyClause(const char* reason, const QNetworkProxy& proxy) {
+  return QCoreApplication::translate("jsinterop", reason)
+      .arg(proxy.hostName() + QLatin1Char(':') + QString::number(proxy.port()));
+}
+
+}  // namespace
+
+QString CjsProxyFailureText(CjsProxyFailure failure, const QNetworkProxy& proxy) {
+  const char* reason = kLogin;
+  switch (failure) {
+    case CjsProxyFailure::notFound: reason = kNotFound; break;
+    case CjsProxyFailure::refused: reason = kRefused; break;
+    case CjsProxyFailure::closed: reason = kClosed; break;
+    case CjsProxyFailure::timedOut: reason = kTimeout; break;
+    case CjsProxyFailure::login: reason = kLogin; break;
+  }
+  return ProxyClause(reason, proxy);
+}
+
 QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& proxy) {
-  static const char* const kNotFound = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 could not be found");
-  static const char* const kRefused = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 refused the connection");
-  static const char* const kClosed = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 closed the connection");
-  static const char* const kTimeout = QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 did not answer in time");
-  static const char* const kLogin =
-      QT_TRANSLATE_NOOP("jsinterop", "the proxy %1 did not accept the login and password");
   const QNetworkProxy used = proxy.type() == QNetworkProxy::DefaultProxy ? QNetworkProxy::applicationProxy() : proxy;
   const bool http = used.type() == QNetworkProxy::HttpProxy || used.type() == QNetworkProxy::HttpCachingProxy;
   if (!http && used.type() != QNetworkProxy::Socks5Proxy) return reply.errorString();
@@ -54,8 +75,7 @@ QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& prox
     default: break;
   }
   if (!reason) return reply.errorString();
-  return QCoreApplication::translate("jsinterop", reason)
-      .arg(used.hostName() + QLatin1Char(':') + QString::number(used.port()));
+  return ProxyClause(reason, used);
 }
 
 }  // namespace webpanel

@@ -27,5 +27,10 @@ void CjsApplyApplicationProxy(const CdnPreferences& preferences);
 // request was sent with (DefaultProxy: the application's).
 QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& proxy);
 
+// A proxy's failure, as a clause in CjsTransferFailure's words ("the proxy
+// host:port could not be found").
+enum class CjsProxyFailure { notFound, refused, closed, timedOut, login };
+QString CjsProxyFailureText(CjsProxyFailure failure, const QNetworkProxy& proxy);
+
 }  // namespace webpanel
 }  // namespace zp

@@ -1,10 +1,12 @@
 #include "webpanel/CjsServiceReach.h"
 
+#include "webpanel/CjsApplicationProxy.h"
 #include "webpanel/CjsInternetStatus.h"
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QString>
 #include <QtCore/QThread>
@@ -53,14 +55,14 @@ std::vector<std::string> SystemResolve(const std::string& host) {
   return addresses;
 }
 
-// Whether a numeric address accepts a connection on port before the deadline.
-bool ConnectsBefore(const std::string& address, std::uint16_t port, ReachClock::time_point deadline) {
+// How a numeric address answers a connection on port before the deadline.
+CjsHostReach ConnectsBefore(const std::string& address, std::uint16_t port, ReachClock::time_point deadline) {
   addrinfo hints{};
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* target = nullptr;
-  if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &target) != 0) return false;
-  bool connected = false;
+  if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &target) != 0) return CjsHostReach::refused;
+  CjsHostReach reach = CjsHostReach::refused;
   const int fd = ::socket(target->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd >= 0) {
     int result = ::connect(fd, target->ai_addr, target->ai_addrlen);
@@ -75,12 +77,13 @@ bool ConnectsBefore(const std::string& address, std::uint16_t port, ReachClock::
       int error = 0;
       socklen_t length = sizeof error;
       if (ready > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) result = 0;
+      if (ready == 0) reach = CjsHostReach::timedOut;
     }
-    connected = result == 0;
+    if (result == 0) reach = CjsHostReach::accepted;
     ::close(fd);
   }
   freeaddrinfo(target);
-  return connected;
+  return reach;
 }
 
 // What the check's thread and the waiting caller share; the thread keeps it
@@ -89,7 +92,7 @@ struct ReachAnswer {
   std::mutex mutex;
   std::condition_variable changed;
   bool done = false;
-  bool accepted = false;
+  CjsHostReach reach = CjsHostReach::timedOut;
 };
 
 bool HostAccepts(const QUrl& address) {
@@ -106,7 +109,12 @@ void CjsSetNameResolver(CjsNameResolver resolver) {
 }
 
 bool CjsHostAcceptsWithin(const QString& host, quint16 port, int ms) {
-  if (host.isEmpty() || ms <= 0) return false;
+  return CjsHostReachWithin(host, port, ms) == CjsHostReach::accepted;
+}
+
+CjsHostReach CjsHostReachWithin(const QString& host, quint16 port, int ms) {
+  if (host.isEmpty()) return CjsHostReach::notFound;
+  if (ms <= 0) return CjsHostReach::timedOut;
   const ReachClock::time_point deadline = ReachClock::now() + std::chrono::milliseconds(ms);
   const bool literal = !QHostAddress(host).isNull();
   CjsNameResolver resolve;
@@ -122,16 +130,23 @@ bool CjsHostAcceptsWithin(const QString& host, quint16 port, int ms) {
       const std::vector<std::string> addresses = literal   ? std::vector<std::string>{name}
                                                  : resolve ? resolve(name)
                                                            : SystemResolve(name);
-      bool accepted = false;
-      for (auto it = addresses.begin(); !accepted && it != addresses.end() && ReachClock::now() < deadline; ++it)
-        accepted = ConnectsBefore(*it, port, deadline);
+      CjsHostReach reach = addresses.empty() ? CjsHostReach::notFound : CjsHostReach::refused;
+      for (auto it = addresses.begin(); reach != CjsHostReach::accepted && it != addresses.end(); ++it) {
+        if (ReachClock::now() >= deadline) {
+          reach = CjsHostReach::timedOut;
+          break;
+        }
+        // One address out of time makes the host's failure a time-out.
+        const CjsHostReach tried = ConnectsBefore(*it, port, deadline);
+        if (tried != CjsHostReach::refused || reach != CjsHostReach::timedOut) reach = tried;
+      }
       std::lock_guard lock(answer->mutex);
       answer->done = true;
-      answer->accepted = accepted;
+      answer->reach = reach;
       answer->changed.notify_all();
     }).detach();
   } catch (const std::system_error&) {
-    return false;  // no thread to be had: the host is not known to answer
+    return CjsHostReach::refused;  // no thread to be had: the host is not known to answer
   }
 
   const auto answered = [&answer] {
@@ -153,7 +168,7 @@ bool CjsHostAcceptsWithin(const QString& host, quint16 port, int ms) {
     answer->changed.wait_until(lock, deadline, [&answer] { return answer->done; });
   }
   std::lock_guard lock(answer->mutex);
-  return answer->done && answer->accepted;
+  return answer->done ? answer->reach : CjsHostReach::timedOut;
 }
 
 bool CjsServiceAnswers(jsinterop& bridge) {
@@ -161,6 +176,40 @@ bool CjsServiceAnswers(jsinterop& bridge) {
   // Reached again: a sign-out it did not hear is ended there now.
   bridge.EndUnendedSession();
   return true;
+}
+
+bool CjsServiceReachableWithin(jsinterop& bridge, const QUrl& address, int ms, QString* why) {
+  if (why) why->clear();
+  const CdnPreferences preferences = bridge.CurrentPreferences();
+  QNetworkProxy proxy;
+  if (!preferences.GetProxyServer() || !CjsApplicationProxyFor(preferences, proxy))
+    return CjsHostAcceptsWithin(address.host(),
+                                static_cast<quint16>(address.port(address.scheme() == u"http" ? 80 : 443)), ms);
+  // The requests connect to the proxy only: its host is the one to answer,
+  // and the service is asked through it.
+  QElapsedTimer clock;
+  clock.start();
+  const auto failed = [why, &proxy](CjsProxyFailure failure) {
+    if (why) *why = CjsProxyFailureText(failure, proxy);
+    return false;
+  };
+  switch (CjsHostReachWithin(proxy.hostName(), proxy.port(), ms)) {
+    case CjsHostReach::accepted: break;
+    case CjsHostReach::notFound: return failed(CjsProxyFailure::notFound);
+    case CjsHostReach::refused: return failed(CjsProxyFailure::refused);
+    case CjsHostReach::timedOut: return failed(CjsProxyFailure::timedOut);
+  }
+  const qint64 left = ms - clock.elapsed();
+  if (left <= 0) return failed(CjsProxyFailure::timedOut);
+  const int requestTimeout = bridge.GetRequestTimeout();
+  bridge.SetRequestTimeout(static_cast<int>(left));
+  QString through;
+  const bool answered = bridge.ServiceAnswersThroughProxy(&through);
+  bridge.SetRequestTimeout(requestTimeout);
+  if (answered) return true;
+  if (clock.elapsed() >= ms) return failed(CjsProxyFailure::timedOut);
+  if (why) *why = through;
+  return false;
 }
 
 bool CjsHostAnswers(const QUrl& address) {

@@ -22,6 +22,15 @@ class jsinterop;
 // service's web site host accepts a connection within two seconds.
 bool CjsServiceAnswers(jsinterop& bridge);
 
+// Whether the service at address can be reached now the way the bridge's
+// requests go, within ms (the caller's event loop keeps running): without a
+// proxy server set, its host accepts a connection; with one, the proxy's host
+// accepts a connection and the service's web site answers a request sent
+// through it (jsinterop::ServiceAnswersThroughProxy) in the time left. False
+// with the proxy's failure in why (CjsProxyFailureText's words, or the
+// request's failure through it; "" without a proxy).
+bool CjsServiceReachableWithin(jsinterop& bridge, const QUrl& address, int ms, QString* why = nullptr);
+
 // The same for another service at address (its host and port, by default
 // that of its scheme): a loopback host needs no network.
 bool CjsHostAnswers(const QUrl& address);
@@ -35,6 +44,16 @@ bool CjsHostAnswers(const QUrl& address);
 // that thread to end by itself: its late answer is dropped, and a program
 // that ends meanwhile waits for nothing.
 bool CjsHostAcceptsWithin(const QString& host, quint16 port, int ms);
+
+// How a host answered a connection in CjsHostAcceptsWithin's time.
+enum class CjsHostReach {
+  accepted,
+  notFound,  // its name has no address
+  refused,   // every address refused the connection or failed at once
+  timedOut   // no answer within the time
+};
+// CjsHostAcceptsWithin, saying how the host failed.
+CjsHostReach CjsHostReachWithin(const QString& host, quint16 port, int ms);
 
 // The name lookup of CjsHostAcceptsWithin: the numeric addresses of a host
 // name, in the order to try them. Runs in the check's thread, possibly after

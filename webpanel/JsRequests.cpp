@@ -298,8 +298,11 @@ void jsinterop::ApplyProxy(QNetworkAccessManager* manager) {
 bool jsinterop::CheckInternetQuickly(bool) {
   if (const std::optional<bool> forced = CjsInternetStatus::Override()) return *forced;
   // A service on this machine (the hosts set to a loopback address) needs no
-  // network interface.
-  const QString host = QUrl(m_settings.apiHost).host();
+  // network interface; nor does a proxy on it, the only host connected to
+  // when one is set.
+  const CdnPreferences preferences = CurrentPreferences();
+  const QString host =
+      preferences.GetProxyServer() ? preferences.GetProxyServerAddress().ToQString() : QUrl(m_settings.apiHost).host();
   if (host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback()) return true;
   return CjsInternetStatus::IsConnected();
 }

@@ -19,6 +19,7 @@
 #include "imaging/view/CdnImagingServices.h"
 #include "kernel/base/CdnPreferencesKernelPort.h"
 #include "scenegraph/cameras/CsgLocator.h"
+#include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
 
@@ -153,9 +154,11 @@ void InstallClientHooks() {
       *why = QCoreApplication::translate("CdnKVWizard", "this computer is not connected to a network");
       return 0;
     }
-    if (!wizard->CanReachService()) {
-      *why = QCoreApplication::translate("CdnKVWizard", "the service %1 does not answer")
-                 .arg(QUrl(bridge->GetWebSettings().apiHost).authority());
+    // The way the requests go: with a proxy set, its failure is the reason.
+    const QUrl service(bridge->GetWebSettings().apiHost);
+    if (!CjsServiceReachableWithin(*bridge, service, 2000, why)) {
+      if (why->isEmpty())
+        *why = QCoreApplication::translate("CdnKVWizard", "the service %1 does not answer").arg(service.authority());
       return 0;
     }
     // Through the proxy the preferences give, as every request of the client

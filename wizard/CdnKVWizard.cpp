@@ -166,14 +166,17 @@ void CdnKVWizard::ShowCreationState() {
   const QString reason = CreationRefusal();
   m_ui.m_pBCreateScene->setEnabled(reason.isEmpty());
   QString line;
-  if (m_offline && m_processingMode == kModeLocal) {
-    line =
-        tr("Offline: the service cannot be reached. New captures are processed on this computer; signing in and "
-           "sharing wait until the service can be reached.");
-  } else if (m_offline) {
-    line =
-        tr("Offline: the service cannot be reached and local processing is not installed. You may open and edit "
-           "your captures, but not create new ones.");
+  if (m_offline) {
+    line = m_processingMode == kModeLocal
+               ? tr("Offline: the service cannot be reached. New captures are processed on this computer; signing "
+                    "in and sharing wait until the service can be reached.")
+               : tr("Offline: the service cannot be reached and local processing is not installed. You may open "
+                    "and edit your captures, but not create new ones.");
+    // Out of reach through the proxy the preferences set: its failure.
+    if (!m_proxyFailure.isEmpty())
+      line += QLatin1Char(' ') + tr("The service cannot be reached through the proxy: %1; check the proxy settings.")
+                                     .arg(m_proxyFailure)
+                                     .toHtmlEscaped();
   } else if (!reason.isEmpty()) {
     line = reason;
   } else if (m_signInNeeded && m_processingMode != kModeLocal) {

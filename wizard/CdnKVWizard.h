@@ -468,8 +468,9 @@ private:
   // The service answered without a signed-in member: its notices wait for
   // the sign-in.
   bool m_signInNeeded = false;
-  // Signed out, why the service's requests fail at the proxy the preferences
-  // set (CjsTransferFailure's text); "" when they do not.
+  // Why the service cannot be reached through the proxy the preferences set
+  // (the proxy's failure, as the requests' failures name it); "" when it can,
+  // or without a proxy.
   QString m_proxyFailure;
   QString m_ancestorId;
   int m_processingMode = kModeCloud;

@@ -268,17 +268,18 @@ bool CdnKVWizard::IsClientOutdated(const QString& clientVersion, const QString& 
   return false;
 }
 
-// Whether the service's host accepts a connection within two seconds, its
-// name's lookup included; the window keeps answering meanwhile.
-static bool WizardServiceAnswers(const QString& address) {
-  const QUrl url(address);
-  return CjsHostAcceptsWithin(url.host(), static_cast<quint16>(url.port(url.scheme() == u"http" ? 80 : 443)), 2000);
+// Whether the service can be reached the way the client's requests go within
+// two seconds, its name's lookup included: its host, or with a proxy server
+// set the proxy's host and the service through it; why receives the proxy's
+// failure. The window keeps answering meanwhile.
+static bool WizardServiceAnswers(jsinterop* bridge, QString* why) {
+  return bridge && bridge->CheckInternetQuickly(false) &&
+         CjsServiceReachableWithin(*bridge, QUrl(bridge->GetWebSettings().apiHost), 2000, why);
 }
 
 bool CdnKVWizard::CanReachService() const {
   CfcApp* window = GetMainWindow();
-  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
-  return bridge && bridge->CheckInternetQuickly(false) && WizardServiceAnswers(bridge->GetWebSettings().apiHost);
+  return WizardServiceAnswers(window ? window->GetJsInterop() : nullptr, nullptr);
 }
 
 bool CdnKVWizard::CheckServerNotices() {
@@ -290,8 +291,10 @@ bool CdnKVWizard::CheckServerNotices() {
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
   // The notices are asked for only of a service whose host answers: one out
   // of reach (its name not found, or its resolver silent) is offline within
-  // the reach check's time, not after the requests' time-outs.
-  const bool answers = CanReachService();
+  // the reach check's time, not after the requests' time-outs. Through a
+  // proxy that fails, the start page says why.
+  m_proxyFailure.clear();
+  const bool answers = WizardServiceAnswers(bridge, &m_proxyFailure);
   if (answers) {
     // The notices need no client of the wizard's own: a passing one asks.
     CkvVexholmWebBlackBox reader(nullptr, nullptr);
@@ -305,11 +308,6 @@ bool CdnKVWizard::CheckServerNotices() {
   // commands stay off until then); one out of reach sends new captures to
   // local processing.
   m_signInNeeded = answers && !bridge->IsSignedIn();
-  // The host answers directly, yet the requests go through the proxy: when
-  // they fail there, the start page says why (as Test Connection does).
-  m_proxyFailure.clear();
-  if (m_signInNeeded && notices.empty() && bridge->CurrentPreferences().GetProxyServer())
-    bridge->ServiceAnswersThroughProxy(&m_proxyFailure);
   if (m_offline && answers) m_offline = false;
   if (m_offline && QFileInfo::exists(LocalBatchProgram())) {
     // Without the service, new captures are processed on this computer.

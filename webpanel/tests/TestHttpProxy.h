@@ -3,11 +3,13 @@
 // records the head of each request it is sent first on a connection and then
 // either forwards the request to the host it names (a CONNECT is tunnelled)
 // or refuses it with 403. With a login set, a request that does not carry it
-// is answered 407 first, on the same connection.
+// is answered 407 first, on the same connection. A route sends the requests
+// for a host name to another host and port (a name only the proxy knows).
 #pragma once
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QSemaphore>
@@ -17,6 +19,8 @@
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+
+#include <utility>
 
 namespace zp::test {
 
@@ -43,6 +47,11 @@ public:
   TestHttpProxy& operator=(const TestHttpProxy&) = delete;
 
   quint16 port() const { return m_port; }
+  // The requests for host (any port) go to toHost:toPort.
+  void route(const QString& host, const QString& toHost, quint16 toPort) {
+    QMutexLocker lock(&m_mutex);
+    m_routes.insert(host.toLower(), {toHost, toPort});
+  }
   QList<Seen> seen() const {
     QMutexLocker lock(&m_mutex);
     return m_seen;
@@ -126,7 +135,12 @@ private:
         }
         // Written while connecting, the bytes go out once connected; from
         // now on the connection is passed through as it is.
-        upstream->connectToHost(target.host(), static_cast<quint16>(target.port(tunnel ? 443 : 80)));
+        std::pair<QString, quint16> to{target.host(), static_cast<quint16>(target.port(tunnel ? 443 : 80))};
+        {
+          QMutexLocker lock(&m_mutex);
+          to = m_routes.value(target.host().toLower(), to);
+        }
+        upstream->connectToHost(to.first, to.second);
         upstream->write(*pending);
         pending->clear();
         return;
@@ -140,6 +154,7 @@ private:
   quint16 m_port = 0;
   mutable QMutex m_mutex;
   QList<Seen> m_seen;
+  QMap<QString, std::pair<QString, quint16>> m_routes;
 };
 
 }  // namespace zp::test
