@@ -391,18 +391,25 @@ bool CdnKVWizard::RefuseUnwritableResultFolder(const QString& resultPath) {
 }
 
 QString CdnKVWizard::WritableNewCaptureResult(const QString& resultPath) {
-  // The name is taken for the capture at once, in the folder it goes to.
-  if (ResultFolderProblem(resultPath).isEmpty()) return ClaimCaptureName(OwnFolderInChosenFolder(resultPath));
+  CfcApp* window = GetMainWindow();
+  const bool named = window && window->GetKernel() && !window->GetKernel()->GetDocumentName().IsEmpty();
+  // The name is taken for the capture at once, in the folder it goes to; a
+  // capture saved in its file owns that name already (its result replaces it).
+  const auto take = [&](const QString& path) {
+    const bool own =
+        named && QDir::cleanPath(QFileInfo(window->GetKernel()->GetDocumentName().ToQString()).absoluteFilePath()) ==
+                     QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return own ? path : ClaimCaptureName(path);
+  };
+  if (ResultFolderProblem(resultPath).isEmpty()) return take(OwnFolderInChosenFolder(resultPath));
   // A new capture beside photos whose folder cannot take it (and no folder
   // chosen for them that can): the user chooses one now, as when the photos
   // were added.
-  CfcApp* window = GetMainWindow();
-  const bool named = window && window->GetKernel() && !window->GetKernel()->GetDocumentName().IsEmpty();
   const QString photos = QDir::cleanPath(GetPhotoFolder());
   if (!named && !photos.isEmpty() && QFileInfo(resultPath).absolutePath() == photos) {
     if (!ChooseCaptureFolder(photos)) return QString();
     const QString chosen = GetProjectFilePath();
-    if (ResultFolderProblem(chosen).isEmpty()) return ClaimCaptureName(OwnFolderInChosenFolder(chosen));
+    if (ResultFolderProblem(chosen).isEmpty()) return take(OwnFolderInChosenFolder(chosen));
     RefuseUnwritableResultFolder(chosen);
     return QString();
   }

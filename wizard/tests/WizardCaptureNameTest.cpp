@@ -220,4 +220,21 @@ TEST_F(WizardCaptureName, AComputedCaptureJoinsTheRecentProjectsWhenSaved) {
   EXPECT_TRUE(wizard->Form().m_pBRecent[0]->isVisible());
 }
 
+// A capture the user saved in its file before computing it owns that name:
+// its result replaces that file, and no other name is taken.
+TEST_F(WizardCaptureName, ACaptureSavedInItsFileKeepsItsName) {
+  const QStringList photos = MakeTestPhotos(folder, QStringLiteral("s"), 3, 64, 48);
+  ASSERT_TRUE(wizard->AddPhotos(photos));
+  const QString saved = folder + QStringLiteral("/Cup.3dp");
+  ASSERT_TRUE(GetCommandHandler()->SaveProject(false, saved, 0));
+  ASSERT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), saved);
+  ModalRecorder boxes;
+  ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  EXPECT_EQ(wizard->GetLocalResultPath(), saved);
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), saved);
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Cup~.3dp")));
+}
+
 }  // namespace
