@@ -11,6 +11,7 @@
 #include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewSplitter.h"
 #include "framework/qt/CdnQglPort.h"
+#include "kernel/animation/CdnAnimationKernel.h"
 #include "kernel/application/CfckKernel.h"
 #include "kernel/main/CdnKernelNotifiers.h"
 #include "kernel/matcher/CdnAutoMatcher.h"
@@ -28,6 +29,8 @@
 #include "scenegraph/meshes/CsgLine.h"
 #include "scenegraph/nodes/CsgNotifiers.h"
 #include "toolcore/CfcCameraTool.h"
+
+#include <QtCore/QTimer>
 
 namespace zp {
 inline namespace editor {
@@ -93,9 +96,18 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
     // written again, not copied with the places they had.
     if (db) db->SetLocatorsChanged(true);
     if (auto* change = dynamic_cast<CsgWorldSpaceChangedNotifier*>(notifier)) {
-      if (m_kernel)
-        m_kernel->Animation().TransformKeyFrames({change->origin[0], change->origin[1], change->origin[2]},
-                                                 change->rotation, change->scale);
+      if (m_kernel) {
+        // The key frames move with the scene; the path between them follows.
+        CdnAnimationKernel& animation = m_kernel->Animation();
+        animation.TransformKeyFrames({change->origin[0], change->origin[1], change->origin[2]}, change->rotation,
+                                     change->scale);
+        animation.RebuildPath();
+        // The strip's pictures of them are drawn anew once the change is done.
+        if (Cfc3DView* view = GetActive3DView(); view && animation.GetKeyFrameCount() > 0)
+          QTimer::singleShot(0, view, [view] {
+            if (CfcThumbnailsView* strip = view->GetThumbnailsView()) strip->RenderAllKeyframeThumbnails();
+          });
+      }
     }
   }
   if (type == kDatabaseNotification && sub == DatabaseBeforeEmpty) ReleaseContent();

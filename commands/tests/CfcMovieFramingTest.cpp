@@ -14,11 +14,14 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcScene.h"
+#include "editor/CfcThumbnailsView.h"
 #include "editor/CfcViewMenu.h"
 #include "framework/qt/CdnImageServices.h"
 #include "imaging/view/CdnImagingServices.h"
 #include "kernel/animation/CdnAnimationKernel.h"
+#include "kernel/scenegraph/CsgKernel.h"
 #include "scenegraph/cameras/CsgCamera.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "toolcore/CfcViewTransition.h"
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,7 +150,9 @@ protected:
   // next two after orbits; the video's first frame against the first, within
   // `pixels` of a 720-row picture (the camera's framing; the picture's, with
   // the codec's blur, one more).
-  void ExpectFirstFrameAsTheView(const char* what, double pixels = 2.0) {
+  // `afterKeys` runs once the keyframes are made, before the video.
+  void ExpectFirstFrameAsTheView(const char* what, double pixels = 2.0,
+                                 const std::function<void()>& afterKeys = {}) {
     SCOPED_TRACE(what);
     CfcAnimationPathTool* path = PathTool();
     ASSERT_NE(path, nullptr);
@@ -163,6 +169,9 @@ protected:
     Orbit(c, c + QPoint(40, 10));
     ASSERT_TRUE(path->AppendKeyFrame(nullptr));
     ASSERT_EQ(animation->GetKeyFrameCount(), 3);
+    if (afterKeys) {
+      ASSERT_NO_FATAL_FAILURE(afterKeys());
+    }
 
     animation->keepAspect = false;
     animation->width = 1280;
@@ -334,6 +343,60 @@ TEST_F(MovieFraming, FirstFrameHasTheViewsColours) {
   ASSERT_GT(inMovie, 500) << "the model is in the frame";
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(rendered[i], seen[i], 6.0) << "channel " << i << " (red, green, blue)";
+}
+
+
+// A world space validated as its tool does (the scene turned, moved and
+// scaled by 0.443): keyframes made after it and keyframes made before it
+// (moved with the scene) are framed as their views were, and the strip's
+// pictures of the earlier ones are drawn anew.
+TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewInAWorldSpace) {
+  // The strip's pictures come from the movie renderer, as main installs it.
+  CfcMovieRenderer pictures(window->GetEditorContext());
+  CfcThumbnailsView::SetKeyframeRenderer([&](const CfcEditorContext&, CdnKeyFrame* only, int w, int h) {
+    return pictures.RenderKeyFrames(w, h, only);
+  });
+  struct Uninstall {
+    ~Uninstall() { CfcThumbnailsView::SetKeyframeRenderer({}); }
+  } uninstall;
+  ASSERT_TRUE(Open());
+  auto validate = [this] {
+    auto* space = new CsgWorldSpace;
+    space->GetTransform().SetTranslation({0.3, -0.2, 0.5});
+    space->GetTransform().SetRotation({0.4, -0.3, 0.9});
+    space->SetValidatedDistance(1.0);
+    space->SetReferenceDistance(0.443);
+    CsgKernel& kernel = window->GetKernel()->Kernel().SceneGraph();
+    kernel.AddObject(space, false, false);
+    window->GetKernel()->Scene().OnWorldSpaceChanged(space);
+    ASSERT_NEAR(Mesh()->GetTransform().GetScale().x, 0.443, 1e-9) << "the scene is re-expressed";
+    Settle();
+  };
+  std::vector<QImage> before;
+  ExpectFirstFrameAsTheView("keys-then-space", 2.0, [&] {
+    CfcThumbnailsView* strip = m_view->GetThumbnailsView();
+    ASSERT_NE(strip, nullptr);
+    for (const IfcKeyFrameTimeline::Key& key : PathTool()->GetKeys())
+      before.push_back(strip->GetKeyFrameImage(key.keyFrame));
+    for (const QImage& image : before)
+      ASSERT_FALSE(image.isNull()) << "each keyframe has its picture";
+    ASSERT_NO_FATAL_FAILURE(validate());
+    const auto redrawn = [&] {
+      std::size_t i = 0, count = 0;
+      for (const IfcKeyFrameTimeline::Key& key : PathTool()->GetKeys())
+        count += strip->GetKeyFrameImage(key.keyFrame) != before[i++];
+      return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redrawn() == before.size(); }, kHangGuardMs))
+        << "the strip's pictures follow the moved keyframes: " << redrawn();
+  });
+  ExpectFirstFrameAsTheView("space-opened");
+  CdnDatabase* db = window->GetKernel()->Database();
+  auto shots = db->GetShotIterator();
+  ASSERT_FALSE(shots.IsDone());
+  ASSERT_NO_FATAL_FAILURE(SelectAndLock(shots.CurrentId()));
+  ASSERT_TRUE(m_view->IsOnShot());
+  ExpectFirstFrameAsTheView("space-locked");
 }
 
 }  // namespace movie_framing_test
