@@ -279,8 +279,12 @@ void ActCreateDistanceMeasure(CfcCommandHandler&, const CfcCommandState& s, std:
 // reference distance, world space, line and polyline tools.
 void ActResetTool(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   CdnTool* editing = s.tools ? s.tools->GetSelectedTool() : nullptr;
-  if (dynamic_cast<CfcReferenceDistanceTool*>(editing) || dynamic_cast<CfcSnapWSTool*>(editing) ||
-      dynamic_cast<CfcCreateLineTool*>(editing) || dynamic_cast<CfcCreatePolylineTool*>(editing))
+  if (auto* reference = dynamic_cast<CfcReferenceDistanceTool*>(editing)) {
+    reference->ResetReferenceDistance();
+    return;
+  }
+  if (dynamic_cast<CfcSnapWSTool*>(editing) || dynamic_cast<CfcCreateLineTool*>(editing) ||
+      dynamic_cast<CfcCreatePolylineTool*>(editing))
     dynamic_cast<CfcTool*>(editing)->CancelOperation();
 }
 void ActPreferences(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.ShowPreferences(0); }

@@ -231,6 +231,21 @@ int CfcReferenceDistanceTool::CancelOperation() {
   return -1;
 }
 
+void CfcReferenceDistanceTool::ResetReferenceDistance() {
+  CancelOperation();
+  m_distance = 1.0;
+  m_worldSpace = CurrentWorldSpace();
+  if (m_worldSpace) {
+    // The scale the scene already took stays; a length entered for the
+    // cleared ends is not applied by a later validation.
+    m_worldSpace->SetScaleLocators(-1, -1);
+    m_worldSpace->SetReferenceDistance(m_worldSpace->GetValidatedDistance());
+    RefreshWorldSpaceItems(
+        {CsgKernel::kReferenceDistanceItem, CsgKernel::kScaleChangedItem, CsgKernel::kDistanceChangedItem});
+  }
+  RefreshViews();
+}
+
 bool CfcReferenceDistanceTool::GetSnappedPoint(Vec& out) {
   if (!CurrentWorldSpace()) return false;
   if (m_endIds[0] >= 0 && m_endIds[1] >= 0) {

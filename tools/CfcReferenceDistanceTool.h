@@ -36,8 +36,12 @@ public:
   // The middle of the pair, or the first end alone; false without one.
   bool GetSnappedPoint(Vec& out) override;
 
-  // Empties both ends (command 100147); answers -1.
+  // Empties both ends; answers -1.
   int CancelOperation() override;
+  // "Reset Reference Distance" (command 100147): empties both ends, and the
+  // world space forgets the pair with the length given for it, so that
+  // nothing is left to validate.
+  void ResetReferenceDistance();
   // Return and the Validate command: the scene takes the reference distance
   // as its scale (an undoable validation of the world space), then the
   // default tool. Without a defined pair it says so and stays.

@@ -1,6 +1,7 @@
 // The project's changed mark and the window title, through the editor's
 // commands (xvfb-run): only a change marks the project, and the title says
-// what the project is while a box is up.
+// what the project is while a box is up. Also the reference distance's
+// reset from its menu.
 #include "QtTestSupport.h"
 #include "commands/tests/EditorWindowFixture.h"
 #include "commands/CfcCommandHandler.h"
@@ -13,6 +14,7 @@
 #include "kernel/app/CfckFacetorKernel.h"
 #include "scenegraph/cameras/CsgLocator.h"
 #include "scenegraph/cameras/CsgWorldSpace.h"
+#include "toolcore/CfcSnapEvent.h"
 #include "tools/CfcReferenceDistanceTool.h"
 #include "tools/CfcSnapWSTool.h"
 #include "tools/CfcToolController.h"
@@ -21,6 +23,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QInputDialog>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,70 @@ TEST_F(ChangedMarkWindow, AReopenedScaleIsTheWorldSpaceOfBothTools) {
     spaces += dynamic_cast<CsgWorldSpace*>(it.Current()) != nullptr;
   EXPECT_EQ(spaces, 1);
   EXPECT_FALSE(Marked());
+}
+
+}  // namespace
+
+namespace {
+
+// "Reset Reference Distance" from the tool's menu after two points and a
+// length of 2.5: the ends go, Validate is greyed and validating applies no
+// scale (the scene keeps its size); so does a later validation of the
+// world coordinate system.
+TEST_F(ChangedMarkWindow, ResetReferenceDistanceLeavesNothingToValidate) {
+  QTemporaryDir dir;
+  std::int32_t ends[2] = {-1, -1};
+  const QString project = OpenGrayProject(dir, QStringLiteral("Reset.3dp"));
+  ASSERT_FALSE(project.isEmpty());
+  CdnDatabase* db = window->GetKernel()->Database();
+  const CdnVect3<double> at[2] = {{0, 0, 0}, {5.64, 0, 0}};
+  for (int k = 0; k < 2; ++k) {
+    auto* locator = new CdnLocator;
+    locator->SetPosition(at[k]);
+    auto* node = new CsgLocator(db);
+    node->SetLocatorId(db->AddLocator(locator, false));
+    node->GetTransform().SetTranslation(at[k]);
+    db->AddEntity(node, false);
+    ends[k] = node->GetId();
+  }
+  handler->ExecuteCommand(CfckFacetorKernel::kCmdToolChoice, kSubDefineReferenceDistance);
+  auto* tool = dynamic_cast<CfcReferenceDistanceTool*>(controller->GetSelectedTool());
+  ASSERT_NE(tool, nullptr);
+  // The two points as the snap reports them under the pointer; 2.5 entered.
+  auto answered = AnswerModal([](QWidget* widget) {
+    auto* box = qobject_cast<QInputDialog*>(widget);
+    if (!box) return false;
+    box->setDoubleValue(2.5);
+    box->accept();
+    return true;
+  });
+  for (const std::int32_t end : ends) {
+    tool->GetSnap().Target().kind = CfcSnapEvent::kLocators;
+    tool->GetSnap().Target().entityId = end;
+    CdnToolEvent up(window->GetView(), kToolMouseEvent, 10, 10);
+    tool->OnButtonUp(up);
+  }
+  ASSERT_EQ(*answered, 1);
+  ASSERT_EQ(tool->GetPickCount(), 2);
+  ASSERT_TRUE(handler->IsCommandEnabled(kCmdValidate, -1)) << "a distance to validate";
+
+  handler->ExecuteCommand(kCmdResetTool, -1);
+  EXPECT_EQ(tool->GetEnd(0), -1);
+  EXPECT_EQ(tool->GetEnd(1), -1);
+  EXPECT_EQ(tool->GetPickCount(), 0);
+  EXPECT_FALSE(handler->IsCommandEnabled(kCmdValidate, -1)) << "nothing left to validate";
+  CsgWorldSpace* space = tool->GetWorldSpace();
+  ASSERT_NE(space, nullptr);
+  EXPECT_DOUBLE_EQ(space->GetReferenceDistance(), space->GetValidatedDistance()) << "no scale pending";
+  // Validated anyway (Return in the tool, or the world coordinate system's
+  // validation), the points stay 5.64 apart.
+  CdnToolEvent enter(window->GetView(), 0, 0, 0);
+  enter.key = Qt::Key_Return;
+  tool->OnKeyDown(enter);
+  handler->ExecuteCommand(kCmdValidate, -1);
+  window->GetKernel()->Scene().OnWorldSpaceChanged(space);
+  const auto position = [db](std::int32_t id) { return CsgWorldSpace::GetLocatorPosition(db, id); };
+  EXPECT_NEAR((position(ends[1]) - position(ends[0])).Length(), 5.64, 1e-9);
 }
 
 }  // namespace
