@@ -171,8 +171,13 @@ CjsHostReach CjsHostReachWithin(const QString& host, quint16 port, int ms) {
   return answer->done ? answer->reach : CjsHostReach::timedOut;
 }
 
-bool CjsServiceAnswers(jsinterop& bridge) {
-  if (!bridge.CheckInternetQuickly(false) || !HostAccepts(QUrl(bridge.GetWebSettings().siteHost))) return false;
+bool CjsServiceAnswers(jsinterop& bridge, QString* why) {
+  if (why) why->clear();
+  // The way the bridge's requests go: through the proxy, when one is set.
+  const QUrl site(bridge.GetWebSettings().siteHost);
+  if (site.host().isEmpty() || !bridge.CheckInternetQuickly(false) ||
+      !CjsServiceReachableWithin(bridge, site, 2000, why))
+    return false;
   // Reached again: a sign-out it did not hear is ended there now.
   bridge.EndUnendedSession();
   return true;

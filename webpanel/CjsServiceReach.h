@@ -19,8 +19,9 @@ inline namespace webpanel {
 class jsinterop;
 
 // The machine reaches a network (or the service is on this machine) and the
-// service's web site host accepts a connection within two seconds.
-bool CjsServiceAnswers(jsinterop& bridge);
+// service's web site can be reached within two seconds the way the bridge's
+// requests go (CjsServiceReachableWithin, whose proxy's failure goes to why).
+bool CjsServiceAnswers(jsinterop& bridge, QString* why = nullptr);
 
 // Whether the service at address can be reached now the way the bridge's
 // requests go, within ms (the caller's event loop keeps running): without a

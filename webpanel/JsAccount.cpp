@@ -45,9 +45,18 @@ void jsinterop::openLoginWindow() {
   }
   // Out of the service's reach the sign-in page cannot load: the panel's page
   // says so at once instead.
-  if (!CjsServiceAnswers(*this)) {
+  if (QString why; !CjsServiceAnswers(*this, &why)) {
     Log(QStringLiteral("Sign-in not started: the service cannot be reached"));
     if (m_panel) RunScript(QStringLiteral("HandleMessage('msgSignInOffline');"));
+    // Through the proxy the preferences set: said with the proxy's failure.
+    if (!why.isEmpty()) {
+      m_signInFailure = QCoreApplication::translate("jsinterop",
+                                                    "the sign-in page could not be reached (%1); check the proxy "
+                                                    "settings")
+                            .arg(why);
+      Log(QStringLiteral("Sign-in not started: ") + m_signInFailure);
+      if (m_signInFailed) m_signInFailed();
+    }
     return;
   }
   const QString page = JsForceHttps(

@@ -105,9 +105,10 @@ TEST_F(ProxyRuleTest, TheConnectionTestGoesThroughTheProxy) {
   EXPECT_EQ(web.requests().size(), before);
 }
 
-// A sign-in whose session the service cannot confirm through the proxy is
-// said with why; with the proxy set back the next sign-in program is told no
-// proxy and the sign-in goes through.
+// A sign-in through a proxy that does not answer is said with why, the
+// sign-in program not started (its page cannot load through that proxy);
+// with the proxy set back the next sign-in program is told no proxy and the
+// sign-in goes through.
 TEST_F(ProxyRuleTest, ASignInThroughAProxyThatDoesNotAnswerSaysWhy) {
   jsinterop& b = makeProxyBridge();
   const QString record = folder.path() + QStringLiteral("/signin");
@@ -133,10 +134,12 @@ TEST_F(ProxyRuleTest, ASignInThroughAProxyThatDoesNotAnswerSaysWhy) {
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(signedIn, 0);
   EXPECT_FALSE(b.IsSignedIn());
-  EXPECT_TRUE(b.SignInFailure().contains(QStringLiteral("check the proxy settings")))
-      << b.SignInFailure().toStdString();
-  EXPECT_TRUE(readFile(record + QStringLiteral(".args"))
-                  .contains("\n[1]\n[0]\n[127.0.0.1]\n[" + QByteArray::number(port) + "]\n"));
+  EXPECT_EQ(b.SignInFailure().toStdString(),
+            QStringLiteral("the sign-in page could not be reached (the proxy 127.0.0.1:%1 refused the connection); "
+                           "check the proxy settings")
+                .arg(port)
+                .toStdString());
+  EXPECT_FALSE(QFile::exists(record + QStringLiteral(".args"))) << "the sign-in program was started";
 
   // The proxy set back: the sign-in program is told none, and it goes through.
   preferences.SetProxyServer(false);

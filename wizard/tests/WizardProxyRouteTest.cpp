@@ -219,6 +219,11 @@ TEST_F(WizardProxyRoute, TheServiceOnlyTheProxyReachesIsOnlineAndTheMemberSignsI
   EXPECT_FALSE(line.contains(QLatin1String(kThroughTheProxy))) << line.toStdString();
   EXPECT_TRUE(proxy.sawRequestStartingWith(QStringLiteral("CONNECT ") + ServiceAuthority()));
 
+  // The sign-in window's and the web panel's check before they ask the
+  // service passes through the proxy too.
+  ASSERT_NE(ClientBridge(), nullptr);
+  EXPECT_TRUE(CjsServiceAnswers(*ClientBridge()));
+
   // The member signs in: the sign-in page gives the session, the client
   // confirms it through the proxy, and once the sign-in is told the notices
   // are read through it.
