@@ -17,6 +17,7 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -173,7 +174,6 @@ CdnShortcutWidget::CdnShortcutWidget(QWidget* parent, CdnShortcutManager* table,
   m_pCOContexte->setObjectName(QStringLiteral("m_pCOContexte"));
   m_pListShortcut = new QListWidget(this);
   m_pListShortcut->setObjectName(QStringLiteral("m_pListShortcut"));
-  m_pListShortcut->setMaximumWidth(300);
   left->addWidget(m_pCOContexte);
   left->addWidget(m_pListShortcut);
   body->addLayout(left);
@@ -283,7 +283,29 @@ void CdnShortcutWidget::on_m_pCOContexte_currentIndexChanged(const QString& grou
     m_pListShortcut->sortItems(Qt::AscendingOrder);
     m_pListShortcut->setCurrentRow(-1);
   }
+  FitListWidth();
   SetEditing(false);
+}
+
+// The list is as wide as its longest entry of every group, with room for
+// its vertical scroll bar: an entry is never cut and the list keeps its
+// width from one group to the next.
+void CdnShortcutWidget::FitListWidth() {
+  // The shown group as the list measures it; the others by their texts
+  // beside an icon.
+  int widest = m_pListShortcut->sizeHintForColumn(0);
+  const QFontMetrics metrics(m_pListShortcut->font());
+  const int icon = m_pListShortcut->iconSize().isValid() ? m_pListShortcut->iconSize().width()
+                                                         : m_pListShortcut->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  if (m_table)
+    for (const auto& [name, entries] : m_table->GetGroups()) {
+      if (name.isEmpty() || name == QLatin1String("Private")) continue;
+      for (CdnShortcut* shortcut : entries)
+        widest = std::max(widest, metrics.horizontalAdvance(shortcut->GetName()) + icon + 3 * metrics.averageCharWidth());
+    }
+  const int frame = 2 * m_pListShortcut->frameWidth();
+  const int bar = m_pListShortcut->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pListShortcut);
+  m_pListShortcut->setMinimumWidth(widest + frame + bar + 4);
 }
 
 void CdnShortcutWidget::ResetCapture() {

@@ -104,6 +104,7 @@ public:
 private:
   void FillGroups();
   void ResetCapture();
+  void FitListWidth();
   // The entry's current shortcut, or the blue "No Shortcut".
   void ShowCurrentText();
   void ShowDescription();

@@ -33,6 +33,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -483,6 +484,27 @@ TEST_F(ShortcutPage, ListsGroupsAndShowsEntries) {
   EXPECT_EQ(page->GetCurrentLabel()->text(), QStringLiteral("<font color=\"blue\">No Shortcut</font>"));
   page->GetDefaultButton()->click();
   EXPECT_EQ(Status(), QStringLiteral("There is no default shortcut."));
+}
+
+// In the dialog at its own size, every group's entries are shown whole in
+// the list: no entry is cut at its right edge, and it has no horizontal
+// scroll bar.
+TEST_F(ShortcutPage, ListShowsEveryEntryWhole) {
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  QListWidget* list = page->GetList();
+  for (int g = 0; g < page->GetGroupBox()->count(); ++g) {
+    page->GetGroupBox()->setCurrentIndex(g);
+    QApplication::processEvents();
+    ASSERT_GT(list->count(), 0);
+    for (int i = 0; i < list->count(); ++i) {
+      const QListWidgetItem* item = list->item(i);
+      const int textRight = list->visualItemRect(item).left() + list->iconSize().width() +
+                            list->fontMetrics().horizontalAdvance(item->text());
+      EXPECT_LE(textRight, list->viewport()->width()) << item->text().toStdString();
+    }
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << page->GetGroupBox()->itemText(g).toStdString();
+  }
 }
 
 // What each captured chord shows for a keyboard entry and a mouse entry.
