@@ -212,7 +212,8 @@ bool CjsServiceReachableWithin(jsinterop& bridge, const QUrl& address, int ms, Q
   const bool answered = bridge.ServiceAnswersThroughProxy(&through);
   bridge.SetRequestTimeout(requestTimeout);
   if (answered) return true;
-  if (clock.elapsed() >= ms) return failed(CjsProxyFailure::timedOut);
+  // The request's time ran out (its coarse timer may end it up to 5 % early).
+  if (clock.elapsed() >= ms - ms / 20) return failed(CjsProxyFailure::timedOut);
   if (why) *why = through;
   return false;
 }

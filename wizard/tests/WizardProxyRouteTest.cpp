@@ -3,9 +3,10 @@
 // zp-service through a TLS front of the test's own): the client starts
 // online through the proxy although the service's host cannot be reached
 // directly, signs in through it and then reads the service's notices through
-// it, the start page offering the creation. A proxy that does not know the
-// name leaves the client offline, saying that the proxy closed the
-// connection.
+// it, the start page offering the creation. A proxy that cannot reach the
+// service leaves the client offline, saying that the proxy closed the
+// connection; one that never answers, that it did not answer in time, the
+// window answering during the check.
 #include "WizardTestSupport.h"
 
 #if defined(DN_SERVICE_PROGRAM)
@@ -21,6 +22,7 @@
 
 #include <QtCore/QSemaphore>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QSslKey>
 #include <QtNetwork/QSslServer>
@@ -29,6 +31,7 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +270,40 @@ TEST_F(WizardProxyNoRoute, AProxyThatCannotReachTheServiceLeavesTheClientOffline
                             QStringLiteral("; check the proxy settings.")))
       << line.toStdString();
   EXPECT_TRUE(proxy.sawRequestStartingWith(QStringLiteral("CONNECT ") + ServiceAuthority()));
+}
+
+// A proxy that accepts connections and never answers: the check ends on its
+// own time, the client offline saying that the proxy did not answer in time,
+// and the window keeps answering meanwhile (it is closed by the user in the
+// middle of a check). A suite of its own, for a program started afresh.
+using WizardProxySilent = WizardProxyRoute;
+
+TEST_F(WizardProxySilent, AProxyThatNeverAnswersHoldsNoWindowAndIsSaid) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  UseProxyAtStart(silent.serverPort());
+
+  CdnKVWizard* wizard = QuietTestWizard();
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_TRUE(wizard->IsOffline());
+  const QString line = wizard->Form().m_pLaService->text();
+  EXPECT_TRUE(line.startsWith(QLatin1String(kOffline))) << line.toStdString();
+  EXPECT_TRUE(line.contains(QLatin1String(kThroughTheProxy) +
+                            QStringLiteral("the proxy 127.0.0.1:%1 did not answer in time").arg(silent.serverPort()) +
+                            QStringLiteral("; check the proxy settings.")))
+      << line.toStdString();
+
+  wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
+  wizard->show();
+  ASSERT_TRUE(WaitFor([&] { return wizard->isVisible(); }, 120000));
+  bool closedMeanwhile = false;
+  QTimer::singleShot(0, wizard, [&] {
+    closedMeanwhile = true;
+    wizard->close();
+  });
+  EXPECT_FALSE(wizard->CanReachService());
+  EXPECT_TRUE(closedMeanwhile) << "the window was held during the check";
+  EXPECT_FALSE(wizard->isVisible());
 }
 
 }  // namespace wizard_proxy_route
