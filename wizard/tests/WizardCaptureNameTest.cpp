@@ -36,26 +36,26 @@ namespace {
 class WizardCaptureName : public ::testing::Test {
 protected:
   void SetUp() override {
-    wizard = TestWizard();
-    if (!wizard) GTEST_SKIP() << "no X display";
+    m_wizard = TestWizard();
+    if (!m_wizard) GTEST_SKIP() << "no X display";
     ASSERT_TRUE(QFileInfo::exists(CdnKVWizard::LocalBatchProgram())) << CdnKVWizard::LocalBatchProgram().toStdString();
     ResetTestCapture();
     GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
-    wizard->show();
-    folder = TestRoot().path() + QStringLiteral("/capture-name");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    m_wizard->show();
+    m_folder = TestRoot().path() + QStringLiteral("/capture-name");
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
     qunsetenv("VEXHOLM_BATCH_MODE");
     qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
     // The user's data folder, where a failed run keeps the engine's logs.
     m_savedDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(TestRoot().path() + QStringLiteral("/capture-name-data")));
     CdnKVWizard::SetLocalPollInterval(50);
-    wizard->Form().m_pCbLocal->setChecked(true);
-    wizard->on_m_pCbLocal_clicked();
+    m_wizard->Form().m_pCbLocal->setChecked(true);
+    m_wizard->on_m_pCbLocal_clicked();
   }
   void TearDown() override {
-    if (!wizard) return;
+    if (!m_wizard) return;
     qunsetenv("VEXHOLM_COLMAP");
     qunsetenv("VEXHOLM_BATCH_MODE");
     if (m_savedDataHome.isNull())
@@ -63,8 +63,8 @@ protected:
     else
       qputenv("XDG_DATA_HOME", m_savedDataHome);
     CdnKVWizard::SetLocalPollInterval(5000);
-    wizard->Form().m_pCbLocal->setChecked(false);
-    wizard->on_m_pCbLocal_clicked();
+    m_wizard->Form().m_pCbLocal->setChecked(false);
+    m_wizard->on_m_pCbLocal_clicked();
     if (CfcCommandHandler* handler = GetCommandHandler()) handler->SetProjectPath(CdnString());
     GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
   }
@@ -74,14 +74,14 @@ protected:
   QString Compute(const QString& prefix, const QString& name) {
     ResetTestCapture();
     GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
-    wizard->show();
-    const QStringList photos = MakeTestPhotos(folder, prefix, 3, 64, 48);
-    if (photos.size() != 3 || !wizard->AddPhotos(photos)) return QString();
-    wizard->Form().m_pLESceneName->setText(name);
+    m_wizard->show();
+    const QStringList photos = MakeTestPhotos(m_folder, prefix, 3, 64, 48);
+    if (photos.size() != 3 || !m_wizard->AddPhotos(photos)) return QString();
+    m_wizard->Form().m_pLESceneName->setText(name);
     ModalRecorder boxes;
-    if (!wizard->SubmitCapture(nullptr, false, QString(), nullptr)) return QString();
-    const QString result = wizard->GetLocalResultPath();
-    if (!WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000)) return QString();
+    if (!m_wizard->SubmitCapture(nullptr, false, QString(), nullptr)) return QString();
+    const QString result = m_wizard->GetLocalResultPath();
+    if (!WaitFor([&] { return !m_wizard->isVisible() && !m_wizard->IsLocalProgressShown(); }, 60000)) return QString();
     for (const auto& box : boxes.boxes)
       ADD_FAILURE() << box.text.toStdString();
     return result;
@@ -96,8 +96,8 @@ protected:
     return names;
   }
 
-  CdnKVWizard* wizard = nullptr;
-  QString folder;
+  CdnKVWizard* m_wizard = nullptr;
+  QString m_folder;
   QByteArray m_savedDataHome;
 };
 
@@ -107,13 +107,13 @@ protected:
 TEST_F(WizardCaptureName, TwoCapturesOfOneSecondInOneFolderKeepTheirOwnProjects) {
   const QString name = CdnKVWizard::CaptureNameAt(QDateTime(QDate(2027, 1, 2), QTime(6, 39, 28)));
   const QString first = Compute(QStringLiteral("a"), name);
-  ASSERT_EQ(first, folder + QLatin1Char('/') + name + QStringLiteral(".3dp"));
+  ASSERT_EQ(first, m_folder + QLatin1Char('/') + name + QStringLiteral(".3dp"));
   const QStringList firstPhotos = OpenPhotos();
   ASSERT_EQ(firstPhotos, (QStringList{"a0.jpg", "a1.jpg", "a2.jpg"}));
 
   const QString second = Compute(QStringLiteral("b"), name);
-  EXPECT_EQ(second, folder + QLatin1Char('/') + name + QStringLiteral("~.3dp"));
-  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), name + QLatin1Char('~'));
+  EXPECT_EQ(second, m_folder + QLatin1Char('/') + name + QStringLiteral("~.3dp"));
+  EXPECT_EQ(m_wizard->Form().m_pLESceneName->text(), name + QLatin1Char('~'));
   EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), second);
   EXPECT_EQ(OpenPhotos(), (QStringList{"b0.jpg", "b1.jpg", "b2.jpg"}));
 
@@ -139,18 +139,18 @@ TEST_F(WizardCaptureName, ANameTakenBeforeTheLaunchIsLeftAndTheNextFreeOneTaken)
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
     ResetTestCapture();
     GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString());
-    wizard->show();
-    const QStringList photos = MakeTestPhotos(folder, QStringLiteral("p%1_").arg(run++), 3, 64, 48);
-    ASSERT_TRUE(wizard->AddPhotos(photos));
-    wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+    m_wizard->show();
+    const QStringList photos = MakeTestPhotos(m_folder, QStringLiteral("p%1_").arg(run++), 3, 64, 48);
+    ASSERT_TRUE(m_wizard->AddPhotos(photos));
+    m_wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
     for (int i = 0; i < c.taken.size(); ++i) {
-      const QString path = folder + QLatin1Char('/') + c.taken[i];
+      const QString path = m_folder + QLatin1Char('/') + c.taken[i];
       if (i == 0 && c.link) {
-        ASSERT_TRUE(QFile::link(folder + QStringLiteral("/nowhere/x.3dp"), path));
+        ASSERT_TRUE(QFile::link(m_folder + QStringLiteral("/nowhere/x.3dp"), path));
       } else {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -158,20 +158,20 @@ TEST_F(WizardCaptureName, ANameTakenBeforeTheLaunchIsLeftAndTheNextFreeOneTaken)
       }
     }
     ModalRecorder boxes;
-    ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-    const QString expected = folder + QLatin1Char('/') + QLatin1String(c.expected);
-    EXPECT_EQ(wizard->GetLocalResultPath(), expected);
+    ASSERT_TRUE(m_wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+    const QString expected = m_folder + QLatin1Char('/') + QLatin1String(c.expected);
+    EXPECT_EQ(m_wizard->GetLocalResultPath(), expected);
     // Taken at the launch, before anything is computed.
     EXPECT_TRUE(QFileInfo(expected).isFile());
-    ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !m_wizard->isVisible() && !m_wizard->IsLocalProgressShown(); }, 60000));
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
     EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
     EXPECT_GT(QFileInfo(expected).size(), 0);
     for (int i = 0; i < c.taken.size(); ++i) {
-      const QString path = folder + QLatin1Char('/') + c.taken[i];
+      const QString path = m_folder + QLatin1Char('/') + c.taken[i];
       if (i == 0 && c.link) {
         EXPECT_TRUE(QFileInfo(path).isSymLink());
-        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/nowhere")));
+        EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/nowhere")));
       } else {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -183,15 +183,15 @@ TEST_F(WizardCaptureName, ANameTakenBeforeTheLaunchIsLeftAndTheNextFreeOneTaken)
 
 // A run that fails leaves no file at the name it took.
 TEST_F(WizardCaptureName, AFailedRunGivesItsNameBack) {
-  const QStringList photos = MakeTestPhotos(folder, QStringLiteral("f"), 3, 64, 48);
-  ASSERT_TRUE(wizard->AddPhotos(photos));
-  wizard->Form().m_pLESceneName->setText(QStringLiteral("Vase"));
+  const QStringList photos = MakeTestPhotos(m_folder, QStringLiteral("f"), 3, 64, 48);
+  ASSERT_TRUE(m_wizard->AddPhotos(photos));
+  m_wizard->Form().m_pLESceneName->setText(QStringLiteral("Vase"));
   qputenv("VEXHOLM_BATCH_MODE", "fail");
   ModalRecorder boxes;
-  ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-  const QString taken = folder + QStringLiteral("/Vase.3dp");
+  ASSERT_TRUE(m_wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  const QString taken = m_folder + QStringLiteral("/Vase.3dp");
   EXPECT_TRUE(QFileInfo(taken).isFile()) << "the name is taken as the run starts";
-  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return !m_wizard->isVisible() && !m_wizard->IsLocalProgressShown(); }, 60000));
   qunsetenv("VEXHOLM_BATCH_MODE");
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_FALSE(QFileInfo::exists(taken));
@@ -214,27 +214,27 @@ TEST_F(WizardCaptureName, AComputedCaptureJoinsTheRecentProjectsWhenSaved) {
   const QStringList icons =
       OpenClientSettings(QStringLiteral("ADT_PREF"))->value(QStringLiteral("recentFileIcons")).toStringList();
   ASSERT_EQ(icons.size(), recent().size());
-  wizard->ShowStartPage();
-  wizard->show();
-  EXPECT_EQ(wizard->Form().m_pBRecent[0]->toolTip(), result);
-  EXPECT_TRUE(wizard->Form().m_pBRecent[0]->isVisible());
+  m_wizard->ShowStartPage();
+  m_wizard->show();
+  EXPECT_EQ(m_wizard->Form().m_pBRecent[0]->toolTip(), result);
+  EXPECT_TRUE(m_wizard->Form().m_pBRecent[0]->isVisible());
 }
 
 // A capture the user saved in its file before computing it owns that name:
 // its result replaces that file, and no other name is taken.
 TEST_F(WizardCaptureName, ACaptureSavedInItsFileKeepsItsName) {
-  const QStringList photos = MakeTestPhotos(folder, QStringLiteral("s"), 3, 64, 48);
-  ASSERT_TRUE(wizard->AddPhotos(photos));
-  const QString saved = folder + QStringLiteral("/Cup.3dp");
+  const QStringList photos = MakeTestPhotos(m_folder, QStringLiteral("s"), 3, 64, 48);
+  ASSERT_TRUE(m_wizard->AddPhotos(photos));
+  const QString saved = m_folder + QStringLiteral("/Cup.3dp");
   ASSERT_TRUE(GetCommandHandler()->SaveProject(false, saved, 0));
   ASSERT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), saved);
   ModalRecorder boxes;
-  ASSERT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-  EXPECT_EQ(wizard->GetLocalResultPath(), saved);
-  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && !wizard->IsLocalProgressShown(); }, 60000));
+  ASSERT_TRUE(m_wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  EXPECT_EQ(m_wizard->GetLocalResultPath(), saved);
+  ASSERT_TRUE(WaitFor([&] { return !m_wizard->isVisible() && !m_wizard->IsLocalProgressShown(); }, 60000));
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), saved);
-  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Cup~.3dp")));
+  EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/Cup~.3dp")));
 }
 
 }  // namespace
