@@ -50,11 +50,11 @@ protected:
     options.privateFolder = privateFolder();
     options.requestTimeoutMs = 30000;
     options.organisation = QStringLiteral("Brinmark/WebTests");
-    options.preferences = [this] { return preferences; };
+    options.preferences = [this] { return m_preferences; };
     bridge = std::make_unique<jsinterop>(nullptr, programFolder(), options);
     return *bridge;
   }
-  CdnPreferences preferences;
+  CdnPreferences m_preferences;
 };
 
 TEST_F(ServiceRouteTest, TheRouteTestedIsTheProxysWhenOneIsSet) {
@@ -91,9 +91,9 @@ TEST_F(ServiceRouteTest, TheRouteTestedIsTheProxysWhenOneIsSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    preferences.SetProxyServer(!c.proxyHost.isEmpty());
-    preferences.SetProxyServerAddress(CdnString(c.proxyHost));
-    preferences.SetProxyServerPort(c.proxyPort);
+    m_preferences.SetProxyServer(!c.proxyHost.isEmpty());
+    m_preferences.SetProxyServerAddress(CdnString(c.proxyHost));
+    m_preferences.SetProxyServerPort(c.proxyPort);
     const qsizetype carried = forwarding.seen().size();
     QString why = QStringLiteral("left over");
     EXPECT_EQ(CjsServiceReachableWithin(b, c.address, 2000, &why), c.reachable);
