@@ -345,7 +345,7 @@ CfcApp::CfcApp(QWidget* parent) : QTDispatchMessage(parent) {
   delete container;
   if (m_stripTarget == QPoint(-1, -1)) {
     m_stripOffset = CentredStripOffset();
-    m_menuBarStrip->move(FramePlace() + m_stripOffset);
+    MoveMenuBarStrip(FramePlace() + m_stripOffset);
   }
 
   m_kernel->Scene().CreateMaterials();
@@ -492,7 +492,7 @@ void CfcApp::ShowEditor(bool) {
   else
     showNormal();
   if (m_menuBarStrip) {
-    m_menuBarStrip->move(m_stripTarget != QPoint(-1, -1) ? m_stripTarget : FramePlace() + m_stripOffset);
+    MoveMenuBarStrip(m_stripTarget != QPoint(-1, -1) ? m_stripTarget : FramePlace() + m_stripOffset);
     m_menuBarStrip->show();
   }
   if (GetDatabaseState() == 7) QTimer::singleShot(5000, this, &CfcApp::TakeScreenShot);
@@ -697,6 +697,11 @@ void CfcApp::PlaceMenuBarStrip() {
     place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - size.width())));
     place.setY(std::max(area.top(), std::min(place.y(), area.top() + area.height() - size.height())));
   }
+  MoveMenuBarStrip(place);
+}
+
+void CfcApp::MoveMenuBarStrip(const QPoint& place) {
+  m_stripProgramPlace = place;
   m_menuBarStrip->move(place);
 }
 
@@ -846,8 +851,16 @@ void CfcApp::WriteWindowSettings(const CdnString&, const CdnString&) {
   settings->beginGroup(QStringLiteral("MainWindow"));
   settings->setValue(QStringLiteral("size"), shownNormal || !m_normalSize.isValid() ? size() : m_normalSize);
   settings->setValue(QStringLiteral("pos"), shownNormal ? NormalFramePlace().value_or(m_normalFrame) : m_normalFrame);
-  settings->setValue(QStringLiteral("DockPos"), stripPlace);
-  if (stripOffset != QPoint(-1, -1))
+  // A strip the user never placed is placed at the next start as at any
+  // start (centred at the window's width), not kept where a narrow window
+  // or a layout left it.
+  const bool placedByProgram = !m_stripPlacedByUser && m_stripTarget == QPoint(-1, -1) && m_menuBarStrip &&
+                               m_menuBarStrip->pos() == m_stripProgramPlace;
+  if (placedByProgram)
+    settings->remove(QStringLiteral("DockPos"));
+  else
+    settings->setValue(QStringLiteral("DockPos"), stripPlace);
+  if (stripOffset != QPoint(-1, -1) && !placedByProgram)
     settings->setValue(QStringLiteral("DockOffset"), stripOffset);
   else
     settings->remove(QStringLiteral("DockOffset"));

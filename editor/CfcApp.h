@@ -259,6 +259,7 @@ private:
   // Puts the strip at its offset from the window's frame, kept over the 3D
   // view (inside the frame, clear of the web panel) as a drag keeps it.
   void PlaceMenuBarStrip();
+  void MoveMenuBarStrip(const QPoint& place);
   // The same once the events of a move, resize or state change are taken
   // (the window's geometry is then the window manager's last).
   void SchedulePlaceMenuBarStrip();
@@ -318,6 +319,9 @@ private:
   // place): it keeps its offset through Maximise, Restore, full screen and
   // resizes; else it is centred at each resize.
   bool m_stripPlacedByUser = false;
+  // Where the program last put the strip: a strip still there when the
+  // window closes was not placed by the user, and its place is not kept.
+  QPoint m_stripProgramPlace{-1, -1};
   bool m_stripPlacementScheduled = false;
   // The strip's place on the screen while it is pending ("DockPos", or
   // where it was when the window hid); none: centred.

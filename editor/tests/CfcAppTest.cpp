@@ -752,6 +752,36 @@ TEST_F(CfcAppTest, AtEightHundredBySixHundredTheToolBarLeavesTheWebPanelFree) {
   EXPECT_FALSE(bar.intersects(panel));
 }
 
+// A strip the user never moved is not kept where a narrow window put it:
+// closed at 800 x 600 (the strip pushed to the view's left edge), the
+// editor next started wider places it as at any start, centred over the
+// view beside the dock.
+TEST_F(CfcAppTest, AStripLeftWhereANarrowWindowPutItIsCentredAtTheNextStart) {
+  const QString dockKey = QStringLiteral("MainWindow/DockPos");
+  OpenClientSettings(QStringLiteral("ADT_UI"))->remove(dockKey);
+  SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/maximized"), false);
+  window = std::make_unique<CfcApp>();
+  ASSERT_NE(window->GetMenuBar(), nullptr);
+  window->ShowEditor();
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->resize(800, 600);
+  ASSERT_TRUE(WaitUntil([&] { return window->width() == 800; }));
+  QTest::qWait(100);
+  RecordingCommands commands;
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(EditorSetting(QStringLiteral("ADT_UI"), dockKey).isValid()) << "no place of the user's to keep";
+  window.reset();
+
+  SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/size"), QSize(1200, 800));
+  window = std::make_unique<CfcApp>();
+  CfcMenuBar* strip = window->GetMenuBar();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_EQ(window->width(), 1200);
+  EXPECT_EQ(strip->pos(), QPoint(window->x() + (window->width() - window->GetDock()->width() - strip->width()) / 2,
+                                 window->y() + 60));
+}
+
 TEST_F(CfcAppTest, StripMessageGoesToTheActiveViewsThumbnailStrip) {
   Build();
   ASSERT_EQ(GetActive3DView(), View());
