@@ -3,6 +3,7 @@
 // the new-mesh request and its result; the statistics line of a result.
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/CdnQFeedback.h"
 #include "commands/CfcTemporaryFiles.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
@@ -22,6 +23,7 @@
 #include "commands/CkvThreadSystem.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -34,11 +36,13 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QProgressDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 
@@ -91,6 +95,92 @@ int StatusInteger(const QString& line) {
   const int value = line.trimmed().toInt(&ok, 10);
   return ok ? value : 0;
 }
+
+// The editor just shown comes onto the screen before the result opens, so
+// that the open's steps and the textures' draw below are drawn into it.
+// Only the display server's events and posted ones, a second at most.
+void AwaitEditorOnScreen() {
+  CfcApp* window = GetMainWindow();
+  if (!window) return;
+  constexpr QEventLoop::ProcessEventsFlags paintOnly =
+      QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+  QElapsedTimer waiting;
+  waiting.start();
+  QCoreApplication::processEvents(paintOnly);
+  while (window->isVisible() && !(window->windowHandle() && window->windowHandle()->isExposed()) &&
+         waiting.elapsed() < 1000)
+    QCoreApplication::processEvents(paintOnly);
+}
+
+// The "Loading project files..." window over the whole open of a computed
+// result: the open's own window counts the project's files and goes at their
+// end, before the mesh's first draw loads its textures (seconds for tens of
+// photos), which left an empty view with no window; this one covers that
+// time. It makes way for the open's own window and for any box, and comes
+// back when that window has gone.
+class ResultLoadingCover : public QObject {
+public:
+  explicit ResultLoadingCover(QWidget* owner)
+      : m_window(LocalText("Loading project files..."), QString(), 0, 0, owner) {
+    m_window.setCancelButton(nullptr);
+    m_window.setAutoClose(false);
+    m_window.setAutoReset(false);
+    ShowFeedbackDialog(&m_window);
+    Present();
+    qApp->installEventFilter(this);
+  }
+  ~ResultLoadingCover() override {
+    qApp->removeEventFilter(this);
+    m_window.hide();
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &m_window || !watched->isWidgetType()) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow()) return false;
+    if (event->type() == QEvent::Show && m_window.isVisible()) {
+      m_other = dialog;
+      m_window.hide();
+    } else if (event->type() == QEvent::Hide && dialog == m_other) {
+      // Another window up meanwhile (a box the open's window made way for)
+      // keeps it away until that one goes.
+      m_other = OtherShownDialog(dialog);
+      if (m_other) return false;
+      m_window.show();
+      Present();
+    }
+    return false;
+  }
+
+private:
+  QDialog* OtherShownDialog(const QDialog* going) const {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(window);
+          dialog && dialog != going && dialog != &m_window && dialog->isVisible())
+        return dialog;
+    return nullptr;
+  }
+
+  // Onto the screen and painted: only the display server's events and
+  // posted ones, a second at most.
+  void Present() {
+    constexpr QEventLoop::ProcessEventsFlags paintOnly =
+        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer waiting;
+    waiting.start();
+    QCoreApplication::processEvents(paintOnly);
+    while (m_window.isVisible() && !(m_window.windowHandle() && m_window.windowHandle()->isExposed()) &&
+           waiting.elapsed() < 1000)
+      QCoreApplication::processEvents(paintOnly);
+    if (!m_window.isVisible()) return;
+    m_window.repaint();
+    QCoreApplication::processEvents(paintOnly);
+  }
+
+  QProgressDialog m_window;
+  QPointer<QDialog> m_other;
+};
 
 // The exit status on the status file's first line once the program reported
 // its end (step 99); 0 before that.
@@ -429,6 +519,7 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   }
   on_m_pBViewScene_clicked();
   if (QFileInfo::exists(m_localResultPath)) {
+    AwaitEditorOnScreen();
     update();
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -436,6 +527,7 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     // from: nothing of it is lost, the editor asks nothing.
     if (CdnDatabase* database = LocalDatabase()) database->NotifyChanged(false);
     if (CfcCommandHandler* handler = GetCommandHandler()) {
+      const ResultLoadingCover loading(GetMainWindow());
       handler->OpenProject(CdnString(m_localResultPath), true, false);
       handler->SetProjectPath(CdnString());
     }

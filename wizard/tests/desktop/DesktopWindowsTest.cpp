@@ -18,9 +18,11 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMenuBar.h"
+#include "editor/CfcScene.h"
 #include "editor/CkvMsDNSA.h"
 #include "framework/qt/CdnMessageBox.h"
 #include "framework/qt/CdnQToolButton.h"
+#include "scenegraph/meshes/CsgCompactMesh.h"
 #include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 
@@ -314,8 +316,10 @@ TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheE
   EXPECT_TRUE(progress->isVisible());
   EXPECT_TRUE(desktop::IsAbove(WindowId(progress), WindowId(wizard))) << "the wizard buried its progress window";
   // The frame asks for no close button. The window manager may draw one all
-  // the same: its close, of the wizard and then of the progress window, is
-  // refused while the run lasts, and the computed capture still opens.
+  // the same: its close, of the wizard and then of the progress window,
+  // closes nothing while the run lasts (the progress window's asks whether
+  // to stop the computation, and Continue is the answer), and the computed
+  // capture still opens.
   EXPECT_FALSE(progress->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_TRUE(progress->windowFlags().testFlag(Qt::CustomizeWindowHint));
   EXPECT_TRUE(progress->windowFlags().testFlag(Qt::WindowTitleHint));
@@ -384,12 +388,15 @@ TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheE
   ASSERT_GT(total, 0);
   EXPECT_GT(alike, total * 9 / 10) << alike << " of " << total << " pixels of the tool bar are on the screen";
 
-  // The boxes the road showed (the draft mesh's notice) were owned by the
-  // editor or the wizard, and above them.
+  // The boxes the road showed (the draft mesh's notice; the question of the
+  // progress window's close, owned by it) were owned by the editor, the
+  // wizard or the progress window, and above them.
   for (const SeenDialog& box : answerer.seen) {
     SCOPED_TRACE(box.kind + ": " + box.text.toStdString());
     EXPECT_TRUE(box.managed);
-    EXPECT_TRUE(box.ownerWindow == editor || box.ownerWindow == wizard);
+    EXPECT_TRUE(box.ownerWindow == editor || box.ownerWindow == wizard ||
+                (box.text.endsWith(QStringLiteral("Stop the computation?")) && box.ownerWindow &&
+                 qobject_cast<QProgressDialog*>(box.ownerWindow)));
     EXPECT_TRUE(box.aboveOwner);
   }
 }
@@ -498,6 +505,40 @@ TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
   EXPECT_TRUE(editor->isVisible());
   CdnApplication::RestartIdleTimer();
   EXPECT_TRUE(WaitUntil([&] { return generate->isEnabled(); }));
+}
+
+// The textures of a computed capture load while the "Loading project
+// files..." window is on the screen, as when a project is opened: the
+// editor shown for the result comes onto the screen before the open, whose
+// steps draw the mesh; it showed an empty view with no window while they
+// loaded at its first draw after the open.
+TEST_F(DesktopWindows, TheTexturesOfAComputedCaptureLoadUnderTheLoadingWindow) {
+  DialogAnswerer answerer;
+  StartCapture();
+  ASSERT_TRUE(WaitUntil([&] { return !BatchRuns().isEmpty(); })) << "the batch program did not start";
+  // The textures still to load when the loading window goes (-1: no mesh).
+  struct LoadingWatch : QObject {
+    int shown = 0;
+    int pendingAtHide = -2;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* dialog = qobject_cast<QProgressDialog*>(watched);
+      if (!dialog || dialog->labelText() != QStringLiteral("Loading project files...")) return false;
+      if (event->type() == QEvent::Show) ++shown;
+      if (event->type() == QEvent::Hide) {
+        CfcEditorKernel* kernel = GetMainWindow()->GetKernel();
+        CsgCompactMesh* mesh = kernel ? kernel->Scene().GetCompactMesh() : nullptr;
+        pendingAtHide = mesh ? mesh->model.texturesPending : -1;
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  Release();
+  ASSERT_NO_FATAL_FAILURE(WaitForTheEditor());
+  qApp->removeEventFilter(&watch);
+  EXPECT_GE(watch.shown, 1) << "no loading window";
+  EXPECT_EQ(watch.pendingAtHide, 0) << "the textures were not loaded when the loading window went";
+  EXPECT_TRUE(answerer.seen.empty()) << answerer.seen.front().text.toStdString();
 }
 
 // Boxes opened without a parent, or with a hidden one, are owned by the
