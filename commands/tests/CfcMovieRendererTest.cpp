@@ -13,6 +13,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcScene.h"
 #include "editor/CfcThumbnailsView.h"
 #include "framework/qt/CdnDefaultFolders.h"
 #include "framework/qt/CdnQComboBox.h"
@@ -23,6 +24,9 @@
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "kernel/main/CdnKernel.h"
 #include "kernel/main/tests/AsUnprivilegedUser.h"
+#include "kernel/scenegraph/CsgKernel.h"
+#include "preferences/CdnPreferences.h"
+#include "scenegraph/cameras/CsgWorldSpace.h"
 #include "scenegraph/drawing/CsgDrawContext.h"
 #include "scenegraph/meshes/CsgCompactMesh.h"
 #include "tools/CfcToolController.h"
@@ -54,6 +58,7 @@
 #include <fstream>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace zp;
@@ -295,7 +300,8 @@ QRect MovieEdgeBox(const QImage& image, const QRect& within) {
 }
 
 // The first frame of the movie shows what the view shows at the first key:
-// the mesh covers the same pixels and its colours agree (PSNR over them).
+// the mesh covers the same pixels and its colours agree (PSNR over them);
+// so it does once a world space was validated after the keys.
 TEST_F(MovieWindow, FirstFrameMatchesTheViewAtTheFirstKey) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
   const QString folder = work.path() + QStringLiteral("/quad");
@@ -363,6 +369,46 @@ TEST_F(MovieWindow, FirstFrameMatchesTheViewAtTheFirstKey) {
   const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(squared / (3.0 * count), 1e-9));
   EXPECT_GT(psnr, 20.0) << psnr;
   RecordProperty("FirstFramePsnr", std::to_string(psnr));
+
+  // A world space validated after the keys (the scene turned, moved and
+  // scaled by 0.443, as its tool validates it): the keys move with the
+  // scene, so the first frame shows the mesh where it was, and as the view
+  // at the first key shows it.
+  auto* space = new CsgWorldSpace;
+  space->GetTransform().SetTranslation({0.2, -0.1, 0.3});
+  space->GetTransform().SetRotation({0.3, -0.2, 0.7});
+  space->SetValidatedDistance(1.0);
+  space->SetReferenceDistance(0.443);
+  window->GetKernel()->Kernel().SceneGraph().AddObject(space, false, false);
+  window->GetKernel()->Scene().OnWorldSpaceChanged(space);
+  ASSERT_NEAR(mesh->GetTransform().GetScale().x, 0.443, 1e-9);
+  CfcMovieRenderer again(window->GetEditorContext());
+  ASSERT_TRUE(again.RenderVideo(CdnString()));
+  // The world axes, at the space's origin now, are left out of the view.
+  CdnPreferences* preferences = window->GetEditorContext().Preferences();
+  ASSERT_NE(preferences, nullptr);
+  preferences->SetDrawAxis(false);
+  tools->GetAnimationPathTool()->ApplyPathCamera(view->GetCamera(), 0);
+  view->update();
+  QTest::qWait(100);
+  const QImage grabbedInSpace = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  const QString firstInSpace = work.path() + QStringLiteral("/first-space.png");
+  ProgramOutput("ffmpeg -v error -y -i '" + movie.toStdString() + "' -frames:v 1 '" + firstInSpace.toStdString() +
+                "'");
+  const QImage frameInSpace = QImage(firstInSpace).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(frameInSpace.size(), QSize(320, 240));
+  const QRect inSpace = MovieEdgeBox(frameInSpace, frameInSpace.rect());
+  const QRect viewInSpace = MovieEdgeBox(grabbedInSpace, inSpace.adjusted(-10, -10, 10, 10));
+  ASSERT_GT(inSpace.width(), 20) << "the mesh is in view";
+  for (const auto& [a, b, c] :
+       {std::tuple{inSpace.left(), viewInSpace.left(), inMovie.left()},
+        std::tuple{inSpace.right(), viewInSpace.right(), inMovie.right()},
+        std::tuple{inSpace.top(), viewInSpace.top(), inMovie.top()},
+        std::tuple{inSpace.bottom(), viewInSpace.bottom(), inMovie.bottom()}}) {
+    EXPECT_LE(std::abs(a - b), 2) << "as the view: " << a << " " << b;
+    EXPECT_LE(std::abs(a - c), 2) << "as before the world space: " << a << " " << c;
+  }
+  preferences->SetDrawAxis(true);
 }
 
 // The codec chooser answers as a user would: Motion JPEG at quality 50.
