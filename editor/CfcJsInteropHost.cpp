@@ -89,9 +89,14 @@ bool CfcJsInteropHost::SaveProject(const QString& path) {
   QString target = path;
   if (QFileInfo(target).suffix() != u"3dp") target += QStringLiteral(".3dp");
   // A copy for the gallery: the user's project keeps its file, name and
-  // unsaved changes, and no save is announced.
+  // unsaved changes, and no save is announced. The copy leaves the computer:
+  // its root names the file only, none of the user's folders.
+  const CdnString recorded = database->GetRecordedPath();
+  database->SetRecordedPath(CdnString(QFileInfo(target).fileName()));
   CdnString text;
-  return kernel->Main().WriteCopy(CdnString(target), -65, &text) && QFileInfo::exists(target);
+  const bool written = kernel->Main().WriteCopy(CdnString(target), -65, &text);
+  database->SetRecordedPath(recorded);
+  return written && QFileInfo::exists(target);
 }
 
 void CfcJsInteropHost::OnNotify(CdnNotifier* notifier) {

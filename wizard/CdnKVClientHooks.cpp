@@ -79,7 +79,13 @@ QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot
     shot->SetImageSize(name.width, name.height);
   }
   QString report;
+  // The copy leaves the computer: its root names the file it is sent as,
+  // none of the user's folders.
+  CdnDatabase* database = kernel->Database();
+  const CdnString recorded = database ? database->GetRecordedPath() : CdnString();
+  if (database) database->SetRecordedPath(CdnString(info.fileName()));
   const bool saved = wizard->SaveIntermediateProject(copy, &report, 3);
+  if (database) database->SetRecordedPath(recorded);
   for (const KeptPhoto& photo : kept) {
     photo.shot->SetImageFile(photo.file, photo.shot->GetKind());
     photo.shot->SetImageSize(photo.width, photo.height);

@@ -633,6 +633,10 @@ bool CdnDatabase::LoadDocument(const CdnString& path, std::int32_t mode, CsgGrou
   CdnmlProject* root = document.GetProject();
   if (!root) return false;
 
+  // A root path that names no folder (a copy shared without its sender's
+  // folders) is no base for the files the document names: they are looked
+  // for beside the document, never in the current folder.
+  if (!IsAbsolutePath(NormalizeSeparators(root->GetPath()))) root->SetPath(CdnString());
   CdnLoadContext load(*this, document, m_sceneContent);
   load.root = root;
   load.open = mode == -1;

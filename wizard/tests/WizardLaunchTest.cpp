@@ -251,6 +251,9 @@ TEST_F(WizardLaunch, TheResubmittedCopyNamesThePhotosSentAndLeavesTheProjectAlon
   EXPECT_TRUE(text.contains(QStringLiteral("sent-1.jpg")));
   EXPECT_FALSE(text.contains(photo));
   EXPECT_TRUE(text.contains(QStringLiteral("640")));
+  // It names itself by the file name it is sent as, none of the user's folders.
+  EXPECT_TRUE(text.contains(QStringLiteral("path=\"Cup.3dp\""))) << text.left(300).toStdString();
+  EXPECT_FALSE(text.contains(folder + QLatin1Char('/')));
   // The open project keeps its photo, its size and its document.
   EXPECT_EQ(sent->GetImageFile().ToQString(), photo);
   EXPECT_EQ(sent->GetWidth(), width);

@@ -1002,6 +1002,23 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
                             return e.service == "storage" && e.method == "PUT" && path.contains("/3.0.0/IN/");
                           }),
             1);
+  // The copy the storage received names itself by its file name only, none
+  // of the user's folders.
+  std::string sent;
+  for (const std::string& key : services.cloud.objectKeys(processing::standin::kBucket)) {
+    cloud::standin::StoredObject object;
+    if (key.find("3.0.0/IN/") != std::string::npos &&
+        services.cloud.getObject(processing::standin::kBucket, key, object))
+      sent = object.data;
+  }
+  ASSERT_FALSE(sent.empty());
+  QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(sent.data()),
+                                    static_cast<qsizetype>(sent.size() / 2));
+  if (text.startsWith(QChar(0xfeff))) text.remove(0, 1);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml"))) << text.left(20).toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("path=\"Vase.3dp\""))) << text.left(300).toStdString();
+  for (const QString& local : {folder, QDir::tempPath(), QDir::homePath()})
+    EXPECT_FALSE(text.contains(local + QLatin1Char('/'))) << local.toStdString();
 }
 
 // Beside the project lies a file at the copy's name (the result of an

@@ -10,6 +10,8 @@
 #include "QtTestSupport.h"
 #include "WizardFixture.h"
 #include "WizardServiceSupport.h"
+#include "database/elements/CdnDatabase.h"
+#include "database/elements/CdnShot.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcJsInteropHost.h"
@@ -28,9 +30,11 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWebEngineCore/QWebEnginePage>
@@ -52,6 +56,7 @@ namespace {
 
 constexpr const char* kPublishEmail = "ann@example.org";
 constexpr const char* kPublishPassword = "service-publish-17";
+constexpr const char* kOtherEmail = "bob@example.org";
 
 // The editor window's panel as the program's main makes it: the web form
 // around the window's bridge.
@@ -89,6 +94,8 @@ QList<QPair<QString, bool>> ListedAssets(jsinterop& bridge) {
 class WizardServicePublish : public ::testing::Test {
 protected:
   void TearDown() override {
+    m_host.reset();
+    m_boxes.reset();
     CdnKVWizard::SetCloudClientSetup(nullptr);
     if (m_started) {
       EXPECT_EQ(m_service.stop(), 0);
@@ -96,9 +103,83 @@ protected:
     RestoreTemporaryFolder(m_savedTemp);
   }
 
+  // zp-service in <test root>/<folder> (TMPDIR inside it) with the member
+  // and the arguments given, the client signed in as the member, a capture
+  // of three photos computed by the service and opened in the editor, whose
+  // panel is the web form; the wizard, window, bridge and page are kept.
+  void OpenAComputedCapture(const char* folder, const QStringList& arguments = {}) {
+    m_root = TestRoot().path() + QLatin1Char('/') + QLatin1String(folder);
+    QDir(m_root).removeRecursively();
+    m_savedTemp = UseTemporaryFolderIn(m_root);
+    ASSERT_TRUE(WriteFixtureFile(m_root + QStringLiteral("/password"), QByteArray(kPublishPassword) + "\n"));
+    ASSERT_TRUE(m_service.start(BatchProgramServiceArguments(m_root + QStringLiteral("/data"), m_root, kPublishEmail)
+                                    << arguments,
+                                {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
+        << m_service.output.toStdString() << m_service.errors.toStdString();
+    m_started = true;
+    PointClientAtMember(m_service, kPublishEmail, QStringLiteral("Ann"));
+    UseServiceClient();
+    IfcWebPanel::SetFactory(MakeWebForm);
+    m_wizard = QuietTestWizard();
+    ASSERT_NE(m_wizard, nullptr);
+    m_window = GetMainWindow();
+    ASSERT_NE(m_window, nullptr);
+    m_bridge = m_window->GetJsInterop();
+    ASSERT_NE(m_bridge, nullptr);
+    // The bridge's access to the open project and the capture's details, as
+    // the program installs them.
+    m_host = std::make_unique<CfcJsInteropHost>(m_window);
+    wizard::InstallCaptureNameSource();
+    auto* form = m_window->findChild<fcBrowser*>();
+    ASSERT_NE(form, nullptr) << "the editor's panel is not the web form";
+    m_view = form->GetWebView();
+    m_page = m_view->page();
+
+    ASSERT_TRUE(SignInTheClient(m_service, kPublishEmail, kPublishPassword));
+    ResetTestCapture();
+    ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
+    m_photoFolder = m_root + QStringLiteral("/photos");
+    QDir().mkpath(m_photoFolder);
+    ASSERT_TRUE(m_wizard->AddPhotos(MakeTestPhotos(m_photoFolder, QStringLiteral("b"), 3, 64, 48)));
+    m_wizard->Form().m_pMainStackedWidget->setCurrentIndex(1);
+    m_wizard->show();
+
+    // Create Project, answered with the capture's name, details and category;
+    // the boxes shown from then on are recorded away.
+    m_boxes = std::make_unique<ModalRecorder>();
+    auto answered = AnswerModal([](QWidget* modal) {
+      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+      if (!dialog || !dialog->isVisible()) return false;
+      auto& submit = dialog->Form();
+      submit.m_pLeProjectName->setText(QStringLiteral("Bowl"));
+      submit.m_pLeTags->setText(QStringLiteral("bowl"));
+      submit.m_pTeDescription->setPlainText(QStringLiteral("A bowl"));
+      submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Geometric Shapes")));
+      submit.m_pPBWait->click();
+      return true;
+    });
+    m_wizard->on_m_pBLaunchStitch_clicked();
+    ASSERT_EQ(*answered, 1);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          CsgCompactMesh* mesh = m_window->GetKernel()->Scene().GetCompactMesh();
+          return !m_wizard->isVisible() && mesh && mesh->GetTriangleCount() > 0;
+        },
+        60000))
+        << "the computed capture did not open; service: " << (m_service.readOutput(), m_service.output).toStdString();
+  }
+
   service_test::ServiceProcess m_service;
   bool m_started = false;
   QByteArray m_savedTemp;
+  QString m_root, m_photoFolder;
+  CdnKVWizard* m_wizard = nullptr;
+  CfcApp* m_window = nullptr;
+  jsinterop* m_bridge = nullptr;
+  std::unique_ptr<CfcJsInteropHost> m_host;
+  std::unique_ptr<ModalRecorder> m_boxes;
+  QWebEngineView* m_view = nullptr;
+  QWebEnginePage* m_page = nullptr;
 };
 
 // One press of Publish on the home page of a capture the wizard opened gives
@@ -109,63 +190,11 @@ protected:
 TEST_F(WizardServicePublish, OnePressPublishesOnceAndAHeldKeyPublishesNothingMore) {
   TestApp();
   if (!HasDisplay()) GTEST_SKIP() << "no X display";
-  const QString root = TestRoot().path() + QStringLiteral("/service-publish");
-  QDir(root).removeRecursively();
-  m_savedTemp = UseTemporaryFolderIn(root);
-  ASSERT_TRUE(WriteFixtureFile(root + QStringLiteral("/password"), QByteArray(kPublishPassword) + "\n"));
-  ASSERT_TRUE(m_service.start(BatchProgramServiceArguments(root + QStringLiteral("/data"), root, kPublishEmail),
-                              {QStringLiteral("VEXHOLM_COLMAP=" DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh")}))
-      << m_service.output.toStdString() << m_service.errors.toStdString();
-  m_started = true;
-  PointClientAtMember(m_service, kPublishEmail, QStringLiteral("Ann"));
-  UseServiceClient();
-  IfcWebPanel::SetFactory(MakeWebForm);
-  CdnKVWizard* wizard = QuietTestWizard();
-  ASSERT_NE(wizard, nullptr);
-  CfcApp* window = GetMainWindow();
-  ASSERT_NE(window, nullptr);
-  jsinterop* bridge = window->GetJsInterop();
-  ASSERT_NE(bridge, nullptr);
-  // The bridge's access to the open project and the capture's details, as
-  // the program installs them.
-  CfcJsInteropHost host(window);
-  wizard::InstallCaptureNameSource();
-  auto* form = window->findChild<fcBrowser*>();
-  ASSERT_NE(form, nullptr) << "the editor's panel is not the web form";
-  QWebEngineView* view = form->GetWebView();
-  QWebEnginePage* page = view->page();
-
-  ASSERT_TRUE(SignInTheClient(m_service, kPublishEmail, kPublishPassword));
-  ResetTestCapture();
-  ASSERT_TRUE(ChooseCloudProcessing(*wizard));
-  const QString photoFolder = root + QStringLiteral("/photos");
-  QDir().mkpath(photoFolder);
-  ASSERT_TRUE(wizard->AddPhotos(MakeTestPhotos(photoFolder, QStringLiteral("b"), 3, 64, 48)));
-  wizard->Form().m_pMainStackedWidget->setCurrentIndex(1);
-  wizard->show();
-
-  // Create Project, answered with the capture's name, details and category.
-  ModalRecorder boxes;
-  auto answered = AnswerModal([](QWidget* modal) {
-    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
-    if (!dialog || !dialog->isVisible()) return false;
-    auto& submit = dialog->Form();
-    submit.m_pLeProjectName->setText(QStringLiteral("Bowl"));
-    submit.m_pLeTags->setText(QStringLiteral("bowl"));
-    submit.m_pTeDescription->setPlainText(QStringLiteral("A bowl"));
-    submit.m_pCoCategory->setCurrentIndex(submit.m_pCoCategory->findText(QStringLiteral("Geometric Shapes")));
-    submit.m_pPBWait->click();
-    return true;
-  });
-  wizard->on_m_pBLaunchStitch_clicked();
-  ASSERT_EQ(*answered, 1);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        CsgCompactMesh* mesh = window->GetKernel()->Scene().GetCompactMesh();
-        return !wizard->isVisible() && mesh && mesh->GetTriangleCount() > 0;
-      },
-      60000))
-      << "the computed capture did not open; service: " << (m_service.readOutput(), m_service.output).toStdString();
+  ASSERT_NO_FATAL_FAILURE(OpenAComputedCapture("service-publish"));
+  CfcApp* window = m_window;
+  jsinterop* bridge = m_bridge;
+  QWebEngineView* view = m_view;
+  QWebEnginePage* page = m_page;
 
   // The editor shown with its panel's home page, its publish form filled
   // with the capture's name and details, Publish offered.
@@ -271,6 +300,102 @@ TEST_F(WizardServicePublish, OnePressPublishesOnceAndAHeldKeyPublishesNothingMor
   EXPECT_EQ(Eval(page, QStringLiteral("document.getElementById('status').textContent")).toString(),
             QStringLiteral("Published."));
   window->grab().save(TestOutputFolder() + QStringLiteral("/wizard-service-publish.png"));
+}
+
+// A published capture names none of the publisher's folders: the project
+// another member downloads names itself by its file name only, and opens
+// there with its three photos, fetched beside it, and its mesh. That member's
+// update of the publisher's asset is refused with the service's reason, and
+// the asset stays as published.
+TEST_F(WizardServicePublish, APublishedCaptureNamesNoFolderOfThePublisherAndOpensForAnotherMember) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  ASSERT_NO_FATAL_FAILURE(
+      OpenAComputedCapture("service-publish-shared", {QStringLiteral("--add-member"), QLatin1String(kOtherEmail)}));
+  m_window->show();
+  m_window->raise();
+  ASSERT_TRUE(PageSays(m_page,
+                       QStringLiteral("window.jsinteropReady === true && "
+                                      "document.getElementById('name').value === 'Bowl' && "
+                                      "!document.getElementById('publish').disabled"),
+                       30000))
+      << Eval(m_page, QStringLiteral("document.body.innerText")).toString().toStdString();
+  const QString status = QStringLiteral("document.getElementById('status').textContent");
+  Eval(m_page, QStringLiteral("document.getElementById('name').value = 'Bowl shared';"
+                              "document.getElementById('publish').click(); 1"));
+  ASSERT_TRUE(PageSays(m_page, status + QStringLiteral(" === 'Published.'"), 60000))
+      << Eval(m_page, status).toString().toStdString();
+  QString asset;
+  for (const QJsonValue listed :
+       QJsonDocument::fromJson(CjsListMyAssets(*m_bridge).toUtf8()).object().value(QStringLiteral("ASSETS")).toArray())
+    if (listed[QStringLiteral("ASSET_NAME")].toString() == u"Bowl shared")
+      asset = listed[QStringLiteral("ASSET_ID")].toString();
+  ASSERT_FALSE(asset.isEmpty());
+
+  // The other member opens it from the service.
+  QFile passwordFile(m_root + QStringLiteral("/data/password-M2"));
+  ASSERT_TRUE(passwordFile.open(QIODevice::ReadOnly));
+  const QByteArray otherPassword = passwordFile.readAll().trimmed();
+  // The sign-in reloads the page: the capture is opened once it has.
+  Eval(m_page, QStringLiteral("window.beforeTheSignIn = true; 1"));
+  ASSERT_TRUE(SignInTheClient(m_service, kOtherEmail, otherPassword.constData()));
+  ASSERT_TRUE(PageSays(m_page, QStringLiteral("window.beforeTheSignIn === undefined && window.jsinteropReady === true"),
+                       30000));
+  m_boxes->boxes.clear();
+  m_bridge->DownloadMyFile(asset);
+  const auto document = [&] { return m_window->GetKernel()->GetDocumentName().ToQString(); };
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        CdnDatabase* database = TestDatabase();
+        CsgCompactMesh* mesh = m_window->GetKernel()->Scene().GetCompactMesh();
+        return QFileInfo(document()).fileName() == u"Bowl shared.3dp" &&
+               document().startsWith(m_bridge->GetPrivateFolder() + QLatin1Char('/')) && database &&
+               database->GetShotIterator().Count() == 3 && mesh && mesh->GetTriangleCount() > 0;
+      },
+      60000))
+      << "the published capture did not open: " << document().toStdString();
+  for (const ModalRecorder::Box& box : m_boxes->boxes)
+    if (!box.text.startsWith(QStringLiteral("Do you want to save the changes")))
+      ADD_FAILURE() << "box: " << box.title.toStdString() << ": " << box.text.toStdString();
+  const QString opened = QFileInfo(document()).absolutePath();
+  for (auto it = TestDatabase()->GetShotIterator(); !it.IsDone(); it.Next()) {
+    const QFileInfo photo(it.Current()->GetImageFile().ToQString());
+    EXPECT_TRUE(it.Current()->IsImagePresent()) << photo.filePath().toStdString();
+    EXPECT_EQ(photo.absolutePath().toStdString(), opened.toStdString());
+    EXPECT_EQ(QImage(photo.filePath()).size(), QSize(64, 48)) << photo.filePath().toStdString();
+  }
+  // The bytes the service handed out name the file only, no folder of the
+  // publisher's: its home, its temporary folders or its photos' folder.
+  const QString text = service_test::ProjectText(document());
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(text.contains(QStringLiteral("path=\"Bowl shared.3dp\""))) << text.left(400).toStdString();
+  for (const QString& folder : {m_root, m_photoFolder, QDir::tempPath(), QDir::homePath()})
+    EXPECT_FALSE(text.contains(folder + QLatin1Char('/'))) << folder.toStdString() << " in\n" << text.toStdString();
+
+  // Its update by the other member is refused with the service's reason,
+  // asked for once the page has taken the opened capture's details.
+  ASSERT_TRUE(PageSays(m_page,
+                       QStringLiteral("window.jsinteropReady === true && "
+                                      "document.getElementById('name').value === 'Bowl shared' && "
+                                      "!document.getElementById('update').disabled"),
+                       30000))
+      << Eval(m_page, QStringLiteral("document.body.innerText")).toString().toStdString();
+  Eval(m_page, QStringLiteral("document.getElementById('name').value = 'Not mine';"
+                              "var c = document.getElementById('category');"
+                              "for (var i = 0; i < c.options.length; ++i)"
+                              "  if (c.options[i].value) { c.value = c.options[i].value; break; }"
+                              "document.getElementById('update-asset').value = %1;"
+                              "document.getElementById('update').click(); 1")
+                   .arg(jsinterop::JsonString(asset)));
+  EXPECT_TRUE(PageSays(m_page,
+                       status + QStringLiteral(" === 'The asset could not be updated. The service refused it: "
+                                               "no such asset.'"),
+                       60000))
+      << "status: " << Eval(m_page, status).toString().toStdString()
+      << "\nservice: " << (m_service.readOutput(), m_service.output).right(1500).toStdString();
+  EXPECT_EQ(jsinterop::JsonValue(m_bridge->GetAsset(asset), QStringLiteral("ASSET.ASSET_NAME")),
+            QStringLiteral("Bowl shared"));
+  m_window->grab().save(TestOutputFolder() + QStringLiteral("/wizard-service-publish-shared.png"));
 }
 
 #endif
