@@ -11,6 +11,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QPixmap>
+#include <QtGui/QShowEvent>
+#include <QtGui/QHideEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -174,6 +176,7 @@ CdnShortcutWidget::CdnShortcutWidget(QWidget* parent, CdnShortcutManager* table,
   m_pCOContexte->setObjectName(QStringLiteral("m_pCOContexte"));
   m_pListShortcut = new QListWidget(this);
   m_pListShortcut->setObjectName(QStringLiteral("m_pListShortcut"));
+  m_pListShortcut->setMaximumWidth(300);
   left->addWidget(m_pCOContexte);
   left->addWidget(m_pListShortcut);
   body->addLayout(left);
@@ -283,13 +286,23 @@ void CdnShortcutWidget::on_m_pCOContexte_currentIndexChanged(const QString& grou
     m_pListShortcut->sortItems(Qt::AscendingOrder);
     m_pListShortcut->setCurrentRow(-1);
   }
-  FitListWidth();
+  if (isVisible()) FitListWidth();
   SetEditing(false);
 }
 
-// The list is as wide as its longest entry of every group, with room for
-// its vertical scroll bar: an entry is never cut and the list keeps its
-// width from one group to the next.
+void CdnShortcutWidget::showEvent(QShowEvent* event) {
+  CdnQWidgetPage::showEvent(event);
+  FitListWidth();
+}
+
+void CdnShortcutWidget::hideEvent(QHideEvent* event) {
+  CdnQWidgetPage::hideEvent(event);
+  m_pListShortcut->setMinimumWidth(0);
+}
+
+// The list is as wide as its longest entry of every group (up to its
+// maximum), with room for its vertical scroll bar: an entry is not cut and
+// the list keeps its width from one group to the next.
 void CdnShortcutWidget::FitListWidth() {
   // The shown group as the list measures it; the others by their texts
   // beside an icon.
@@ -305,7 +318,7 @@ void CdnShortcutWidget::FitListWidth() {
     }
   const int frame = 2 * m_pListShortcut->frameWidth();
   const int bar = m_pListShortcut->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pListShortcut);
-  m_pListShortcut->setMinimumWidth(widest + frame + bar + 4);
+  m_pListShortcut->setMinimumWidth(std::min(m_pListShortcut->maximumWidth(), widest + frame + bar + 4));
 }
 
 void CdnShortcutWidget::ResetCapture() {

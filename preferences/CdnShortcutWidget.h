@@ -101,6 +101,13 @@ public:
   void on_m_pCOContexte_currentIndexChanged(const QString& group);
   void on_m_pCoBNaviConfig_currentIndexChanged(int index);
 
+protected:
+  // While the page is shown its list is as wide as its longest entry (the
+  // dialog widening for it); hidden, it asks for no width, so that the
+  // other pages keep the dialog's own size.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
 private:
   void FillGroups();
   void ResetCapture();

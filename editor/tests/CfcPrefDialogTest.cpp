@@ -486,12 +486,16 @@ TEST_F(ShortcutPage, ListsGroupsAndShowsEntries) {
   EXPECT_EQ(Status(), QStringLiteral("There is no default shortcut."));
 }
 
-// In the dialog at its own size, every group's entries are shown whole in
-// the list: no entry is cut at its right edge, and it has no horizontal
-// scroll bar.
+// The Shortcuts page chosen in the dialog, every group's entries are shown
+// whole in the list: no entry is cut at its right edge, and it has no
+// horizontal scroll bar.
 TEST_F(ShortcutPage, ListShowsEveryEntryWhole) {
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  const QList<QListWidgetItem*> pages = dialog->GetPageList()->findItems(QStringLiteral("Shortcuts"), Qt::MatchExactly);
+  ASSERT_EQ(pages.size(), 1);
+  dialog->GetPageList()->setCurrentItem(pages[0]);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }));
   QListWidget* list = page->GetList();
   for (int g = 0; g < page->GetGroupBox()->count(); ++g) {
     page->GetGroupBox()->setCurrentIndex(g);
