@@ -765,6 +765,11 @@ void CdnKVWizard::AbandonJob() {
     disconnect(m_cloudClient, SIGNAL(signalJobError(RequestReturnedMap)), this, SLOT(OnError(RequestReturnedMap)));
   }
   MoveCurrentProjectAway(m_writtenProject);
+  // The upload's end announced above started following the job again. The
+  // capture's name taken at its launch, and a folder made for it, are given
+  // back.
+  EndFollowingJob();
+  RemoveUnusedOwnCaptureFolder();
 }
 
 void CdnKVWizard::closeEvent(QCloseEvent* event) {

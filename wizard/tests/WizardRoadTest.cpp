@@ -364,9 +364,10 @@ TEST_F(WizardRoad, TwelvePhotosBecomeAVaseOpenedInTheEditor) {
   EXPECT_EQ(kept.readAll(), first);
 }
 
-// While the download of the result fails and waits to try again, a project
-// appears at the result's name (another user's, in a folder anyone may write
-// in): it is not taken for the result. The capture says it cannot be had and
+// While the download of the result fails and waits to try again, the empty
+// file that holds the result's name is replaced by a project (another
+// user's, in a folder anyone may write in without the sticky bit): it is not
+// taken for the result, nor removed. The capture says it cannot be had and
 // is not named after that file.
 TEST_F(WizardRoad, AFileThatAppearsAtTheResultsNameWhileTheDownloadFailsIsNotOpened) {
   Build();
@@ -377,7 +378,7 @@ TEST_F(WizardRoad, AFileThatAppearsAtTheResultsNameWhileTheDownloadFailsIsNotOpe
   const QString vase = folder + QStringLiteral("/Vase.3dp");
   const QString planted = TestRoot().path() + QStringLiteral("/") + kRoadResult;
   clock->onWait = [&] {
-    if (!QFileInfo::exists(vase)) QFile::copy(planted, vase);
+    if (QFileInfo(vase).size() == 0 && QFile::remove(vase)) QFile::copy(planted, vase);
   };
   RoadSubmitAnswer answer;
   ModalRecorder boxes;
