@@ -102,10 +102,15 @@ void CfcScene::OnNotify(CdnNotifier* notifier) {
         animation.TransformKeyFrames({change->origin[0], change->origin[1], change->origin[2]}, change->rotation,
                                      change->scale);
         animation.RebuildPath();
-        // The strip's pictures of them are drawn anew once the change is done.
+        // The strip's pictures of them are drawn anew once the change is done;
+        // a view locked on its photo stays so (the drawing leaves the lock).
         if (Cfc3DView* view = GetActive3DView(); view && animation.GetKeyFrameCount() > 0)
           QTimer::singleShot(0, view, [view] {
-            if (CfcThumbnailsView* strip = view->GetThumbnailsView()) strip->RenderAllKeyframeThumbnails();
+            CfcThumbnailsView* strip = view->GetThumbnailsView();
+            if (!strip) return;
+            const bool locked = view->IsOnShot();
+            strip->RenderAllKeyframeThumbnails();
+            if (locked && !view->IsOnShot()) view->EnterShot();
           });
       }
     }

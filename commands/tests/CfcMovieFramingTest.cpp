@@ -397,6 +397,20 @@ TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewInAWorldSpace) {
   ASSERT_NO_FATAL_FAILURE(SelectAndLock(shots.CurrentId()));
   ASSERT_TRUE(m_view->IsOnShot());
   ExpectFirstFrameAsTheView("space-locked");
+
+  // The world space's validation undone while the view is
+  // locked on its photo: the strip's pictures are drawn anew and the view
+  // stays on its photo.
+  ASSERT_NO_FATAL_FAILURE(SelectAndLock(shots.CurrentId()));
+  ASSERT_TRUE(m_view->IsOnShot());
+  CfcThumbnailsView* strip = m_view->GetThumbnailsView();
+  const std::vector<IfcKeyFrameTimeline::Key> keys = PathTool()->GetKeys();
+  ASSERT_FALSE(keys.empty());
+  const QImage shown = strip->GetKeyFrameImage(keys[0].keyFrame);
+  window->GetKernel()->Main().UndoSteps(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return strip->GetKeyFrameImage(keys[0].keyFrame) != shown; }, kHangGuardMs));
+  Settle();
+  EXPECT_TRUE(m_view->IsOnShot());
 }
 
 }  // namespace movie_framing_test
