@@ -308,13 +308,15 @@ void CdnShortcutWidget::FitListWidth() {
   // beside an icon.
   int widest = m_pListShortcut->sizeHintForColumn(0);
   const QFontMetrics metrics(m_pListShortcut->font());
-  const int icon = m_pListShortcut->iconSize().isValid() ? m_pListShortcut->iconSize().width()
-                                                         : m_pListShortcut->style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const int icon = m_pListShortcut->iconSize().isValid()
+                       ? m_pListShortcut->iconSize().width()
+                       : m_pListShortcut->style()->pixelMetric(QStyle::PM_SmallIconSize);
   if (m_table)
     for (const auto& [name, entries] : m_table->GetGroups()) {
       if (name.isEmpty() || name == QLatin1String("Private")) continue;
       for (CdnShortcut* shortcut : entries)
-        widest = std::max(widest, metrics.horizontalAdvance(shortcut->GetName()) + icon + 3 * metrics.averageCharWidth());
+        widest =
+            std::max(widest, metrics.horizontalAdvance(shortcut->GetName()) + icon + 3 * metrics.averageCharWidth());
     }
   const int frame = 2 * m_pListShortcut->frameWidth();
   const int bar = m_pListShortcut->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pListShortcut);

@@ -151,8 +151,7 @@ protected:
   // `pixels` of a 720-row picture (the camera's framing; the picture's, with
   // the codec's blur, one more).
   // `afterKeys` runs once the keyframes are made, before the video.
-  void ExpectFirstFrameAsTheView(const char* what, double pixels = 2.0,
-                                 const std::function<void()>& afterKeys = {}) {
+  void ExpectFirstFrameAsTheView(const char* what, double pixels = 2.0, const std::function<void()>& afterKeys = {}) {
     SCOPED_TRACE(what);
     CfcAnimationPathTool* path = PathTool();
     ASSERT_NE(path, nullptr);
@@ -345,7 +344,6 @@ TEST_F(MovieFraming, FirstFrameHasTheViewsColours) {
     EXPECT_NEAR(rendered[i], seen[i], 6.0) << "channel " << i << " (red, green, blue)";
 }
 
-
 // A world space validated as its tool does (the scene turned, moved and
 // scaled by 0.443): keyframes made after it and keyframes made before it
 // (moved with the scene) are framed as their views were, and the strip's
@@ -353,9 +351,8 @@ TEST_F(MovieFraming, FirstFrameHasTheViewsColours) {
 TEST_F(MovieFraming, FirstFrameShowsTheModelAsTheViewInAWorldSpace) {
   // The strip's pictures come from the movie renderer, as main installs it.
   CfcMovieRenderer pictures(window->GetEditorContext());
-  CfcThumbnailsView::SetKeyframeRenderer([&](const CfcEditorContext&, CdnKeyFrame* only, int w, int h) {
-    return pictures.RenderKeyFrames(w, h, only);
-  });
+  CfcThumbnailsView::SetKeyframeRenderer(
+      [&](const CfcEditorContext&, CdnKeyFrame* only, int w, int h) { return pictures.RenderKeyFrames(w, h, only); });
   struct Uninstall {
     ~Uninstall() { CfcThumbnailsView::SetKeyframeRenderer({}); }
   } uninstall;

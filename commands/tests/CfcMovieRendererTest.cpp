@@ -393,18 +393,16 @@ TEST_F(MovieWindow, FirstFrameMatchesTheViewAtTheFirstKey) {
   QTest::qWait(100);
   const QImage grabbedInSpace = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   const QString firstInSpace = work.path() + QStringLiteral("/first-space.png");
-  ProgramOutput("ffmpeg -v error -y -i '" + movie.toStdString() + "' -frames:v 1 '" + firstInSpace.toStdString() +
-                "'");
+  ProgramOutput("ffmpeg -v error -y -i '" + movie.toStdString() + "' -frames:v 1 '" + firstInSpace.toStdString() + "'");
   const QImage frameInSpace = QImage(firstInSpace).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(frameInSpace.size(), QSize(320, 240));
   const QRect inSpace = MovieEdgeBox(frameInSpace, frameInSpace.rect());
   const QRect viewInSpace = MovieEdgeBox(grabbedInSpace, inSpace.adjusted(-10, -10, 10, 10));
   ASSERT_GT(inSpace.width(), 20) << "the mesh is in view";
-  for (const auto& [a, b, c] :
-       {std::tuple{inSpace.left(), viewInSpace.left(), inMovie.left()},
-        std::tuple{inSpace.right(), viewInSpace.right(), inMovie.right()},
-        std::tuple{inSpace.top(), viewInSpace.top(), inMovie.top()},
-        std::tuple{inSpace.bottom(), viewInSpace.bottom(), inMovie.bottom()}}) {
+  for (const auto& [a, b, c] : {std::tuple{inSpace.left(), viewInSpace.left(), inMovie.left()},
+                                std::tuple{inSpace.right(), viewInSpace.right(), inMovie.right()},
+                                std::tuple{inSpace.top(), viewInSpace.top(), inMovie.top()},
+                                std::tuple{inSpace.bottom(), viewInSpace.bottom(), inMovie.bottom()}}) {
     EXPECT_LE(std::abs(a - b), 2) << "as the view: " << a << " " << b;
     EXPECT_LE(std::abs(a - c), 2) << "as before the world space: " << a << " " << c;
   }
