@@ -402,7 +402,10 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   m_ui.m_pBLaunchStitch->setEnabled(false);
   QPointer<CdnKVWizard> self(this);
   connect(runner, &QThread::finished, this, [self, run] {
-    if (self && self->m_localRun == run) self->m_localProgramExited = true;
+    if (!self || self->m_localRun != run) return;
+    self->m_localProgramExited = true;
+    // A run the user stopped is told at once, not at the next poll.
+    if (self->m_localStopping) QTimer::singleShot(0, self.data(), SLOT(slotStartCallbackOnCalibJob()));
   });
   runner->start(QThread::InheritPriority);
   dropFolder.dismiss();
