@@ -166,7 +166,7 @@ void WizardUI::setupUi(QDialog* window) {
   m_pFrameRecent = Named<QFrame>(page_1, "m_pFrameRecent");
   auto* recentColumn = new QVBoxLayout(m_pFrameRecent);
   auto* recentLabel = Named<QLabel>(m_pFrameRecent, "label_22");
-  recentLabel->setText(tr("<html><b>Recent Files</b></html>"));
+  recentLabel->setText(tr("<html><b>Recent<br>Files</b></html>"));
   recentColumn->addWidget(recentLabel);
   auto* recent = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {

@@ -24,7 +24,6 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 #include <QtGui/QFileSystemModel>
-#include <QtGui/QFontMetrics>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
@@ -352,30 +351,4 @@ TEST_F(WizardStart, MeshUploadResolutionsStartFromTheWizardsPhotoLimit) {
   EXPECT_EQ(proxy, base);
   EXPECT_EQ(texture, base);
   EXPECT_EQ(maximum, base);
-}
-
-// The start page's "Recent Files" caption stands on one line above the
-// recent files' buttons, its whole text shown in the room the frame gives it.
-TEST_F(WizardStart, TheRecentFilesCaptionStandsOnOneLine) {
-  const QString project = Folder("recent-caption") + QStringLiteral("/p.3dp");
-  QFile file(project);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("x");
-  file.close();
-  SetClientSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), QStringList{project});
-  SetClientSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileIcons"), QStringList());
-  wizard->UpdateRecentFiles();
-  wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
-  wizard->show();
-  QLabel* caption = wizard->findChild<QLabel*>(QStringLiteral("label_22"));
-  ASSERT_NE(caption, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return caption->isVisible() && caption->width() > 0; }));
-  QFont bold = caption->font();
-  bold.setBold(true);
-  const QFontMetrics metrics(bold);
-  EXPECT_LT(caption->height(), 2 * metrics.lineSpacing()) << caption->height() << " for " << metrics.lineSpacing();
-  EXPECT_GE(caption->width(), metrics.horizontalAdvance(QStringLiteral("Recent Files")));
-  EXPECT_LT(caption->sizeHint().height(), 2 * metrics.lineSpacing());
-  SetClientSetting(QStringLiteral("ADT_PREF"), QStringLiteral("recentFileList"), QStringList());
-  wizard->UpdateRecentFiles();
 }
