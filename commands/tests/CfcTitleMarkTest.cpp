@@ -36,6 +36,17 @@ using namespace zp;
 
 namespace {
 
+// A locator at `at` and its node added to db: the node's id.
+std::int32_t AddLocatorAt(CdnDatabase* db, const CdnVect3<double>& at) {
+  auto* locator = new CdnLocator;
+  locator->SetPosition(at);
+  auto* node = new CsgLocator(db);
+  node->SetLocatorId(db->AddLocator(locator, false));
+  node->GetTransform().SetTranslation(at);
+  db->AddEntity(node, false);
+  return node->GetId();
+}
+
 class ChangedMarkWindow : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -111,17 +122,7 @@ TEST_F(ChangedMarkWindow, AReopenedScaleIsTheWorldSpaceOfBothTools) {
   QTemporaryDir dir;
   const QString project = OpenGrayProject(dir, QStringLiteral("Scaled.3dp"), [this] {
     CdnDatabase* db = window->GetKernel()->Database();
-    std::int32_t ends[2] = {-1, -1};
-    const CdnVect3<double> at[2] = {{0, 0, 0}, {2.5, 0, 0}};
-    for (int k = 0; k < 2; ++k) {
-      auto* locator = new CdnLocator;
-      locator->SetPosition(at[k]);
-      auto* node = new CsgLocator(db);
-      node->SetLocatorId(db->AddLocator(locator, false));
-      node->GetTransform().SetTranslation(at[k]);
-      db->AddEntity(node, false);
-      ends[k] = node->GetId();
-    }
+    const std::int32_t ends[2] = {AddLocatorAt(db, {0, 0, 0}), AddLocatorAt(db, {2.5, 0, 0})};
     auto* space = new CsgWorldSpace;
     space->SetScaleLocators(ends[0], ends[1]);
     space->SetValidatedDistance(2.5);
@@ -156,20 +157,10 @@ namespace {
 // world coordinate system.
 TEST_F(ChangedMarkWindow, ResetReferenceDistanceLeavesNothingToValidate) {
   QTemporaryDir dir;
-  std::int32_t ends[2] = {-1, -1};
   const QString project = OpenGrayProject(dir, QStringLiteral("Reset.3dp"));
   ASSERT_FALSE(project.isEmpty());
   CdnDatabase* db = window->GetKernel()->Database();
-  const CdnVect3<double> at[2] = {{0, 0, 0}, {5.64, 0, 0}};
-  for (int k = 0; k < 2; ++k) {
-    auto* locator = new CdnLocator;
-    locator->SetPosition(at[k]);
-    auto* node = new CsgLocator(db);
-    node->SetLocatorId(db->AddLocator(locator, false));
-    node->GetTransform().SetTranslation(at[k]);
-    db->AddEntity(node, false);
-    ends[k] = node->GetId();
-  }
+  const std::int32_t ends[2] = {AddLocatorAt(db, {0, 0, 0}), AddLocatorAt(db, {5.64, 0, 0})};
   handler->ExecuteCommand(CfckFacetorKernel::kCmdToolChoice, kSubDefineReferenceDistance);
   auto* tool = dynamic_cast<CfcReferenceDistanceTool*>(controller->GetSelectedTool());
   ASSERT_NE(tool, nullptr);
