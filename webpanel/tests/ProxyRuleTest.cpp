@@ -2,7 +2,7 @@
 // rule, the preferences' as they stand: a proxy that does not answer fails
 // the test and a sign-in, which says why; a proxy set back reaches the next
 // request and the next sign-in program.
-#include "webpanel/tests/BridgeFixture.h"
+#include "webpanel/tests/ProxyBridgeFixture.h"
 
 #include "webpanel/CjsApplicationProxy.h"
 
@@ -18,14 +18,7 @@ using namespace zp;
 namespace zp::inline webpanel::test {
 namespace {
 
-// A port on this machine that nothing listens on.
-quint16 ClosedPort() {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost)) return 9;
-  const quint16 port = server.serverPort();
-  server.close();
-  return port;
-}
+using zp::test::ClosedPort;
 
 // An HTTP proxy that answers every request itself, keeping its request lines.
 class AnsweringProxy : public QTcpServer {
@@ -46,37 +39,18 @@ public:
   QStringList lines;
 };
 
-class ProxyRuleTest : public BridgeFixture {
+class ProxyRuleTest : public ProxyBridgeFixture {
 protected:
-  // A bridge whose preferences are `preferences` as they stand at each call.
-  jsinterop& makeProxyBridge() {
-    jsinterop::Options options;
-    options.settings = std::make_shared<CjsWebSettings>(settings());
-    options.panel = &panel;
-    options.waitClock = clock;
-    options.privateFolder = privateFolder();
-    options.requestTimeoutMs = 30000;
-    options.organisation = QStringLiteral("Brinmark/WebTests");
-    options.preferences = [this] { return preferences; };
-    bridge = std::make_unique<jsinterop>(nullptr, programFolder(), options);
-    return *bridge;
-  }
-  void useProxy(quint16 port, const QString& host = QStringLiteral("127.0.0.1")) {
-    preferences.SetProxyServer(true);
-    preferences.SetProxyServerAddress(CdnString(host));
-    preferences.SetProxyServerPort(port);
-  }
   // The session file holds this session, as a kept sign-in leaves it, and
   // no proxy is set: the next bridge made starts with that session.
   void KeepSession(const QByteArray& session) {
-    preferences.SetProxyServer(false);
+    m_preferences.SetProxyServer(false);
     const QString sessionFile = makeProxyBridge().GetSessionFilePath();
     bridge.reset();
     QFile file(sessionFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(session + ' ' + kSecureSession + '\n');
   }
-  CdnPreferences preferences;
 };
 
 // The connection test goes through the proxy: one that does not exist fails
@@ -142,7 +116,7 @@ TEST_F(ProxyRuleTest, ASignInThroughAProxyThatDoesNotAnswerSaysWhy) {
   EXPECT_FALSE(QFile::exists(record + QStringLiteral(".args"))) << "the sign-in program was started";
 
   // The proxy set back: the sign-in program is told none, and it goes through.
-  preferences.SetProxyServer(false);
+  m_preferences.SetProxyServer(false);
   b.openLoginWindow();
   EXPECT_EQ(signedIn, 1);
   EXPECT_TRUE(b.IsSignedIn());

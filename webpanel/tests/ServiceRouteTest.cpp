@@ -2,9 +2,10 @@
 // (CjsServiceReachableWithin): without a proxy, the service's host; with a
 // proxy server set, the proxy's host and then the service through it, a
 // failure named as the requests' own failures name the proxy.
-#include "webpanel/tests/BridgeFixture.h"
+#include "webpanel/tests/ProxyBridgeFixture.h"
 
 #include "webpanel/CjsServiceReach.h"
+#include "webpanel/tests/ProxyTestSupport.h"
 #include "webpanel/tests/TestHttpProxy.h"
 
 #include <QtCore/QUrl>
@@ -21,40 +22,18 @@ namespace service_route {
 
 constexpr const char* kUnknownProxy = "noproxy.route.test";
 
-// A port on this machine that nothing listens on.
-quint16 UnusedPort() {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost)) return 9;
-  const quint16 port = server.serverPort();
-  server.close();
-  return port;
-}
-
 // The proxy's name is unknown; every other name is looked up as usual.
 std::vector<std::string> ResolveWithoutProxy(const std::string& host) {
   if (host == kUnknownProxy) return {};
   return host == "localhost" ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{host};
 }
 
-class ServiceRouteTest : public BridgeFixture {
+class ServiceRouteTest : public ProxyBridgeFixture {
 protected:
   void TearDown() override {
     CjsSetNameResolver(nullptr);
-    BridgeFixture::TearDown();
+    ProxyBridgeFixture::TearDown();
   }
-  jsinterop& makeRouteBridge() {
-    jsinterop::Options options;
-    options.settings = std::make_shared<CjsWebSettings>(settings());
-    options.panel = &panel;
-    options.waitClock = clock;
-    options.privateFolder = privateFolder();
-    options.requestTimeoutMs = 30000;
-    options.organisation = QStringLiteral("Brinmark/WebTests");
-    options.preferences = [this] { return m_preferences; };
-    bridge = std::make_unique<jsinterop>(nullptr, programFolder(), options);
-    return *bridge;
-  }
-  CdnPreferences m_preferences;
 };
 
 TEST_F(ServiceRouteTest, TheRouteTestedIsTheProxysWhenOneIsSet) {
@@ -64,8 +43,8 @@ TEST_F(ServiceRouteTest, TheRouteTestedIsTheProxysWhenOneIsSet) {
   // Accepts connections and never answers them.
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-  const quint16 closed = UnusedPort();
-  jsinterop& b = makeRouteBridge();
+  const quint16 closed = zp::test::ClosedPort();
+  jsinterop& b = makeProxyBridge();
   const QUrl site(b.GetWebSettings().siteHost);
 
   struct Case {
@@ -91,9 +70,7 @@ TEST_F(ServiceRouteTest, TheRouteTestedIsTheProxysWhenOneIsSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_preferences.SetProxyServer(!c.proxyHost.isEmpty());
-    m_preferences.SetProxyServerAddress(CdnString(c.proxyHost));
-    m_preferences.SetProxyServerPort(c.proxyPort);
+    useProxy(c.proxyPort, c.proxyHost);
     const qsizetype carried = forwarding.seen().size();
     QString why = QStringLiteral("left over");
     EXPECT_EQ(CjsServiceReachableWithin(b, c.address, 2000, &why), c.reachable);
@@ -115,7 +92,7 @@ TEST_F(ServiceRouteTest, TheHostReachSaysHowTheHostFailed) {
   QTcpServer listening;
   ASSERT_TRUE(listening.listen(QHostAddress::LocalHost));
   EXPECT_EQ(CjsHostReachWithin(QStringLiteral("127.0.0.1"), listening.serverPort(), 2000), CjsHostReach::accepted);
-  EXPECT_EQ(CjsHostReachWithin(QStringLiteral("127.0.0.1"), UnusedPort(), 2000), CjsHostReach::refused);
+  EXPECT_EQ(CjsHostReachWithin(QStringLiteral("127.0.0.1"), zp::test::ClosedPort(), 2000), CjsHostReach::refused);
   EXPECT_EQ(CjsHostReachWithin(QString::fromLatin1(kUnknownProxy), 3128, 2000), CjsHostReach::notFound);
   EXPECT_EQ(CjsHostReachWithin(QString(), 3128, 2000), CjsHostReach::notFound);
   EXPECT_EQ(CjsHostReachWithin(QStringLiteral("127.0.0.1"), listening.serverPort(), 0), CjsHostReach::timedOut);
