@@ -13,10 +13,12 @@
 
 #include "QtTestSupport.h"
 #include "WizardFixture.h"
+#include "WizardProxyFixture.h"
 #include "WizardServiceSupport.h"
 #include "framework/qt/CdnApplication.h"
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
+#include "webpanel/tests/ProxyTestSupport.h"
 #include "webpanel/tests/TestHttpProxy.h"
 #include "wizard/CdnKVWizard.h"
 
@@ -82,15 +84,6 @@ K46+Vx6JdorDETGs2rKoilMRkOenLrUvkjF2DFEchEudgTitdowwIXsZ
 -----END PRIVATE KEY-----
 )";
 
-// A port on this machine that nothing listens on.
-quint16 ClosedPort() {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost)) return 9;
-  const quint16 port = server.serverPort();
-  server.close();
-  return port;
-}
-
 // The service's name served over TLS on 127.0.0.1, in a thread of its own:
 // each connection's plain bytes go to the service's port and back.
 class TlsFront : public QThread {
@@ -144,60 +137,27 @@ private:
   quint16 m_port = 0;
 };
 
-class WizardProxyRoute : public ::testing::Test {
+class WizardProxyRoute : public WizardProxyFixture {
 protected:
+  WizardProxyRoute() : WizardProxyFixture("proxy-route", kEmail, kPassword) {}
   void SetUp() override {
-    TestApp();
-    if (!HasDisplay()) GTEST_SKIP() << "no X display";
-    m_root = TestRoot().path() + QStringLiteral("/proxy-route");
-    m_savedTemp = UseTemporaryFolderIn(m_root);
-    const QString password = m_root + QStringLiteral("/password");
-    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kPassword) + "\n"));
-    ASSERT_TRUE(m_service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                                 m_root + QStringLiteral("/data"), QStringLiteral("--batch"),
-                                 QStringLiteral(DN_FAKE_BATCH_PROGRAM), QStringLiteral("--member-email"),
-                                 QString::fromLatin1(kEmail), QStringLiteral("--password-file"), password}))
-        << m_service.errors.toStdString();
-    m_started = true;
-    PointClientAtMember(m_service, kEmail, QStringLiteral("Ann"));
+    WizardProxyFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The service's web addresses by its name, which only the proxy knows
     // (its requests go over TLS: the name is not this machine's).
-    const QString web = QStringLiteral("http://%1:%2").arg(QLatin1String(kServiceName)).arg(m_service.webPort);
-    const QString production = QStringLiteral("WebPanel/Production/");
-    const QString config = QStringLiteral("ADT_CONFIG");
-    SetClientSetting(config, production + QStringLiteral("SiteHost"), web);
-    SetClientSetting(config, production + QStringLiteral("ApiHost"), web);
-    SetClientSetting(config, production + QStringLiteral("UploadUrl"), web + QStringLiteral("/Upload/index.php"));
-    SetClientSetting(config, production + QStringLiteral("TaveloreApiBase"), web + QStringLiteral("/3.1/API"));
+    PointClientWebAt(QStringLiteral("http://%1:%2").arg(QLatin1String(kServiceName)).arg(m_service.webPort));
     // The test's certificate authority trusted as the system's are.
     QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
     trust.addCaCertificates(QSslCertificate::fromData(kCaPem, QSsl::Pem));
     QSslConfiguration::setDefaultConfiguration(trust);
     UseServiceClient();
   }
-  void TearDown() override {
-    if (CdnPreferences* preferences = CdnApplication::GetPreferences()) preferences->SetProxyServer(false);
-    SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServer"), false);
-    CdnKVWizard::SetCloudClientSetup(nullptr);
-    if (m_started) m_service.stop();
-    RestoreTemporaryFolder(m_savedTemp);
-  }
-  // The proxy of the preferences at the program's start, in its settings file.
-  static void UseProxyAtStart(quint16 port) {
-    SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServer"), true);
-    SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerAddress"),
-                     QStringLiteral("127.0.0.1"));
-    SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerPort"), port);
-  }
+  // The proxy of the preferences at the program's start: 127.0.0.1:port.
+  static void UseProxyAtStart(quint16 port) { WizardProxyFixture::UseProxyAtStart(QStringLiteral("127.0.0.1"), port); }
   // The service's name, as the client's requests name it to the proxy.
   QString ServiceAuthority() const {
     return QStringLiteral("%1:%2").arg(QLatin1String(kServiceName)).arg(m_service.webPort);
   }
-
-  service_test::ServiceProcess m_service;
-  bool m_started = false;
-  QByteArray m_savedTemp;
-  QString m_root;
 };
 
 TEST_F(WizardProxyRoute, TheServiceOnlyTheProxyReachesIsOnlineAndTheMemberSignsInThroughIt) {
@@ -255,7 +215,7 @@ TEST_F(WizardProxyNoRoute, AProxyThatCannotReachTheServiceLeavesTheClientOffline
   TestHttpProxy proxy(TestHttpProxy::Mode::forward);
   ASSERT_NE(proxy.port(), 0);
   // The name leads the proxy to a port where nothing listens.
-  proxy.route(QString::fromLatin1(kServiceName), QStringLiteral("127.0.0.1"), ClosedPort());
+  proxy.route(QString::fromLatin1(kServiceName), QStringLiteral("127.0.0.1"), zp::test::ClosedPort());
   UseProxyAtStart(proxy.port());
 
   CdnKVWizard* wizard = QuietTestWizard();

@@ -11,13 +11,13 @@
 
 #include "QtTestSupport.h"
 #include "WizardFixture.h"
-#include "WizardServiceSupport.h"
+#include "WizardProxyFixture.h"
 #include "framework/qt/CdnApplication.h"
 #include "webpanel/jsinterop.h"
+#include "webpanel/tests/ProxyTestSupport.h"
 #include "webpanel/tests/TestHttpProxy.h"
 #include "wizard/CdnKVWizard.h"
 
-#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
@@ -35,52 +35,22 @@ constexpr const char* kSignInNeeded = "Signing in is needed to create captures w
 constexpr const char* kOffline = "Offline: the service cannot be reached";
 constexpr const char* kThroughTheProxy = "The service cannot be reached through the proxy: ";
 
-// A port on this machine that nothing listens on.
-quint16 ClosedPort() {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost)) return 9;
-  const quint16 port = server.serverPort();
-  server.close();
-  return port;
-}
-
-class WizardProxyStart : public ::testing::Test {
+class WizardProxyStart : public WizardProxyFixture {
 protected:
+  WizardProxyStart() : WizardProxyFixture("proxy-start", kEmail, kPassword) {}
   void SetUp() override {
-    TestApp();
-    if (!HasDisplay()) GTEST_SKIP() << "no X display";
-    m_root = TestRoot().path() + QStringLiteral("/proxy-start");
-    m_savedTemp = UseTemporaryFolderIn(m_root);
-    const QString password = m_root + QStringLiteral("/password");
-    ASSERT_TRUE(WriteFixtureFile(password, QByteArray(kPassword) + "\n"));
-    ASSERT_TRUE(m_service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                                 m_root + QStringLiteral("/data"), QStringLiteral("--batch"),
-                                 QStringLiteral(DN_FAKE_BATCH_PROGRAM), QStringLiteral("--member-email"),
-                                 QString::fromLatin1(kEmail), QStringLiteral("--password-file"), password}))
-        << m_service.errors.toStdString();
-    m_started = true;
-    PointClientAtMember(m_service, kEmail, QStringLiteral("Ann"));
+    WizardProxyFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     UseServiceClient();
-  }
-  void TearDown() override {
-    if (m_preferences) m_preferences->SetProxyServer(false);
-    SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServer"), false);
-    CdnKVWizard::SetCloudClientSetup(nullptr);
-    if (m_started) m_service.stop();
-    RestoreTemporaryFolder(m_savedTemp);
   }
   // The proxy of the preferences: before the program's start, in its
   // settings file; afterwards, in the preferences it holds.
   void UseProxy(const QString& host, quint16 port) {
     if (!m_wizard) {
-      SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServer"), !host.isEmpty());
-      SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerAddress"), host);
-      SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerPort"), port);
+      UseProxyAtStart(host, port);
       return;
     }
-    m_preferences->SetProxyServer(!host.isEmpty());
-    m_preferences->SetProxyServerAddress(CdnString(host));
-    m_preferences->SetProxyServerPort(port);
+    zp::test::SetProxy(*m_preferences, host, port);
   }
   // The start page's line as the wizard says it now: at the program's start
   // the first time, then as after a sign-in (the notices read again).
@@ -96,10 +66,6 @@ protected:
     return m_wizard->Form().m_pLaService->text();
   }
 
-  service_test::ServiceProcess m_service;
-  bool m_started = false;
-  QByteArray m_savedTemp;
-  QString m_root;
   CdnPreferences* m_preferences = nullptr;
   CdnKVWizard* m_wizard = nullptr;
 };
@@ -158,7 +124,7 @@ TEST_F(WizardProxyStart, TheStartPageSaysWhyTheServiceCannotBeReachedThroughTheP
 using WizardProxyRefusedStart = WizardProxyStart;
 
 TEST_F(WizardProxyRefusedStart, TheStartPageSaysThatTheProxyRefusedTheConnection) {
-  const quint16 closed = ClosedPort();
+  const quint16 closed = zp::test::ClosedPort();
   UseProxy(QStringLiteral("127.0.0.1"), closed);
   const QString line = StartPageLine();
   ASSERT_NE(m_wizard, nullptr);
