@@ -1,7 +1,6 @@
 // A test of the client's start with a proxy, against zp-service on
-// 127.0.0.1 in a folder of its own below the test root (TMPDIR inside it),
-// with one member, the e-mail address and password given; the proxy
-// cleared, the service stopped and TMPDIR given back at its end.
+// 127.0.0.1 (its jobs run by the stand-in batch program) as the one member
+// it has, in a service fixture's folder; the proxy cleared at its end.
 #pragma once
 
 #if defined(DN_SERVICE_PROGRAM)
@@ -20,18 +19,15 @@
 
 #include <gtest/gtest.h>
 
-class WizardProxyFixture : public ::testing::Test {
+class WizardProxyFixture : public WizardServiceFixture {
 protected:
-  WizardProxyFixture(const char* folder, const char* email, const char* password)
-      : m_folder(QString::fromLatin1(folder)), m_email(email), m_password(password) {}
+  using WizardServiceFixture::WizardServiceFixture;
 
   // The service started with its member, the client pointed at it as the
   // member.
   void SetUp() override {
-    TestApp();
-    if (!HasDisplay()) GTEST_SKIP() << "no X display";
-    m_root = TestRoot().path() + QLatin1Char('/') + m_folder;
-    m_savedTemp = UseTemporaryFolderIn(m_root);
+    WizardServiceFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const QString password = m_root + QStringLiteral("/password");
     ASSERT_TRUE(WriteFixtureFile(password, QByteArray(m_password) + "\n"));
     ASSERT_TRUE(m_service.start({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
@@ -45,9 +41,7 @@ protected:
   void TearDown() override {
     if (zp::CdnPreferences* preferences = CdnApplication::GetPreferences()) preferences->SetProxyServer(false);
     SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServer"), false);
-    zp::CdnKVWizard::SetCloudClientSetup(nullptr);
-    if (m_started) m_service.stop();
-    RestoreTemporaryFolder(m_savedTemp);
+    WizardServiceFixture::TearDown();
   }
   // The proxy of the preferences at the program's start, in its settings
   // file: host:port, none for an empty host.
@@ -56,14 +50,6 @@ protected:
     SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerAddress"), host);
     SetClientSetting(QStringLiteral("ADT_PROXY"), QStringLiteral("Proxy/ProxyServerPort"), port);
   }
-
-  const QString m_folder;
-  const char* const m_email;
-  const char* const m_password;
-  service_test::ServiceProcess m_service;
-  bool m_started = false;
-  QByteArray m_savedTemp;
-  QString m_root;
 };
 
 #endif

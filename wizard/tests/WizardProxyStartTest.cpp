@@ -67,7 +67,6 @@ protected:
   }
 
   CdnPreferences* m_preferences = nullptr;
-  CdnKVWizard* m_wizard = nullptr;
 };
 
 TEST_F(WizardProxyStart, TheStartPageSaysWhyTheServiceCannotBeReachedThroughTheProxy) {
