@@ -17,7 +17,7 @@ class SignInProgramTest : public BridgeFixture {
 protected:
   void SetUp() override {
     BridgeFixture::SetUp();
-    saved_ = {qgetenv("TMPDIR"), qgetenv("XDG_CONFIG_HOME"), qgetenv("QT_QPA_PLATFORM"),
+    m_saved = {qgetenv("TMPDIR"), qgetenv("XDG_CONFIG_HOME"), qgetenv("QT_QPA_PLATFORM"),
               qgetenv("QTWEBENGINE_DISABLE_SANDBOX")};
     QDir().mkpath(folder.path() + QStringLiteral("/tmp"));
     qputenv("TMPDIR", (folder.path() + QStringLiteral("/tmp")).toUtf8());
@@ -34,10 +34,10 @@ protected:
   void TearDown() override {
     const char* names[] = {"TMPDIR", "XDG_CONFIG_HOME", "QT_QPA_PLATFORM", "QTWEBENGINE_DISABLE_SANDBOX"};
     for (int i = 0; i < 4; ++i) {
-      if (saved_[i].isNull())
+      if (m_saved[i].isNull())
         qunsetenv(names[i]);
       else
-        qputenv(names[i], saved_[i]);
+        qputenv(names[i], m_saved[i]);
     }
     BridgeFixture::TearDown();
   }
@@ -49,7 +49,7 @@ protected:
     return p.exitCode();
   }
 
-  QList<QByteArray> saved_;
+  QList<QByteArray> m_saved;
 };
 
 }  // namespace zp::inline webpanel::test

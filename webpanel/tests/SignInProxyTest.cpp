@@ -34,19 +34,19 @@ protected:
     program.close();
     ASSERT_TRUE(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
-  // A bridge whose preferences are `preferences` as they stand at each call.
+  // A bridge whose preferences are `m_preferences` as they stand at each call.
   jsinterop& makeProxyBridge() {
     jsinterop::Options options;
     options.settings = std::make_shared<CjsWebSettings>(settings());
     options.panel = &panel;
     options.privateFolder = CjsDefaultPrivateFolder();
     options.organisation = QStringLiteral("Brinmark/WebTests");
-    options.preferences = [this] { return preferences; };
+    options.preferences = [this] { return m_preferences; };
     bridge = std::make_unique<jsinterop>(nullptr, programFolder(), options);
     return *bridge;
   }
   QString loginPage() const { return QString::fromStdString(web.base()) + QStringLiteral("/TokenAPI/login.cfm?"); }
-  CdnPreferences preferences;
+  CdnPreferences m_preferences;
 };
 
 // Signed in through the bridge, as from the start page: with a proxy that
@@ -63,12 +63,12 @@ TEST_F(SignInProxyTest, TheSignInPageGoesThroughTheClientsProxy) {
     SCOPED_TRACE(c.name);
     TestHttpProxy proxy(TestHttpProxy::Mode::forward, kProxyLogin, kProxyPassword);
     ASSERT_NE(proxy.port(), 0);
-    preferences.SetProxyServer(c.proxy);
-    preferences.SetProxyAuthentication(c.proxy);
-    preferences.SetProxyServerAddress(CdnString(u"127.0.0.1"));
-    preferences.SetProxyServerPort(proxy.port());
-    preferences.SetProxyLogin(CdnString(QString::fromLatin1(kProxyLogin)));
-    preferences.SetProxyPasswd(CdnString(QString::fromLatin1(kProxyPassword)));
+    m_preferences.SetProxyServer(c.proxy);
+    m_preferences.SetProxyAuthentication(c.proxy);
+    m_preferences.SetProxyServerAddress(CdnString(u"127.0.0.1"));
+    m_preferences.SetProxyServerPort(proxy.port());
+    m_preferences.SetProxyLogin(CdnString(QString::fromLatin1(kProxyLogin)));
+    m_preferences.SetProxyPasswd(CdnString(QString::fromLatin1(kProxyPassword)));
     const std::size_t pages = web.requestsTo("/TokenAPI/login.cfm").size();
     jsinterop& b = makeProxyBridge();
     b.openLoginWindow();
