@@ -34,6 +34,7 @@
 #include <optional>
 
 class CdnQHeldProgressDialog;
+class QMessageBox;
 class QMimeData;
 class QProgressDialog;
 class QTimer;
@@ -563,6 +564,8 @@ private:
   QPointer<QThread> m_localRunner;
   // While the stop question is up the run's end waits for its answer.
   bool m_localStopQuestion = false;
+  // The stop question while it is up: the program's end closes it.
+  QPointer<QMessageBox> m_localStopBox;
   // The user chose to stop the run: its end removes what it made.
   bool m_localStopping = false;
   bool m_closeAfterLocalStop = false;

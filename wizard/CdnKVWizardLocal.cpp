@@ -404,6 +404,8 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   connect(runner, &QThread::finished, this, [self, run] {
     if (!self || self->m_localRun != run) return;
     self->m_localProgramExited = true;
+    // Nothing is left to stop: the question goes, and the run's end is told.
+    if (self->m_localStopBox && !self->m_localStopping) self->m_localStopBox->reject();
     // A run the user stopped is told at once, not at the next poll.
     if (self->m_localStopping) QTimer::singleShot(0, self.data(), SLOT(slotStartCallbackOnCalibJob()));
   });
@@ -560,9 +562,11 @@ void CdnKVWizard::AskToStopLocalRun(bool closeAfter) {
   QPushButton* keep = box.addButton(LocalText("Continue"), QMessageBox::RejectRole);
   box.setDefaultButton(keep);
   box.setEscapeButton(keep);
+  m_localStopBox = &box;
   box.exec();
+  m_localStopBox = nullptr;
   m_localStopQuestion = false;
-  if (box.clickedButton() != stop || !m_localRunActive) return;
+  if (box.clickedButton() != stop || !m_localRunActive || m_localProgramExited) return;
   m_localStopping = true;
   m_closeAfterLocalStop = closeAfter;
   if (auto* progress = dynamic_cast<LocalRunProgressDialog*>(m_localProgress)) progress->ShowStopping();

@@ -995,6 +995,35 @@ TEST_F(WizardLocal, TheProgressWindowNamesTheProgramsStep) {
   EXPECT_EQ(EntitiesNamed("Bowl"), 1);
 }
 
+// The stop question left up while the run comes to its end goes by itself
+// (nothing is left to stop), and the result opens as after any run.
+TEST_F(WizardLocal, TheStopQuestionGoesWhenTheRunEnds) {
+  AddPhotos();
+  const HeldEngine held;
+  ModalRecorder boxes;
+  bool wentByItself = false;
+  boxes.onBox = [&] {
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->text().endsWith(QStringLiteral("Stop the computation?"))) return;
+    // The run ends while the question is up, unanswered.
+    held.Release();
+    wentByItself = WaitFor([&] { return !box || !box->isVisible(); }, 60000);
+  };
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  QPointer<QProgressDialog> progress = LocalProgress();
+  ASSERT_NE(progress, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(wizard->GetLocalStatusPath()); }, 30000));
+  QTest::keyClick(progress, Qt::Key_Escape);
+  ASSERT_TRUE(WaitForTheEnd()) << EndState();
+  EXPECT_TRUE(boxes.boxes.size() >= 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral("Stop the computation?")));
+  for (std::size_t i = 1; i < boxes.boxes.size(); ++i)
+    EXPECT_FALSE(boxes.boxes[i].text.startsWith(QStringLiteral("The computation was stopped")))
+        << boxes.boxes[i].text.toStdString();
+  EXPECT_TRUE(wentByItself);
+  EXPECT_EQ(EntitiesNamed("Bowl"), 1);
+}
+
 // A run stopped from the windows (the progress window's Stop button, Esc,
 // a close of the wizard), the stop question answered with Stop Computation:
 // the batch program ends, nothing the run made is left (no result, no
