@@ -337,7 +337,12 @@ CdnmlImagePlane* ExportImagePlane(CdnmlShot* shotElement, CdnmlProject* root, Cd
   const CdnString file = shot->GetKind() == ShotNadir ? shot->GetExportImageFile() : shot->GetImageFile();
   plane->SetHash(shot->GetImageHash());
   plane->SetKind(ImageKindCode(shot->GetKind()));
-  plane->SetImage(MakeRelativePath(file, root->GetPath()));
+  // A copy recorded under its file name alone leaves the computer: its photos
+  // are named by their file names (they travel beside it), never by a way
+  // from its folder to the user's.
+  const CdnString recorded = database ? database->GetRecordedPath() : CdnString();
+  const bool leaves = !recorded.IsEmpty() && GetDirectoryPart(recorded).IsEmpty();
+  plane->SetImage(leaves ? GetFileNameAndExtension(file) : MakeRelativePath(file, root->GetPath()));
   plane->SetInterlaceMode(InterlaceCode(shot->GetInterlaceMode()));
   plane->SetFirstFrame(shot->GetFirstFrame());
   plane->SetLastFrame(shot->GetLastFrame());

@@ -29,6 +29,7 @@
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
@@ -371,6 +372,15 @@ TEST_F(WizardServicePublish, APublishedCaptureNamesNoFolderOfThePublisherAndOpen
   EXPECT_TRUE(text.contains(QStringLiteral("path=\"Bowl shared.3dp\""))) << text.left(400).toStdString();
   for (const QString& folder : {m_root, m_photoFolder, QDir::tempPath(), QDir::homePath()})
     EXPECT_FALSE(text.contains(folder + QLatin1Char('/'))) << folder.toStdString() << " in\n" << text.toStdString();
+  // Its photos are named by their file names, with no way from its folder to
+  // the publisher's.
+  static const QRegularExpression image(QStringLiteral("img=\"([^\"]*)\""));
+  int images = 0;
+  for (auto match = image.globalMatch(text); match.hasNext(); ++images) {
+    const QString named = match.next().captured(1);
+    EXPECT_FALSE(named.contains(QLatin1Char('/')) || named.contains(QLatin1Char('\\'))) << named.toStdString();
+  }
+  EXPECT_EQ(images, 3);
 
   // Its update by the other member is refused with the service's reason,
   // asked for once the page has taken the opened capture's details.
