@@ -540,6 +540,9 @@ private:
   bool m_regenerationToRepeat = false;
   // During the processing client's submission of a new capture.
   bool m_launchingCapture = false;
+  // The user cancelled the submission under way: what its end reports is
+  // not said.
+  bool m_launchAbandoned = false;
   // True while a new mesh or a resubmission of the open project is asked
   // for: a refusal leaves the scene open in the editor.
   bool m_requestingOnScene = false;

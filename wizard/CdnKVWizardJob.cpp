@@ -321,15 +321,19 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
     }
     QStringList savedFiles;
     m_requestingOnScene = true;
+    m_launchAbandoned = false;
     result = m_cloudClient->ResubmitCapture(sceneName, m_maxPhotoSize, &savedFiles, addedPhotos ? &added : nullptr);
     m_requestingOnScene = false;
+    m_launchAbandoned = false;
   } else {
     CdnDatabase* database = JobDatabase();
     if (!database) return false;
     m_launchingCapture = true;
+    m_launchAbandoned = false;
     result = m_cloudClient->CreateTavelore(database->GetShotIterator(), sceneName, m_maxPhotoSize, m_details.name,
                                            m_details.description, m_details.tags, m_details.categoryId, m_emailMe);
     m_launchingCapture = false;
+    m_launchAbandoned = false;
   }
   if (result == -1) {
     m_resultName = earlierResultName;
@@ -750,6 +754,7 @@ bool CdnKVWizard::StopJob(bool) {
 }
 
 void CdnKVWizard::AbandonJob() {
+  m_launchAbandoned = m_launchingCapture || m_requestingOnScene;
   EndFollowingJob();
   emit signalUploadFinished(true);
   m_uploading = false;

@@ -169,6 +169,8 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   for (const ProblemRow& candidate : kProblemRows)
     if (candidate.problem == problem) row = &candidate;
   if (!row) return;
+  // A submission the user cancelled ends as the user asked.
+  if (m_launchAbandoned && (m_launchingCapture || m_requestingOnScene)) return;
   if (row->text == kNoServer) m_serverReachable = false;  // the remote server cannot be reached
   if (row->effect == ProblemEffect::proxyDialog) {
     CdnKvWarnProxyDialog dialog(this);

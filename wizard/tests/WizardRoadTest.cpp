@@ -684,6 +684,9 @@ TEST_P(WizardRoadVariant, EndsAsDesigned) {
         auto* confirm = qobject_cast<CdnKvConfirmDialog*>(modal);
         if (!confirm || !confirm->isVisible()) return false;
         confirmTitle = confirm->windowTitle();
+        // Cancelled while the storage no longer answers: the upload's own
+        // failure comes after the cancel.
+        if (!keep) services.cloud.stop();
         (keep ? confirm->Form().m_pPbContinue : confirm->Form().m_pPbCancel)->click();
         return true;
       });
@@ -691,9 +694,14 @@ TEST_P(WizardRoadVariant, EndsAsDesigned) {
     });
   });
   RoadSubmitAnswer answer;
+  ModalRecorder boxes;
   SubmitPhotos(answer);
   ASSERT_TRUE(closedOnce);
   EXPECT_EQ(confirmTitle, QStringLiteral("Continue Uploading"));
+  // A cancelled upload says nothing more: its end is the user's.
+  if (!keep)
+    for (const ModalRecorder::Box& box : boxes.boxes)
+      ADD_FAILURE() << "box after the cancel: " << box.title.toStdString() << ": " << box.text.toStdString();
   if (keep) {
     ASSERT_TRUE(WaitForEditor());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase.3dp")));
