@@ -564,6 +564,14 @@ int CMeshToPoints::Run(int argc, char** argv) {
     if (m_out) std::fprintf(m_out, "%s\n", kUsage);
     return kExitOk;
   }
+  // An option this program does not have, unless a file has that name.
+  if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+    std::error_code missing;
+    if (!std::filesystem::exists(argv[1], missing)) {
+      Warn("MeshToPoints: no such option or file '%s'; %s\n", argv[1], kUsage);
+      return kExitNoInput;
+    }
+  }
   if (argc < 2 || argv[1][0] == '\0') {
     Warn("MeshToPoints: no input file given; %s\n", kUsage);
     return kExitNoInput;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -217,6 +218,20 @@ std::string FloatsFailure(std::string_view s, int n, const char* keyword, const 
   return lacking;
 }
 
+/// Whether a line's numbers are all finite (none "nan" or "inf").
+inline bool AllFinite(const float* values, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
+/// Why a line's numbers cannot be a mesh's: one of them not a finite number;
+/// empty when all are.
+std::string NonFiniteFailure(const float* values, int n, const char* keyword) {
+  if (AllFinite(values, n)) return {};
+  return std::string("a number of a \"") + keyword + "\" line is not a finite number";
+}
+
 struct Corner {
   int64_t v = 0, vt = 0, vn = 0;
   std::string_view vText, vtText, vnText;  // the indices as written
@@ -410,21 +425,22 @@ void ReserveRest(std::vector<T>& array, size_t perLine, std::string_view line, s
 
 /// A "v", "vn" or "vt" line appended to its array (another "v" line is
 /// skipped), an empty array of points or texture coordinates first sized by
-/// `reserve(array)`; false when the line lacks its numbers.
+/// `reserve(array)`; false when the line lacks its numbers or one of them
+/// is not finite.
 template <class Reserve>
 bool ReadCoordinates(std::string_view s, std::vector<std::array<float, 3>>& positions,
                      std::vector<std::array<float, 3>>& normals, std::vector<std::array<float, 2>>& texcoords,
                      Reserve&& reserve) {
   float xyz[3];
   if (IsPositionLine(s)) {
-    if (!ScanFloats(s.substr(1), xyz, 3)) return false;
+    if (!ScanFloats(s.substr(1), xyz, 3) || !AllFinite(xyz, 3)) return false;
     if (positions.empty()) reserve(positions);
     positions.push_back({xyz[0], xyz[1], xyz[2]});
   } else if (HasSecond(s, 'n')) {
-    if (!ScanFloats(s.substr(2), xyz, 3)) return false;
+    if (!ScanFloats(s.substr(2), xyz, 3) || !AllFinite(xyz, 3)) return false;
     normals.push_back({xyz[0], xyz[1], xyz[2]});
   } else if (HasSecond(s, 't')) {
-    if (!ScanFloats(s.substr(2), xyz, 2)) return false;
+    if (!ScanFloats(s.substr(2), xyz, 2) || !AllFinite(xyz, 2)) return false;
     if (texcoords.empty()) reserve(texcoords);
     texcoords.push_back({xyz[0], xyz[1]});
   }
@@ -1143,6 +1159,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
             }
             return malformed(FloatsFailure(s.substr(1), 3, "v", "a \"v\" line needs three numbers").c_str());
           }
+          if (const std::string why = NonFiniteFailure(xyz, 3, "v"); !why.empty()) return malformed(why.c_str());
           positions.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (HasSecond(s, 'n')) {
           if (!ScanFloats(s.substr(2), xyz, 3)) {
@@ -1152,6 +1169,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
             }
             return malformed(FloatsFailure(s.substr(2), 3, "vn", "a \"vn\" line needs three numbers").c_str());
           }
+          if (const std::string why = NonFiniteFailure(xyz, 3, "vn"); !why.empty()) return malformed(why.c_str());
           normals.push_back({xyz[0], xyz[1], xyz[2]});
         } else if (HasSecond(s, 't')) {
           if (!ScanFloats(s.substr(2), xyz, 2)) {
@@ -1161,6 +1179,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
             }
             return malformed(FloatsFailure(s.substr(2), 2, "vt", "a \"vt\" line needs two numbers").c_str());
           }
+          if (const std::string why = NonFiniteFailure(xyz, 2, "vt"); !why.empty()) return malformed(why.c_str());
           texcoords.push_back({xyz[0], xyz[1]});
         }
         break;

@@ -383,6 +383,8 @@ TEST_P(MeshToPointsBadInput, FailsWithOneLineAndNoLasFile) {
   WriteFile(dir / "bad.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\nf 1 2\nv 4 5 6\n");
   WriteFile(dir / "far.obj", "v 1 2 3\nv 2 3 4\nv 3e30 4 5\nf 1 2 3\n");
   WriteFile(dir / "huge.obj", "v 1 2 3\nv 2 3 4\nv 1e300 4 5\nf 1 2 3\n");
+  WriteFile(dir / "nan.obj", "v 1 2 3\nv nan 3 4\nv 3 4 5\nf 1 2 3\n");
+  WriteFile(dir / "unusedinf.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nv 0 0 inf\nf 1 2 3\n");
   WriteFile(dir / "hugevt.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nvt 0 -2e39\nf 1/1 2/1 3/1\n");
   WriteFile(dir / "pointscut.obj", "v 1 2 3\nv 2 3 4\nv 3 4");
   WriteFile(dir / "untextured.obj", "mtllib t.mtl\nv 1 2 3\nv 2 3 4\nv 3 4 5\nvt 0 0\nusemtl t\nf 1 2 3\n");
@@ -599,6 +601,17 @@ INSTANTIATE_TEST_SUITE_P(
                254,
                "@/huge.obj:3: the number 1e300 of a \"v\" line is out of the range of a float",
                "@/out.las"},
+        BadRun{"CoordinateNotANumber",
+               {"@/nan.obj", "@/out.las"},
+               254,
+               "@/nan.obj:2: a number of a \"v\" line is not a finite number",
+               "@/out.las"},
+        BadRun{"UnusedInfiniteCoordinate",
+               {"@/unusedinf.obj", "@/out.las"},
+               254,
+               "@/unusedinf.obj:4: a number of a \"v\" line is not a finite number",
+               "@/out.las"},
+        BadRun{"UnknownOption", {"--version"}, 255, "no such option or file '--version'; usage:", "@/--version.las"},
         BadRun{"TextureCoordinateBeyondAFloat",
                {"@/hugevt.obj", "@/out.las"},
                254,
