@@ -44,6 +44,9 @@ namespace zp {
 inline namespace processing {
 class CkvVexholmWebBlackBox;
 }  // namespace processing
+inline namespace editor {
+class CfcApp;
+}  // namespace editor
 inline namespace wizard {
 
 class CdnKVPictureScene;
@@ -420,6 +423,10 @@ private:
   // The one-line notice of photos a local run left out, shown once the user
   // is back in the program (it takes no keyboard from another program).
   void ShowLeftOutPhotosNotice();
+  // True when a notice is put off until the user is back in the program (its
+  // window waits for the user and another program is active): notice runs
+  // then, once however often it was put off (waits marks it put off).
+  bool WaitForTheUserBefore(CfcApp* window, bool& waits, void (CdnKVWizard::*notice)());
   // Disconnects, then connects a signal of the client to a slot of the wizard.
   void Rewire(const char* signal, const char* slot);
   // The return to the photo page after a failed job.

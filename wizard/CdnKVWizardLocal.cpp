@@ -599,21 +599,7 @@ void CdnKVWizard::ShowLeftOutPhotosNotice() {
   if (leftOut < 1) return;
   CfcApp* window = GetMainWindow();
   if (!window) return;
-  // A result shown while the user works in another program: the box would
-  // take the keyboard from it. It comes once the user is back.
-  if (window->IsWaitingForTheUser() && QGuiApplication::applicationState() != Qt::ApplicationActive) {
-    if (m_leftOutNoticeWaits) return;
-    m_leftOutNoticeWaits = true;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, connection](Qt::ApplicationState state) {
-          if (state != Qt::ApplicationActive) return;
-          disconnect(*connection);
-          m_leftOutNoticeWaits = false;
-          QTimer::singleShot(0, this, &CdnKVWizard::ShowLeftOutPhotosNotice);
-        });
-    return;
-  }
+  if (WaitForTheUserBefore(window, m_leftOutNoticeWaits, &CdnKVWizard::ShowLeftOutPhotosNotice)) return;
   const QString text = leftOut == 1
                            ? LocalText(
                                  "1 of the %1 photos could not be placed and is left out of the mesh; a clock marks it "

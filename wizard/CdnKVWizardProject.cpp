@@ -90,26 +90,29 @@ bool CdnKVWizard::StartNewCapture() {
   return true;
 }
 
+bool CdnKVWizard::WaitForTheUserBefore(CfcApp* window, bool& waits, void (CdnKVWizard::*notice)()) {
+  // A result shown while the user works in another program: the box would
+  // take the keyboard from it. It comes once the user is back.
+  if (!window->IsWaitingForTheUser() || QGuiApplication::applicationState() == Qt::ApplicationActive) return false;
+  if (waits) return true;
+  waits = true;
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                        [this, connection, &waits, notice](Qt::ApplicationState state) {
+                          if (state != Qt::ApplicationActive) return;
+                          disconnect(*connection);
+                          waits = false;
+                          QTimer::singleShot(0, this, notice);
+                        });
+  return true;
+}
+
 void CdnKVWizard::ShowDraftMeshNotice() {
   CfcApp* window = GetMainWindow();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   CsgCompactMesh* mesh = kernel ? kernel->Scene().GetCompactMesh() : nullptr;
   if (!mesh || !mesh->IsDraft() || mesh->GetTriangleCount() < 1) return;
-  // A result shown while the user works in another program: the box would
-  // take the keyboard from it. It comes once the user is back.
-  if (window->IsWaitingForTheUser() && QGuiApplication::applicationState() != Qt::ApplicationActive) {
-    if (m_draftNoticeWaits) return;
-    m_draftNoticeWaits = true;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this, connection](Qt::ApplicationState state) {
-          if (state != Qt::ApplicationActive) return;
-          disconnect(*connection);
-          m_draftNoticeWaits = false;
-          QTimer::singleShot(0, this, &CdnKVWizard::ShowDraftMeshNotice);
-        });
-    return;
-  }
+  if (WaitForTheUserBefore(window, m_draftNoticeWaits, &CdnKVWizard::ShowDraftMeshNotice)) return;
   CkvMsDNSA box(window, QCoreApplication::translate("FCUI", "Draft Mesh"),
                 QCoreApplication::translate("FCUI",
                                             "Your scene currently contains a low quality (draft) mesh. When you are "
