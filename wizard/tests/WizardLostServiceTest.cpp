@@ -281,12 +281,27 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ASSERT_TRUE(SignInBridge(*service));
+    // Recorded from the launch on: a box while the service is away is a
+    // fault of its own, shown here rather than left up.
+    ModalRecorder boxes;
+    bool silentAtBox = true;
+    int pageAtBox = -1;
+    boxes.onBox = [&] {
+      silentAtBox = wizard->IsServiceSilent() || !form.m_pLaJobNote->isHidden();
+      pageAtBox = form.m_pMainStackedWidget->currentIndex();
+    };
+    const auto shown = [&] {
+      std::string text;
+      for (const auto& box : boxes.boxes) text += "\n[" + box.title.toStdString() + "] " + box.text.toStdString();
+      return text;
+    };
     LaunchFromTheButton(wizard);
     ASSERT_TRUE(WaitFor([&] { return form.m_pProgressCreation->value() == 50; }, 20000))
-        << "the job did not reach 50 %: " << form.m_pProgressCreation->value();
+        << "the job did not reach 50 %: " << form.m_pProgressCreation->value() << shown();
     EXPECT_EQ(service->stop(), 0);
     ASSERT_TRUE(WaitFor([&] { return wizard->IsServiceSilent(); }))
-        << "the page did not say that the service is silent";
+        << "the page did not say that the service is silent" << shown();
+    ASSERT_TRUE(boxes.boxes.empty()) << "a box while the service was away:" << shown();
     EXPECT_EQ(form.m_pLaCreate->text(), QStringLiteral("No Answer from the Service"));
     if (k.removed) {
       const QString gone = data + QLatin1Char('/') + QLatin1String(k.removed);
@@ -295,13 +310,6 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
       else
         ASSERT_TRUE(QFile::remove(gone));
     }
-    ModalRecorder boxes;
-    bool silentAtBox = true;
-    int pageAtBox = -1;
-    boxes.onBox = [&] {
-      silentAtBox = wizard->IsServiceSilent() || !form.m_pLaJobNote->isHidden();
-      pageAtBox = form.m_pMainStackedWidget->currentIndex();
-    };
     service = std::make_unique<service_test::ServiceProcess>();
     ASSERT_TRUE(service->start(arguments(), hang)) << service->errors.toStdString();
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); })) << "the service's return went unnoticed";
@@ -309,7 +317,7 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
     EXPECT_EQ(boxes.boxes[0].icon, static_cast<int>(QMessageBox::Critical));
     EXPECT_FALSE(silentAtBox);
     EXPECT_EQ(pageAtBox, 2);
-    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes.size(), 1u) << shown();
     EXPECT_FALSE(wizard->IsFollowingJob());
     EXPECT_FALSE(wizard->IsServiceSilent());
     EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 1);
