@@ -12,6 +12,7 @@
 #include "framework/qt/CdnMessageBox.h"
 #include "framework/qt/CdnQComboBox.h"
 #include "imaging/sequences/CdnAVISequenceSaver.h"
+#include "preferences/CdnPreferences.h"
 #include "kernel/animation/CdnAnimationKernel.h"
 #include "webpanel/CjsServiceReach.h"
 
@@ -175,8 +176,16 @@ void CfcExportYoutube::BuildForm() {
 }
 
 QString CfcExportYoutube::OutOfReachReason() const {
-  if (CjsHostAnswers(m_signInAddress)) return QString();
-  return YoutubeText("Offline: exporting to YouTube needs the video-sharing service, which cannot be reached.");
+  // Asked the way the upload goes: through the proxy of the preferences.
+  const CdnPreferences* preferences = CdnApplication::GetPreferences();
+  QString why;
+  if (CjsHostReachableWithin(preferences ? *preferences : CdnPreferences(), m_signInAddress, 2000, &why))
+    return QString();
+  QString text = YoutubeText("Offline: exporting to YouTube needs the video-sharing service, which cannot be reached.");
+  if (!why.isEmpty())
+    text += QLatin1Char(' ') +
+            YoutubeText("It cannot be reached through the proxy: %1; check the proxy settings.").arg(why);
+  return text;
 }
 
 void CfcExportYoutube::ConnectFinish(bool connected) {

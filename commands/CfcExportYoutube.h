@@ -50,10 +50,12 @@ public:
   const QString& GetVideoPath() const { return videoPath; }
   // The pause between the rendering and the upload (5000 ms).
   void SetUploadDelay(int milliseconds) { uploadDelayMs = milliseconds; }
-  // Empty while the service's sign-in host accepts a connection (within two
-  // seconds; a loopback host needs no network); otherwise what the user is
-  // told at once instead of being asked for an account: that exporting needs
-  // the video-sharing service, which cannot be reached.
+  // Empty while the service's sign-in host can be reached within two seconds
+  // the way the upload goes (CjsHostReachableWithin: through the proxy of the
+  // preferences when one is set; a loopback host needs no network);
+  // otherwise what the user is told at once instead of being asked for an
+  // account: that exporting needs the video-sharing service, which cannot be
+  // reached, and the proxy's failure.
   QString OutOfReachReason() const;
 
   QLineEdit* m_pLeAccount = nullptr;

@@ -227,8 +227,17 @@ int CkvVexholmWebBlackBox::RegenerateSteps(const QString& captureName, int meshQ
       emit signalProblem(kProblemRegenerationSignedOut);
       return -1;
     }
-    const bool unreachable = bridge && !CjsHostAnswers(QUrl(bridge->GetWebSettings().taveloreApiBase));
+    // Asked the way the requests went: through the proxy, whose failure is
+    // then the problem's reason.
+    QString why;
+    const bool unreachable =
+        bridge && !CjsServiceAnswersAt(*bridge, QUrl(bridge->GetWebSettings().taveloreApiBase), &why);
+    // The reason goes with this signal only: the other failures that report
+    // problem 2 give none.
+    m_problemFolder.clear();
+    m_problemReason = unreachable ? why : QString();
     emit signalProblem(unreachable ? kProblemServerUnreachable : kProblemReferenceLost);
+    m_problemReason.clear();
     return -1;
   };
   // A refusal or an ended session ends the regeneration: the photo-based

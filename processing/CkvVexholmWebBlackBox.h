@@ -15,7 +15,9 @@
 // operations are GUI-thread only.
 //
 // Problem codes of signalProblem: 1 no tracked project (legacy poll); 2 a
-// submission or resubmission failed, or ten legacy status reads failed; 11
+// submission or resubmission failed, or ten legacy status reads failed, or a
+// regeneration failed with the service out of reach (while the signal is
+// handled, GetProblemReason gives the proxy's failure when one is set); 11
 // the final queue message could not be sent; 15 a project command found the
 // user signed out (emitted by the command); 16 a regeneration failed; 17
 // (kProblemSessionEnded) a submission failed because the service no longer

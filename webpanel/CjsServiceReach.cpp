@@ -5,6 +5,7 @@
 #include "webpanel/jsinterop.h"
 
 #include <QtCore/QAbstractEventDispatcher>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -13,6 +14,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpSocket>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -95,10 +97,80 @@ struct ReachAnswer {
   CjsHostReach reach = CjsHostReach::timedOut;
 };
 
+quint16 PortOf(const QUrl& address) {
+  return static_cast<quint16>(address.port(address.scheme() == u"http" ? 80 : 443));
+}
+
+bool IsLocalHost(const QString& host) {
+  return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+// The proxy's host answers a connection within ms; else its failure in why.
+bool ProxyAcceptsWithin(const QNetworkProxy& proxy, int ms, QString* why) {
+  const auto failed = [why, &proxy](CjsProxyFailure failure) {
+    if (why) *why = CjsProxyFailureText(failure, proxy);
+    return false;
+  };
+  switch (CjsHostReachWithin(proxy.hostName(), proxy.port(), ms)) {
+    case CjsHostReach::accepted: return true;
+    case CjsHostReach::notFound: return failed(CjsProxyFailure::notFound);
+    case CjsHostReach::refused: return failed(CjsProxyFailure::refused);
+    case CjsHostReach::timedOut: return failed(CjsProxyFailure::timedOut);
+  }
+  return failed(CjsProxyFailure::refused);
+}
+
+// A tunnel through the HTTP proxy to host:port opens within ms (the proxy's
+// login given as the proxy asks, from the proxy's user and password); else
+// why it did not, in the proxy's terms. The caller's event loop runs
+// meanwhile.
+bool TunnelOpensWithin(const QNetworkProxy& proxy, const QString& host, quint16 port, int ms, QString* why) {
+  QTcpSocket socket;
+  socket.setProxy(proxy);
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+  QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(ms);
+  socket.connectToHost(host, port);
+  if (socket.state() != QAbstractSocket::ConnectedState && socket.error() == QAbstractSocket::UnknownSocketError)
+    loop.exec();
+  if (socket.state() == QAbstractSocket::ConnectedState) {
+    socket.abort();
+    return true;
+  }
+  const QAbstractSocket::SocketError error = socket.error();
+  socket.abort();
+  if (!why) return false;
+  switch (error) {
+    case QAbstractSocket::ProxyNotFoundError: *why = CjsProxyFailureText(CjsProxyFailure::notFound, proxy); break;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+      *why = CjsProxyFailureText(CjsProxyFailure::refused, proxy);
+      break;
+    case QAbstractSocket::ProxyConnectionClosedError: *why = CjsProxyFailureText(CjsProxyFailure::closed, proxy); break;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+      *why = CjsProxyFailureText(CjsProxyFailure::login, proxy);
+      break;
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::UnknownSocketError:  // no answer before the time ran out
+      *why = CjsProxyFailureText(CjsProxyFailure::timedOut, proxy);
+      break;
+    default:
+      // The proxy answered the tunnel's request with a refusal of its own
+      // (the host unknown to it, out of its reach or not allowed).
+      *why = QCoreApplication::translate("jsinterop", "the proxy %1 could not reach %2")
+                 .arg(proxy.hostName() + QLatin1Char(':') + QString::number(proxy.port()),
+                      host + QLatin1Char(':') + QString::number(port));
+      break;
+  }
+  return false;
+}
+
 bool HostAccepts(const QUrl& address) {
   if (address.host().isEmpty()) return false;
-  return CjsHostAcceptsWithin(address.host(),
-                              static_cast<quint16>(address.port(address.scheme() == u"http" ? 80 : 443)), 2000);
+  return CjsHostAcceptsWithin(address.host(), PortOf(address), 2000);
 }
 
 }  // namespace
@@ -188,8 +260,7 @@ bool CjsServiceReachableWithin(jsinterop& bridge, const QUrl& address, int ms, Q
   const CdnPreferences preferences = bridge.CurrentPreferences();
   QNetworkProxy proxy;
   if (!preferences.GetProxyServer() || !CjsApplicationProxyFor(preferences, proxy))
-    return CjsHostAcceptsWithin(address.host(),
-                                static_cast<quint16>(address.port(address.scheme() == u"http" ? 80 : 443)), ms);
+    return CjsHostAcceptsWithin(address.host(), PortOf(address), ms);
   // The requests connect to the proxy only: its host is the one to answer,
   // and the service is asked through it.
   QElapsedTimer clock;
@@ -198,12 +269,7 @@ bool CjsServiceReachableWithin(jsinterop& bridge, const QUrl& address, int ms, Q
     if (why) *why = CjsProxyFailureText(failure, proxy);
     return false;
   };
-  switch (CjsHostReachWithin(proxy.hostName(), proxy.port(), ms)) {
-    case CjsHostReach::accepted: break;
-    case CjsHostReach::notFound: return failed(CjsProxyFailure::notFound);
-    case CjsHostReach::refused: return failed(CjsProxyFailure::refused);
-    case CjsHostReach::timedOut: return failed(CjsProxyFailure::timedOut);
-  }
+  if (!ProxyAcceptsWithin(proxy, ms, why)) return false;
   const qint64 left = ms - clock.elapsed();
   if (left <= 0) return failed(CjsProxyFailure::timedOut);
   const int requestTimeout = bridge.GetRequestTimeout();
@@ -219,9 +285,36 @@ bool CjsServiceReachableWithin(jsinterop& bridge, const QUrl& address, int ms, Q
 }
 
 bool CjsHostAnswers(const QUrl& address) {
-  const QString host = address.host();
-  const bool local = host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-  return (local || CjsInternetStatus::IsConnected()) && HostAccepts(address);
+  return (IsLocalHost(address.host()) || CjsInternetStatus::IsConnected()) && HostAccepts(address);
+}
+
+bool CjsServiceAnswersAt(jsinterop& bridge, const QUrl& address, QString* why) {
+  if (why) why->clear();
+  if (address.host().isEmpty()) return false;
+  const CdnPreferences preferences = bridge.CurrentPreferences();
+  // The host connected to: the proxy's when one is set.
+  const QString first = preferences.GetProxyServer() ? preferences.GetProxyServerAddress().ToQString() : address.host();
+  if (!IsLocalHost(first) && !bridge.CheckInternetQuickly(false)) return false;
+  return CjsServiceReachableWithin(bridge, address, 2000, why);
+}
+
+bool CjsHostReachableWithin(const CdnPreferences& preferences, const QUrl& address, int ms, QString* why) {
+  if (why) why->clear();
+  if (address.host().isEmpty()) return false;
+  QNetworkProxy proxy;
+  if (!preferences.GetProxyServer() || !CjsApplicationProxyFor(preferences, proxy))
+    return (IsLocalHost(address.host()) || CjsInternetStatus::IsConnected()) &&
+           CjsHostAcceptsWithin(address.host(), PortOf(address), ms);
+  if (!IsLocalHost(proxy.hostName()) && !CjsInternetStatus::IsConnected()) return false;
+  QElapsedTimer clock;
+  clock.start();
+  if (!ProxyAcceptsWithin(proxy, ms, why)) return false;
+  const qint64 left = ms - clock.elapsed();
+  if (left <= 0) {
+    if (why) *why = CjsProxyFailureText(CjsProxyFailure::timedOut, proxy);
+    return false;
+  }
+  return TunnelOpensWithin(proxy, address.host(), PortOf(address), static_cast<int>(left), why);
 }
 
 }  // namespace webpanel

@@ -4,6 +4,8 @@
 // seconds at most, during which the caller's event loop keeps running.
 #pragma once
 
+#include "preferences/CdnPreferences.h"
+
 #include <QtCore/QtGlobal>
 
 #include <functional>
@@ -35,6 +37,22 @@ bool CjsServiceReachableWithin(jsinterop& bridge, const QUrl& address, int ms, Q
 // The same for another service at address (its host and port, by default
 // that of its scheme): a loopback host needs no network.
 bool CjsHostAnswers(const QUrl& address);
+
+// Whether the service of the bridge at address (its tavelore API, say) can be
+// reached now as CjsServiceAnswers asks it: the network (none needed for a
+// host on this machine) and CjsServiceReachableWithin in two seconds, the
+// proxy's failure in why.
+bool CjsServiceAnswersAt(jsinterop& bridge, const QUrl& address, QString* why = nullptr);
+
+// Whether another service's host at address (its port, by default that of
+// its scheme) can be reached now, within ms, the way the client's own
+// connections go (the proxy of preferences, CjsApplicationProxyFor): without
+// a proxy server set, as CjsHostAnswers; with one, the proxy's host accepts
+// a connection and opens a tunnel through it to address's host in the time
+// left (its login given when it asks). False with the proxy's failure in
+// why (CjsProxyFailureText's words, or that the proxy could not reach the
+// host; "" without a proxy).
+bool CjsHostReachableWithin(const CdnPreferences& preferences, const QUrl& address, int ms, QString* why = nullptr);
 
 // Whether host (a name or a literal address) accepts a TCP connection on
 // port within ms milliseconds, the name's lookup included. The lookup and

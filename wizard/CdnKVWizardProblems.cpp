@@ -182,6 +182,11 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   if (problem == kProblemLocalFolder && m_cloudClient && !m_cloudClient->GetProblemFolder().isEmpty())
     text += QStringLiteral("\n\n") + WizardProblemText("The folder %1 cannot be used: %2.")
                                          .arg(m_cloudClient->GetProblemFolder(), m_cloudClient->GetProblemReason());
+  // Out of reach through the proxy the preferences set: its failure.
+  if (problem == 2 && m_cloudClient && !m_cloudClient->GetProblemReason().isEmpty())
+    text += QStringLiteral("\n\n") +
+            WizardProblemText("The service cannot be reached through the proxy: %1; check the proxy settings.")
+                .arg(m_cloudClient->GetProblemReason());
   // The service's own reason, said as a sentence of the box.
   const auto sentence = [](QString reason) {
     reason = reason.trimmed();

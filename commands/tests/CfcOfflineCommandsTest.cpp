@@ -16,7 +16,11 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcMenuBar.h"
 #include "editor/CfcThumbnailsView.h"
+#include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnQToolButton.h"
+#include "preferences/CdnPreferences.h"
+#include "webpanel/tests/ProxyTestSupport.h"
+#include "webpanel/tests/TestHttpProxy.h"
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
@@ -147,6 +151,60 @@ TEST_F(OfflineCommands, ExportToYoutubeSaysAtOnceThatTheVideoServiceCannotBeReac
                                                           "service, which cannot be reached."));
     }
   }
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
+                                        QString());
+}
+
+// With a proxy server set, the video-sharing service's host is asked through
+// it, as the upload goes: a proxy that does not exist is said as the
+// proxy's failure; a proxy that opens the way to the host lets the dialog
+// open, the host named to the proxy only.
+TEST_F(OfflineCommands, ExportToYoutubeAsksTheVideoServiceThroughTheProxy) {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  const CdnPreferences kept = *preferences;
+  QTcpServer host;
+  ASSERT_TRUE(host.listen(QHostAddress::LocalHost));
+  zp::test::TestHttpProxy logging(zp::test::TestHttpProxy::Mode::forward);
+  logging.route(QStringLiteral("video.offline.invalid"), QStringLiteral("127.0.0.1"), host.serverPort());
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
+                                        QStringLiteral("https://video.offline.invalid/accounts/ClientLogin"));
+  const QString offline =
+      QStringLiteral("Offline: exporting to YouTube needs the video-sharing service, which cannot be reached.");
+  struct Case {
+    const char* name;
+    QString proxyHost;
+    quint16 proxyPort;
+    bool opens;
+    QString message;
+  };
+  const Case cases[] = {
+      {"a proxy that does not exist", QStringLiteral("noproxy.invalid"), 3128, false,
+       offline + QStringLiteral(" It cannot be reached through the proxy: the proxy noproxy.invalid:3128 could not "
+                                "be found; check the proxy settings.")},
+      {"a proxy that reaches the host", QStringLiteral("127.0.0.1"), logging.port(), true, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zp::test::SetProxy(*preferences, c.proxyHost, c.proxyPort);
+    QStringList dialogs;
+    m_modals.answer = [&](QDialog* dialog) {
+      dialogs << dialog->windowTitle();
+      dialog->reject();
+      return true;
+    };
+    m_strip->ShowMessage(QString(), QString(), false, 0);
+    m_handler->ShowExportYoutube(window.get());
+    m_modals.answer = nullptr;
+    if (c.opens) {
+      EXPECT_EQ(dialogs, QStringList{QStringLiteral("Export To Youtube")});
+      EXPECT_TRUE(logging.sawRequestStartingWith(QStringLiteral("CONNECT video.offline.invalid:443 ")));
+    } else {
+      EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(',')).toStdString();
+      EXPECT_EQ(m_strip->GetMessageText().toStdString(), c.message.toStdString());
+    }
+  }
+  *preferences = kept;
   editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
                                         QString());
 }

@@ -4,6 +4,8 @@
 #include "processing/tests/ProcessingFixture.h"
 #include "framework/tests/FolderLeavingNoRoom.h"
 #include "webpanel/Analytics.h"
+#include "webpanel/tests/ProxyTestSupport.h"
+#include "webpanel/tests/TestHttpProxy.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrlQuery>
@@ -229,6 +231,47 @@ TEST_F(MeshRegenerationTest, AServiceOutOfReachReportsProblemTwo) {
   EXPECT_EQ(regenerate(), -1);
   EXPECT_EQ(problems, QList<int>{2});
   EXPECT_EQ(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
+}
+
+// With a proxy server set, the service's reach is asked through the proxy,
+// as every request went: a proxy that does not exist, or one that cannot
+// carry the request to the stopped service, is the problem's reason while
+// its signal is handled (the reason goes with that signal only).
+TEST_F(MeshRegenerationTest, AServiceOutOfReachThroughTheProxyGivesTheProxysFailure) {
+  signIn();
+  zp::test::TestHttpProxy logging(zp::test::TestHttpProxy::Mode::forward);
+  ASSERT_NE(logging.port(), 0);
+  const QUrl site(bridge->GetWebSettings().siteHost);
+  struct Case {
+    const char* name;
+    QString proxyHost;  // "" for none
+    quint16 proxyPort;
+    QString why;
+  };
+  const Case cases[] = {
+      {"no proxy", QString(), 0, QString()},
+      {"a proxy that does not exist", QStringLiteral("noproxy.invalid"), 3128,
+       QStringLiteral("the proxy noproxy.invalid:3128 could not be found")},
+      {"a proxy that cannot reach the service", QStringLiteral("127.0.0.1"), logging.port(),
+       QStringLiteral("the proxy 127.0.0.1:%1 closed the connection").arg(logging.port())},
+  };
+  webRelay.stop();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zp::test::SetProxy(bridgePreferences, c.proxyHost, c.proxyPort);
+    problems.clear();
+    QStringList reasons;
+    const auto seen = QObject::connect(client.get(), &CkvVexholmWebBlackBox::signalProblem,
+                                       [&](int) { reasons << client->GetProblemReason(); });
+    EXPECT_EQ(regenerate(), -1);
+    QObject::disconnect(seen);
+    EXPECT_EQ(problems, QList<int>{2});
+    EXPECT_EQ(reasons, QStringList{c.why});
+    EXPECT_TRUE(client->GetProblemReason().isEmpty());
+    EXPECT_EQ(database->GetProjectId().ToQString(), QStringLiteral("T-old"));
+  }
+  // The reach check asked the service through the proxy.
+  EXPECT_TRUE(logging.sawRequestStartingWith(QStringLiteral("GET ") + site.toString() + QLatin1Char('/')));
 }
 
 // The working folder's name taken in advance by another user (open to all)

@@ -118,6 +118,7 @@ public:
     options.privateFolder = folder.path() + QStringLiteral("/private");
     options.requestTimeoutMs = 20000;
     options.organisation = QString::fromLatin1(kOrganisation);
+    options.preferences = [this] { return bridgePreferences; };
     bridge = std::make_unique<zp::jsinterop>(nullptr, folder.path() + QStringLiteral("/program"), options);
     return *bridge;
   }
@@ -133,6 +134,9 @@ public:
     ASSERT_TRUE(bridge->DoQueryMemberInfo());
     ASSERT_TRUE(bridge->IsSignedIn());
   }
+
+  // The preferences the bridge reads at each of its calls (its proxy).
+  zp::CdnPreferences bridgePreferences;
 
   zp::CkvVexholmWebBlackBox& makeClient() {
     client = std::make_unique<zp::CkvVexholmWebBlackBox>(nullptr, &owner);
