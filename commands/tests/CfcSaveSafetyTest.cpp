@@ -531,6 +531,120 @@ TEST_F(SavedCapture, AFailedSaveUnderAnotherNameRemovesOnlyWhatItMade) {
   EXPECT_TRUE(QFileInfo(mine + QStringLiteral("/Saved_TX/wall.png")).isFile());
 }
 
+// The file texture of the material of that name; null when there is none.
+CsgFileTexture* TextureOfMaterial(CdnDatabase* database, const char16_t* name) {
+  if (!database) return nullptr;
+  for (auto it = database->GetMaterialIterator(); !it.IsDone(); it.Next())
+    if (auto* material = dynamic_cast<CsgTexturableColorMaterial*>(it.Current());
+        material && material->GetName() == CdnString(name))
+      return dynamic_cast<CsgFileTexture*>(material->GetTexturableColor().GetTexture());
+  return nullptr;
+}
+
+// A textured material whose image is only in memory, added to the scene.
+CsgFileTexture* AddTexturedMaterial(CfcEditorKernel* kernel, const char16_t* name, int width, int height) {
+  auto* texture = new CsgFileTexture(new CdnImageT<CdnColor>(width, height, 1));
+  kernel->Kernel().SceneGraph().AddObject(texture, false, false);
+  auto* material = new CsgTexturableColorMaterial;
+  material->SetName(CdnString(name));
+  material->SetTexture(texture);
+  kernel->Kernel().SceneGraph().AddMaterial(material);
+  return texture;
+}
+
+// The project's texture folder <title>_TX is the program's by its name only:
+// a save replaces there only the texture's own file or one a save wrote
+// there. A file of the user's at a texture's name, there before the first
+// save or the second, keeps its bytes through both saves: the texture goes
+// under the next free name with "~" before the extension, which the saved
+// project names and which the reopened project shows. Each case is saved
+// under a name of its own (as Save New Version saves), reopened, its
+// texture's image replaced, and saved again with File > Save.
+TEST_F(SavedCapture, TheUsersFileInTheTextureFolderKeepsItsBytes) {
+  ASSERT_TRUE(Open());
+  AddTexturedMaterial(Kernel(), u"wall", 4, 4);
+  const auto mine = [](const QString& file) { WriteFile(file, "mine"); };
+  const struct {
+    const char* name;
+    std::function<void(const QString& textures)> beforeFirst;   // empty: no texture folder before the first save
+    std::function<void(const QString& textures)> beforeSecond;  // after the reopen
+    std::map<std::u16string, QString> files;                    // material -> its texture's file name after both saves
+    QStringList users;                                          // the user's files in the texture folder
+  } cases[] = {
+      {"a file of the user's at the texture's name before the first save",
+       [&](const QString& textures) {
+         ASSERT_TRUE(QDir().mkpath(textures));
+         mine(textures + QStringLiteral("/wall.png"));
+       },
+       nullptr,
+       {{u"wall", QStringLiteral("wall~.png")}},
+       {QStringLiteral("wall.png")}},
+      {"the texture's own file from the first save", nullptr, nullptr, {{u"wall", QStringLiteral("wall.png")}}, {}},
+      {"a file of the user's at a new texture's name before the second save",
+       nullptr,
+       [&](const QString& textures) {
+         mine(textures + QStringLiteral("/roof.png"));
+         AddTexturedMaterial(Kernel(), u"roof", 3, 3);
+       },
+       {{u"wall", QStringLiteral("wall.png")}, {u"roof", QStringLiteral("roof~.png")}},
+       {QStringLiteral("roof.png")}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_modals.noted.clear();
+    const QString title = QStringLiteral("Textured%1").arg(++n);
+    const QString project = m_folder + QLatin1Char('/') + title + QStringLiteral(".3dp");
+    const QString textures = m_folder + QLatin1Char('/') + title + QStringLiteral("_TX");
+    ASSERT_NE(TextureOfMaterial(Db(), u"wall"), nullptr);
+    const int saved = TextureOfMaterial(Db(), u"wall")->GetImage()->GetWidth();
+    const int replaced = 5 + n;
+    ActAsUser();
+    if (c.beforeFirst) c.beforeFirst(textures);
+    ASSERT_TRUE(m_handler->SaveProject(false, project, 0)) << m_modals.noted.join(QLatin1Char('\n')).toStdString();
+    m_user.reset();
+    m_handler->NewProject(false);
+    m_project = project;
+    ASSERT_TRUE(Open());
+    CsgFileTexture* wall = TextureOfMaterial(Db(), u"wall");
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(wall->GetImage(), nullptr);
+    EXPECT_EQ(wall->GetImage()->GetWidth(), saved);
+    // The image changed since (as a texture reloaded from an edited file).
+    Kernel()->Kernel().Texture().ReplaceTextureImage(wall->GetId(), new CdnImageT<CdnColor>(replaced, 2, 1));
+    ActAsUser();
+    if (c.beforeSecond) c.beforeSecond(textures);
+    ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
+    m_user.reset();
+    EXPECT_EQ(m_modals.noted, QStringList());
+    // The saved project names each texture's file.
+    const QString text = computed_capture::ProjectText(project);
+    for (const auto& [material, file] : c.files)
+      EXPECT_EQ(text.count(QStringLiteral("img=\"") + title + QStringLiteral("_TX/") + file + QLatin1Char('"')), 1)
+          << file.toStdString();
+    for (const QString& file : c.users)
+      EXPECT_EQ(ReadFile(textures + QLatin1Char('/') + file), QByteArray("mine")) << file.toStdString();
+    // Reopened, the project shows its own textures.
+    m_handler->NewProject(false);
+    ASSERT_TRUE(Open());
+    for (const auto& [material, file] : c.files) {
+      SCOPED_TRACE(file.toStdString());
+      CsgFileTexture* texture = TextureOfMaterial(Db(), material.c_str());
+      ASSERT_NE(texture, nullptr);
+      EXPECT_EQ(QFileInfo(texture->GetFileName().ToQString()).absoluteFilePath(),
+                QFileInfo(textures + QLatin1Char('/') + file).absoluteFilePath());
+      ASSERT_NE(texture->GetImage(), nullptr);
+      EXPECT_EQ(texture->GetImage()->GetWidth(), material == u"wall" ? replaced : 3);
+    }
+    QStringList named;
+    for (const auto& [material, file] : c.files)
+      named << file;
+    QStringList expected = named + c.users;
+    expected.sort();
+    EXPECT_EQ(QDir(textures).entryList(QDir::Files, QDir::Name), expected);
+  }
+}
+
 // A face cut right after the project opens: the title has its "*" while
 // the "Mesh Editing" box is up, the faces being gone already.
 TEST_F(SavedCapture, ACutFaceMarksTheTitleWhileTheMeshEditingBoxIsUp) {

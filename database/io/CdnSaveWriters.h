@@ -123,13 +123,33 @@ CdnmlCameraFrame* ExportFreeCamera(CdnDatabase* database, CdnmlProject* root, co
 using CdnTextureFiles = std::map<std::u16string, const CsgTexture*>;
 // The written file's path; empty when no image was written or found. With
 // the files of the save so far, a name whose file already holds another
-// texture's image gets a number ("Brick_2.png"). When the folder cannot be
+// texture's image gets a number ("Brick_2.png"). In the project's own
+// texture folder <title>_TX (and in a CdnTextureDestination's folder) a name
+// held by anything but a texture file the program wrote there (its record,
+// CdnWrittenTextures.h) is the user's and is kept: the image takes the next
+// free name with "~" before the extension ("Brick~.png"). When the folder cannot be
 // made or entered (another user's link or folder there) or the image cannot
 // be written, *failure says why.
 CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
                              std::int32_t format, CdnTextureFiles* files = nullptr, CdnString* failure = nullptr);
 // The folder that receives the texture images of a save.
 CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath);
+// While it lasts, the texture images the database's saves write into their
+// folder take only names that are free in folder too (nothing there, or a
+// texture file the program wrote there): for images moved into folder once
+// the save is done. The folder's path is native; scopes nest.
+class CdnTextureDestination {
+public:
+  CdnTextureDestination(const CdnDatabase* database, const std::string& folder);
+  ~CdnTextureDestination();
+  CdnTextureDestination(const CdnTextureDestination&) = delete;
+  CdnTextureDestination& operator=(const CdnTextureDestination&) = delete;
+
+  struct Scope;
+
+private:
+  std::unique_ptr<Scope> m_scope;
+};
 // Takes back, when destroyed unless kept, what the texture export of the
 // database's save did outside the document: the project's texture folder
 // <title>_TX it made goes with what it holds (only while it is the user's

@@ -78,9 +78,27 @@ struct CdnTextureExportUndo::Log {
   std::vector<Texture> textures;
 };
 
+// The folder the texture images of the database's saves are moved to.
+struct CdnTextureDestination::Scope {
+  const CdnDatabase* database;
+  std::string folder;
+  Scope* outer;
+};
+
 namespace {
 
 thread_local CdnTextureExportUndo::Log* t_exportLog = nullptr;
+thread_local CdnTextureDestination::Scope* t_destination = nullptr;
+
+// Names tried for one image before the save gives up on it.
+constexpr int kMaxTextureNameTries = 1000;
+
+// Empty when the images stay where they are written.
+std::string TextureDestinationOf(const CdnDatabase* database) {
+  for (const CdnTextureDestination::Scope* scope = t_destination; scope; scope = scope->outer)
+    if (scope->database == database) return scope->folder;
+  return std::string();
+}
 
 CdnTextureExportUndo::Log* ExportLogOf(const CdnDatabase* database) {
   for (CdnTextureExportUndo::Log* log = t_exportLog; log; log = log->outer)
@@ -91,6 +109,15 @@ CdnTextureExportUndo::Log* ExportLogOf(const CdnDatabase* database) {
 bool EntryThere(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+// True when both paths name the same entry (a link itself, not what it
+// names), however each is spelled.
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return !a.empty() && !b.empty() && ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Removes a file a failed save wrote: only while it is a plain file of the
@@ -456,15 +483,45 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
     if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return refuse(native + ": " + std::strerror(errno));
   }
   // A material name from a document names one file inside the folder; names
-  // that give the same file name are told apart by a number.
+  // that give the same file name are told apart by a number. In the
+  // project's own texture folder, and in the folder the images are moved to
+  // after the save, what is at a name is the project's when it is the
+  // texture's own file (the project names it) or a texture file the program
+  // wrote there and that still holds those bytes; anything else is the
+  // user's and keeps its name, the image taking the next free one with "~"
+  // before the extension.
+  const std::string destination = TextureDestinationOf(database);
+  const std::string ownFile = CdnFsPath(content->GetTextureFileName(texture));
+  const auto usersNameAt = [&](const CdnString& candidate) {
+    const std::string file = CdnFsPath(GetFileNameAndExtension(candidate));
+    const auto users = [&](const std::string& in) {
+      const std::string at = in + "/" + file;
+      return EntryThere(at) && !SameEntry(at, ownFile) && !IsWrittenTexture(in, file);
+    };
+    return (ownFolder && !folder.IsEmpty() && users(CdnFsPath(folder))) || (!destination.empty() && users(destination));
+  };
   const CdnString base = ToFileNameComponent(name, CdnString(u"texture"));
+  CdnString stem = base;
   CdnString path = JoinPath(folder, base + extension);
-  for (int n = 2; files; ++n) {
-    const auto [at, added] = files->try_emplace(path.Text(), texture);
-    if (added || at->second == texture) break;
-    CdnString numbered;
-    numbered.Format(u"_%d", n);
-    path = JoinPath(folder, base + numbered + extension);
+  for (int n = 2, tries = 0;; ++tries) {
+    if (tries > kMaxTextureNameTries) return refuse(CdnFsPath(path) + ": no free name for the image");
+    if (files) {
+      const auto at = files->find(path.Text());
+      if (at != files->end() && at->second != texture) {
+        CdnString numbered;
+        numbered.Format(u"_%d", n++);
+        stem = base + numbered;
+        path = JoinPath(folder, stem + extension);
+        continue;
+      }
+    }
+    if (usersNameAt(path)) {
+      stem = stem + CdnString(u"~");
+      path = JoinPath(folder, stem + extension);
+      continue;
+    }
+    if (files) files->try_emplace(path.Text(), texture);
+    break;
   }
   if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
   const bool fileThere = EntryThere(CdnFsPath(path));
@@ -481,6 +538,13 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   content->SetTextureExported(texture, true);
   return path;
 }
+
+CdnTextureDestination::CdnTextureDestination(const CdnDatabase* database, const std::string& folder)
+    : m_scope(std::make_unique<Scope>(Scope{database, folder, t_destination})) {
+  t_destination = m_scope.get();
+}
+
+CdnTextureDestination::~CdnTextureDestination() { t_destination = m_scope->outer; }
 
 CdnTextureExportUndo::CdnTextureExportUndo(CdnDatabase* database) : m_log(std::make_unique<Log>()) {
   m_log->database = database;

@@ -90,6 +90,13 @@ bool RecordWrittenTexture(const std::string& folder, const std::string& name) {
   return WriteRecord(folder, written);
 }
 
+bool IsWrittenTexture(const std::string& folder, const std::string& name) {
+  if (!IsRecordableName(name)) return false;
+  const std::map<std::string, std::string> recorded = ReadRecord(folder);
+  const auto entry = recorded.find(name);
+  return entry != recorded.end() && DigestOf(folder + "/" + name) == entry->second;
+}
+
 int RemoveUnusedWrittenTextures(const std::string& folder, const std::set<std::string>& used) {
   const std::map<std::string, std::string> recorded = ReadRecord(folder);
   if (recorded.empty()) return 0;

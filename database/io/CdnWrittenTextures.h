@@ -16,6 +16,12 @@ extern const char kWrittenTexturesRecord[];
 // not a regular file of the user's or the record could not be written.
 bool RecordWrittenTexture(const std::string& folder, const std::string& name);
 
+// True when the record names the file of that name in the folder and it
+// still holds the bytes the program wrote (a regular file of the user's,
+// not reached through a link): a texture's image may then replace it. Any
+// other entry at the name is the user's.
+bool IsWrittenTexture(const std::string& folder, const std::string& name);
+
 // Removes the recorded files whose names are not in used and that still hold
 // the bytes the program wrote (a regular file of the user's with the
 // recorded digest): a file the user changed, replaced or put there is never

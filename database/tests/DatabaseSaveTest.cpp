@@ -36,6 +36,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -678,6 +679,125 @@ TEST(DatabaseSave, TheTextureRecordNamesWhatTheSaveWrote) {
   EXPECT_EQ(record().count("notes.txt"), 0u);
 }
 
+// In the project's texture folder a save replaces only what is the
+// project's: the texture's own file, or a texture file a save wrote there
+// (named in the record, still holding its bytes). Anything else at a
+// texture's name is the user's and keeps its bytes, the image going under
+// the next free name with "~" before the extension, which the project
+// names; the next save finds that name again.
+TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
+  const auto mine = [](const std::string& file) { std::ofstream(file) << "mine"; };
+  const struct {
+    const char* name;
+    std::vector<std::string> saves;                 // the titles saved, in turn
+    std::size_t plantBefore;                        // the save the user's entry comes before
+    std::function<void(const std::string&)> plant;  // in the texture folder of that save
+    const char* brickFile;                          // the Brick texture's file after the saves
+    fs::file_type atBrickName;                      // what is at Brick.png then
+  } cases[] = {
+      {"a file of the user's before the first save",
+       {"house"},
+       0,
+       [&](const std::string& f) { mine(f + "/Brick.png"); },
+       "Brick~.png",
+       fs::file_type::regular},
+      {"the user's files at both names",
+       {"house"},
+       0,
+       [&](const std::string& f) {
+         mine(f + "/Brick.png");
+         mine(f + "/Brick~.png");
+       },
+       "Brick~~.png",
+       fs::file_type::regular},
+      {"a folder of the user's at the name",
+       {"house"},
+       0,
+       [&](const std::string& f) {
+         fs::create_directories(f + "/Brick.png");
+         mine(f + "/Brick.png/inside");
+       },
+       "Brick~.png",
+       fs::file_type::directory},
+      {"the user's link at the name",
+       {"house"},
+       0,
+       [&](const std::string& f) {
+         mine(f + "/../elsewhere.png");
+         fs::create_symlink("../elsewhere.png", f + "/Brick.png");
+       },
+       "Brick~.png",
+       fs::file_type::symlink},
+      {"the texture's own file from the previous save",
+       {"house", "house"},
+       0,
+       nullptr,
+       "Brick.png",
+       fs::file_type::regular},
+      {"a file of the user's in the folder of a save under another name",
+       {"house", "other"},
+       1,
+       [&](const std::string& f) { mine(f + "/Brick.png"); },
+       "Brick~.png",
+       fs::file_type::regular},
+      {"the program's file of an earlier save under the name",
+       {"house", "other", "house"},
+       0,
+       nullptr,
+       "Brick.png",
+       fs::file_type::regular},
+      {"the program's file of an earlier save, written over by the user since",
+       {"house", "other", "house"},
+       2,
+       [&](const std::string& f) { mine(f + "/Brick.png"); },
+       "Brick~.png",
+       fs::file_type::regular},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    // The user's files: every file that holds "mine".
+    const auto users = [&] {
+      std::vector<std::string> files;
+      for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+        if (entry.is_regular_file() && ReadFile(entry.path().string()) == "mine") files.push_back(entry.path());
+      std::sort(files.begin(), files.end());
+      return files;
+    };
+    Project p;
+    std::vector<std::string> kept;
+    std::string folder;
+    // The last title is saved once more: the name found is found again.
+    std::vector<std::string> saves = c.saves;
+    saves.push_back(saves.back());
+    for (std::size_t save = 0; save < saves.size(); ++save) {
+      SCOPED_TRACE(saves[save] + " " + std::to_string(save));
+      folder = dir / (saves[save] + "_TX");
+      if (save == c.plantBefore && c.plant) {
+        fs::create_directories(folder);
+        c.plant(folder);
+        kept = users();
+        ASSERT_FALSE(kept.empty());
+      }
+      // An image changed since the last save: the save writes it again.
+      p.brick.image = std::make_unique<CdnImageColor>(3 + int(save), 2, 0);
+      p.brick.exported = false;
+      CdnString text;
+      ASSERT_TRUE(p.Save(dir / (saves[save] + ".3dp"), &text)) << TextOf(p.db.GetSaveFailure());
+      if (save + 2 < saves.size()) continue;
+      const std::string xml = TextOf(text);
+      EXPECT_EQ(p.brick.file.ToUtf8(), folder + "/" + c.brickFile);
+      EXPECT_EQ(CountOf(xml, "img=\"" + saves[save] + "_TX/" + c.brickFile + "\""), 1) << xml;
+      // The file named holds the texture's own image.
+      std::unique_ptr<CdnImage> image(CpdnLoaderList().Load(p.brick.file));
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->GetWidth(), 3 + int(save));
+      EXPECT_EQ(fs::symlink_status(folder + "/Brick.png").type(), c.atBrickName);
+      EXPECT_EQ(users(), kept);
+    }
+  }
+}
+
 // Texture images are named after their materials: two materials whose names
 // give the same file name (a folder part, or characters a file name cannot
 // hold) keep one image each instead of the second writing over the first.
@@ -726,7 +846,7 @@ TEST(DatabaseSave, MaterialsWhoseNamesMakeOneFileNameKeepTheirOwnImages) {
 // anyone may write in or in one a group shares, is not written through: the
 // images it would aim at a folder of ours (a picture of the same name there)
 // are not written and the save fails saying why, writing no project. The
-// user's own link there is followed.
+// user's own link there is followed, the user's files it leads to kept.
 TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWrittenThrough) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   for (const mode_t mode : {01777, 0775}) {
@@ -753,7 +873,9 @@ TEST(DatabaseSave, TextureFolderThatIsAnotherUsersLinkInASharedFolderIsNotWritte
     ASSERT_EQ(::lchown((shared + "/house_TX").c_str(), geteuid(), getegid()), 0);
     Project p;
     ASSERT_TRUE(p.Save(shared + "/house.3dp"));
-    EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Brick.png'"), 0);
+    // The picture of ours named like a material keeps its bytes.
+    EXPECT_EQ(ReadFile(mine + "/Brick.png"), "my own picture");
+    EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Brick~.png'"), 0);
     EXPECT_EQ(RunTool("pngcheck -q '" + mine + "/Wood.png'"), 0);
   }
 }
