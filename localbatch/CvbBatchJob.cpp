@@ -3,6 +3,8 @@
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
 #include "database/io/CdnSafeFile.h"
+#include "database/io/CdnSaveWriters.h"
+#include "database/io/CdnWrittenTextures.h"
 #include "framework/CdnPath.h"
 #include "framework/CdnNameWalk.h"
 #include "framework/CdnSystemInfo.h"
@@ -240,11 +242,13 @@ bool MoveFile(const QString& from, const QString& to) {
 }
 
 // Moves the files of the staged texture folder into the project's texture
-// folder (made when missing; same-named files replaced), all but the one
-// named kept. False when a file cannot be moved; a folder made here is then
-// removed again.
-bool MoveTextureFiles(const QString& staged, const QString& target, std::string* error,
-                      const QString& kept = QString()) {
+// folder (made when missing; same-named files replaced: the save took only
+// names where nothing of the user's is), all but the one named kept. With
+// record set, each file moved is recorded as the program's in the folder's
+// record of written textures. False when a file cannot be moved; a folder
+// made here is then removed again.
+bool MoveTextureFiles(const QString& staged, const QString& target, std::string* error, const QString& kept = QString(),
+                      bool record = false) {
   QStringList files = QDir(staged).entryList(QDir::Files, QDir::Name);
   files.removeAll(kept);
   if (files.isEmpty()) return true;
@@ -263,6 +267,7 @@ bool MoveTextureFiles(const QString& staged, const QString& target, std::string*
     if (!moved) break;
     moved = ::renameat(from.Folder(), name.constData(), into, name.constData()) == 0;
     failed = target + QLatin1Char('/') + file;
+    if (moved && record) RecordWrittenTexture(targetName, name.toStdString());
   }
   if (!moved && made) {
     CdnNameWalk madeFolder;
@@ -694,7 +699,13 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
   // The project names itself as it is once moved into place.
   database->SetRecordedPath(CdnString(outputPath));
-  const bool saved = session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false);
+  bool saved = false;
+  {
+    // The images move into <name>_TX: a file of the user's there keeps its
+    // name, the image taking the next free one.
+    const CdnTextureDestination destination(database, QFile::encodeName(textureTarget).toStdString());
+    saved = session.Kernel().Main().SaveTo(CdnString(partial), -65, &text, false);
+  }
   database->SetRecordedPath(CdnString());
   if (!saved) return CvbFail(error, "cannot write " + partial.toStdString());
   if (m_cancel && m_cancel->load()) return CvbFail(error, "the computation was cancelled");
@@ -703,7 +714,7 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     return CvbFail(error, "cannot write the mesh package in " + partialSide.toStdString());
   for (const QString& folder : {side, textureTarget})
     if (const std::string refusal = FolderRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
-  if (!MoveTextureFiles(stagedTextures, textureTarget, error) ||
+  if (!MoveTextureFiles(stagedTextures, textureTarget, error, QString(), true) ||
       !MoveTextureFiles(partialSide, side, error, kWorkOwner))
     return false;
   // rename() replaces the output in one step; QFile::rename refuses an

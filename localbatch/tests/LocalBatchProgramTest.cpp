@@ -2,8 +2,11 @@
 // writes on success, that a failure, a bad command line or a cancelled run
 // leaves the project as it was and says why, and that what a killed run left
 // goes with the next run.
+#include "database/io/CdnWrittenTextures.h"
 #include "framework/CdnFileCopy.h"
 #include "localbatch/tests/LocalBatchTestSupport.h"
+#include "scenegraph/drawing/CsgMaterial.h"
+#include "scenegraph/drawing/CsgTexture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -11,6 +14,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +344,82 @@ TEST_F(LocalBatchProgram, AUsersFilesAtThePartialNamesStay) {
               QByteArray(entry.name))
         << entry.name;
   EXPECT_EQ(ReadProject(m_project).meshFaces, 50);
+}
+
+// The file the material "wall" of the project takes its texture from; empty
+// when it has none.
+QString WallTextureFile(const QString& project) {
+  zp::CvbProjectSession session;
+  if (!session.Kernel().Load(CdnString(project)) || !session.Database()) return QString();
+  for (auto it = session.Database()->GetMaterialIterator(); !it.IsDone(); it.Next())
+    if (auto* material = dynamic_cast<zp::CsgTexturableColorMaterial*>(it.Current());
+        material && material->GetName() == CdnString(u"wall"))
+      if (auto* texture = dynamic_cast<zp::CsgFileTexture*>(material->GetTexturableColor().GetTexture()))
+        return QFileInfo(texture->GetFileName().ToQString()).absoluteFilePath();
+  return QString();
+}
+
+// The run writes the project's textures into its texture folder <name>_TX
+// as a save does: it replaces there only the texture's own file or one the
+// program wrote there; a file of the user's at a texture's name keeps its
+// bytes, the texture going under the next free name with "~" before the
+// extension, which the result names and records as the program's.
+TEST_F(LocalBatchProgram, AUsersFileInTheTextureFolderKeepsItsBytes) {
+  const QString source = m_folder.filePath(QStringLiteral("wall-source.png"));
+  {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    ASSERT_TRUE(image.save(source));
+  }
+  const struct {
+    const char* name;
+    bool usersFile;        // <title>_TX/wall.png is the user's, there before the project was saved
+    const char* wallFile;  // the texture's file, before the run and in its result
+  } cases[] = {{"the texture's own file", false, "wall.png"}, {"a file of the user's at its name", true, "wall~.png"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString title = QStringLiteral("Wall%1").arg(++n);
+    const QString project = m_folder.filePath(title + QStringLiteral(".3dp"));
+    const QString textures = m_folder.filePath(title + QStringLiteral("_TX"));
+    ASSERT_TRUE(MakeProject(PhotoSet(4), project));
+    ASSERT_TRUE(QDir().mkpath(textures));
+    const QString users = textures + QStringLiteral("/wall.png");
+    if (c.usersFile) {
+      QFile file(users);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("mine") == 4);
+    }
+    {
+      // The material as the client saves it, its texture in the folder.
+      zp::CvbProjectSession session;
+      ASSERT_TRUE(session.Kernel().Load(CdnString(project)));
+      auto* texture = new zp::CsgFileTexture;
+      texture->SetFileName(CdnString(source));
+      session.Kernel().SceneGraph().AddObject(texture, false, false);
+      auto* material = new zp::CsgTexturableColorMaterial;
+      material->SetName(CdnString(u"wall"));
+      material->SetTexture(texture);
+      session.Kernel().SceneGraph().AddMaterial(material);
+      ASSERT_TRUE(session.Kernel().SaveAs(CdnString(project), nullptr));
+    }
+    const QString wall = textures + QLatin1Char('/') + QLatin1String(c.wallFile);
+    ASSERT_EQ(WallTextureFile(project), wall);
+    const RunResult run = RunProgram(CaptureArguments(project, m_status), kStandIn);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(ReadProject(project).meshFaces, 50);
+    EXPECT_EQ(WallTextureFile(project), wall);
+    EXPECT_EQ(QImage(wall).size(), QSize(8, 6));
+    if (c.usersFile) {
+      EXPECT_EQ(FileBytes(users), QByteArray("mine"));
+    }
+    EXPECT_EQ(QDir(textures).entryList({QStringLiteral("wall*")}, QDir::Files, QDir::Name),
+              c.usersFile ? QStringList({QStringLiteral("wall.png"), QStringLiteral("wall~.png")})
+                          : QStringList{QStringLiteral("wall.png")});
+    // What the run moved in is recorded as the program's.
+    EXPECT_TRUE(IsWrittenTexture(QFile::encodeName(textures).toStdString(), c.wallFile));
+    EXPECT_FALSE(IsWrittenTexture(QFile::encodeName(textures).toStdString(), "wall.png") && c.usersFile);
+  }
 }
 
 // Another user's link in a sticky folder anyone may write in (as /tmp), or
