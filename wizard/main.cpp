@@ -47,6 +47,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 using namespace zp;
 
@@ -117,6 +120,32 @@ void InstallStopSignals(QObject* owner) {
   struct sigaction interrupt {};
   if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN)
     sigaction(SIGINT, &action, nullptr);
+}
+
+// The end of the X display (its server stopped, its connection broken):
+// the toolkit then ends the process itself (exit status 1) from inside its
+// event loop, right after saying so, and nothing returns to main. The
+// program's end-of-run clean-up runs at that message, before the exit,
+// while everything it uses is still there; it touches no window (the
+// display is gone).
+std::function<void()> g_displayEnd;  // set while the windows run
+QtMessageHandler g_previousMessages = nullptr;
+std::mutex g_displayEndMutex;
+thread_local bool t_inDisplayEnd = false;
+
+bool IsDisplayEndMessage(QtMsgType type, const QString& text) {
+  return type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (g_previousMessages) g_previousMessages(type, context, text);
+  if (t_inDisplayEnd || !IsDisplayEndMessage(type, text)) return;
+  // Once, whichever thread says it first; another waits until it is done.
+  std::lock_guard lock(g_displayEndMutex);
+  if (!g_displayEnd) return;
+  t_inDisplayEnd = true;
+  std::exchange(g_displayEnd, nullptr)();
+  t_inDisplayEnd = false;
 }
 
 bool ReadShowConsole() {
@@ -236,8 +265,25 @@ int RunClient(int argc, char** argv) {
     wizard.AddCommandLinePhotos(arguments);
   }
 
+  // The display's end: the computation stopped, the names taken for
+  // captures given back and the temporary files removed, as at every end.
+  {
+    std::lock_guard lock(g_displayEndMutex);
+    g_displayEnd = [&wizard, &removeTemporaryFiles] {
+      CkvThreadSystem::StopAll(10000);
+      wizard.RemoveUnusedCaptureClaims(true);
+      removeTemporaryFiles();
+      RemoveTmpdirReplacement();
+      FinishRunEnd();
+    };
+  }
+  g_previousMessages = qInstallMessageHandler(OnMessage);
   int code = 0;
   if (!g_stopped && wizard.OnWizardEvent(QStringLiteral("START"))) code = QApplication::exec();
+  {
+    std::lock_guard lock(g_displayEndMutex);
+    g_displayEnd = nullptr;
+  }
   // A stop asked while the command line's capture opened found its close
   // held back by the open, and no loop ran since to carry it out: the editor
   // closes here, as File > Quit closes it, before the clean-up below.

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace desktop {
 
@@ -315,6 +316,18 @@ std::vector<ClientWindow> ProcessWindows(long pid) {
     }
   }
   return windows;
+}
+
+std::vector<std::string> WindowTitlesOn(const std::string& display, long pid) {
+  Display* other = XOpenDisplay(display.c_str());
+  if (!other) return {};
+  Display* shared = std::exchange(g_display, other);
+  std::vector<std::string> titles;
+  for (const ClientWindow& window : ProcessWindows(pid))
+    titles.push_back(window.title);
+  g_display = shared;
+  XCloseDisplay(other);
+  return titles;
 }
 
 Rect FrameOf(unsigned long window) {

@@ -72,6 +72,10 @@ struct ClientWindow {
 // The viewable windows of the process (_NET_WM_PID), framed by the window
 // manager or not; the title is empty for a window without one.
 std::vector<ClientWindow> ProcessWindows(long pid);
+// The titles of the process's viewable windows on another display (one a
+// case started itself), read through a connection of this call's own; none
+// when the display cannot be opened.
+std::vector<std::string> WindowTitlesOn(const std::string& display, long pid);
 // The window manager's frame around the window on the screen (the window's
 // own area when it has none).
 Rect FrameOf(unsigned long window);

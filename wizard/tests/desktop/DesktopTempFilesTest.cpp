@@ -77,6 +77,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -879,6 +880,145 @@ TEST_F(DesktopTempFiles, ASignalToTheClientStopsItsLocalComputation) {
   engine.clear();
 }
 
+// An X server of a case's own, without a window manager: the client's
+// display, which the case then ends.
+class OwnDisplay {
+public:
+  OwnDisplay() = default;
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+  ~OwnDisplay() { End(true); }
+  // Starts the server; its name (":N") once it accepts connections, empty
+  // when it could not be started.
+  QString Start() {
+    m_server.start(
+        QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-ac"), QStringLiteral("-nolisten"),
+         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    if (!m_server.waitForStarted(10000)) return QString();
+    while (!m_server.canReadLine())
+      if (!m_server.waitForReadyRead(30000)) return QString();
+    return QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+  }
+  // Stops the server (SIGTERM), or kills it outright; true once it is gone.
+  bool End(bool outright) {
+    if (m_server.state() == QProcess::NotRunning) return true;
+    if (outright)
+      m_server.kill();
+    else
+      m_server.terminate();
+    return m_server.waitForFinished(30000);
+  }
+
+private:
+  QProcess m_server;
+};
+
+// The client's X display ends under it (its server stopped, or killed):
+// the toolkit then ends the program itself (a failing exit), and the
+// program's end-of-run clean-up runs first, as at Quit and SIGTERM: nothing
+// of the program's is left under TMPDIR (its private folders, an unpacked
+// mesh, a running computation's files), the computation is stopped, and no
+// name taken for the capture stays beside its photos.
+TEST_F(DesktopTempFiles, AClientWhoseDisplayEndsLeavesNothingOfTheProgramsInTheTemporaryFolder) {
+  QString capture;
+  QStringList captureFiles;
+  ASSERT_NO_FATAL_FAILURE(MakeComputedCapture(&capture, &captureFiles));
+  // The engine's stand-in of the local computation, held in its first step,
+  // which logs the batch program's process id and its own.
+  engine = home + QStringLiteral("/engine.sh");
+  {
+    QFile script(engine);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$PPID $$\" >> \"$ZP_TEST_STEPS\"\nwhile :; do sleep 0.05; done\n");
+  }
+  ASSERT_TRUE(QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther));
+  // Registered before: the capture is computed without a question.
+  {
+    QSettings agreement(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_AGR.ini"), QSettings::IniFormat);
+    agreement.setValue(QStringLiteral("UserSettings/EMail"), QStringLiteral("ada@example.org"));
+    agreement.setValue(QStringLiteral("UserSettings/UserName"), QStringLiteral("Ada"));
+  }
+  const QString cupPhotos = home + QStringLiteral("/cup");
+  ASSERT_TRUE(QDir().mkpath(cupPhotos));
+  const QStringList cups = MakeTestPhotos(cupPhotos, QStringLiteral("Cup"), 3, 64, 48);
+  ASSERT_EQ(cups.size(), 3);
+  ASSERT_TRUE(GiveTempFilesTo(home, user));
+  const QString steps = home + QStringLiteral("/steps.log");
+  const auto step = [&] {
+    QFile file(steps);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n').value(0).split(' ') : QList<QByteArray>();
+  };
+  const auto gone = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+
+  struct Case {
+    const char* name;
+    bool localRun;  // else the computed capture opened in the editor
+    bool outright;  // the server killed, else stopped
+  };
+  const Case cases[] = {
+      {"a computed capture open, the server stopped", false, false},
+      {"a local computation running, the server killed", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString photos = c.localRun ? cupPhotos : QFileInfo(capture).absolutePath();
+    const QStringList photosBefore = TempFilesUnder(photos);
+    OwnDisplay display;
+    const QString name = display.Start();
+    ASSERT_FALSE(name.isEmpty()) << "Xvfb could not be started";
+    const QByteArray sharedDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", name.toLatin1());
+    qputenv("ZP_TEST_STEPS", QFile::encodeName(steps));
+    StartAsUser(QStringLiteral(DN_CLIENT_PROGRAM), c.localRun ? cups : QStringList{capture}, QStringLiteral("display"));
+    qunsetenv("ZP_TEST_STEPS");
+    qputenv("DISPLAY", sharedDisplay);
+    const auto windows = [&] { return desktop::WindowTitlesOn(name.toStdString(), process.processId()); };
+    pid_t batch = 0, engineStep = 0;
+    if (c.localRun) {
+      ASSERT_TRUE(TempFilesEventually([&] { return step().size() == 2; }, 60000))
+          << "the local computation did not reach the engine; " << Log(QStringLiteral("display")).toStdString();
+      batch = static_cast<pid_t>(step().value(0).toLong());
+      engineStep = static_cast<pid_t>(step().value(1).toLong());
+      ASSERT_GT(batch, 0);
+      EXPECT_FALSE(TempFilesUnder(temporary).filter(QStringLiteral(".progress.txt")).isEmpty());
+      EXPECT_NE(TempFilesUnder(photos), photosBefore) << "no name was taken for the capture";
+    } else {
+      // Opened: the editor's title without "*", no untitled window left
+      // (the splash, the progress windows), the mesh unpacked.
+      ASSERT_TRUE(TempFilesEventually(
+          [&] {
+            const std::vector<std::string> titles = windows();
+            const bool opened = std::any_of(titles.begin(), titles.end(), [](const std::string& title) {
+              return title.rfind(kTempFilesEditorTitle, 0) == 0 && title.back() != '*';
+            });
+            return opened &&
+                   std::none_of(titles.begin(), titles.end(), [](const std::string& t) { return t.empty(); }) &&
+                   UnpackedMeshes().size() == 1;
+          },
+          120000))
+          << "the capture was not opened: " << TempFilesUnder(temporary).join(QLatin1Char(' ')).toStdString();
+    }
+    ASSERT_TRUE(display.End(c.outright)) << "the display did not end";
+    ASSERT_TRUE(process.waitForFinished(60000)) << "the client did not end with its display";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process.exitCode(), 0) << Log(QStringLiteral("display")).toStdString();
+    EXPECT_TRUE(Log(QStringLiteral("display")).contains(QStringLiteral("The X11 connection broke")))
+        << Log(QStringLiteral("display")).toStdString();
+    for (const QString& file : TempFilesUnder(temporary))
+      EXPECT_FALSE(IsTempCaptureFile(file)) << "left under TMPDIR: " << file.toStdString();
+    ExpectNoFolderOfTheProgramsLeft();
+    EXPECT_EQ(TempFilesUnder(photos), photosBefore) << "left beside the photos";
+    if (c.localRun) {
+      EXPECT_TRUE(TempFilesEventually([&] { return gone(batch) && gone(engineStep); }, 5000))
+          << "the batch program or its engine step outlived the client";
+      for (const pid_t pid : {engineStep, batch})
+        if (!gone(pid)) ::kill(pid, SIGKILL);
+    }
+  }
+  engine.clear();
+}
 
 // The working folder changed in the preferences (WorkingDir, folders of the
 // user's): what the program left in the old one (its thumbnails, an
