@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <strings.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -653,6 +654,14 @@ int CMeshToPoints::Run(int argc, char** argv) {
       Warn("MeshToPoints: cannot write LAS file '%s': it is %s\n", output.c_str(), taken);
       return kExitExportFailed;
     }
+  }
+  // Points under another extension would pass for a file of that format.
+  if (strcasecmp(std::filesystem::path(output).extension().c_str(), ".las") != 0) {
+    Warn(
+        "MeshToPoints: cannot write LAS file '%s': MeshToPoints writes only files of the extension .las; nothing "
+        "written\n",
+        output.c_str());
+    return kExitExportFailed;
   }
   const int code = WriteLas(mesh, output, error);
   if (code != kExitOk) {

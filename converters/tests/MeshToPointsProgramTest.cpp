@@ -277,6 +277,30 @@ TEST_F(MeshToPointsProgram, HelpPrintsTheUsageLine) {
   EXPECT_EQ(run.err, "");
 }
 
+// The points go only under the extension of their format, in any case: an
+// output of another extension or of none is refused, nothing written.
+TEST_F(MeshToPointsProgram, AnOutputOfAnotherExtensionIsRefused) {
+  WriteFile(dir / "good.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
+  const struct {
+    const char* name;
+    bool written;
+  } cases[] = {{"d.txt", false}, {"d", false}, {"d.las.obj", false}, {"d.LAS", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = dir / c.name;
+    const RunResult run = RunProgram({kProgram, dir / "good.obj", output}, dir.Path());
+    if (c.written) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(ReadFile(dir / c.name).rfind("LASF", 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 253);
+    EXPECT_EQ(run.err, "MeshToPoints: cannot write LAS file '" + output +
+                           "': MeshToPoints writes only files of the extension .las; nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / c.name));
+  }
+}
+
 TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints) {
   WriteFile(dir / "broken.jpg", "\xFF\xD8\xFF not really a JPEG");
   WriteFile(dir / "broken.mtl", "newmtl m\nmap_Kd broken.jpg\n");

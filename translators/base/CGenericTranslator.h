@@ -45,6 +45,10 @@ public:
 
   void SetVersion(const CdnString& version) { m_version = version; }
   const CdnString& GetVersion() const { return m_version; }
+  // The file the document was read from, named in the errors on its values;
+  // empty when the document has no file.
+  void SetDocumentPath(const std::string& path) { m_documentPath = path; }
+  const std::string& GetDocumentPath() const { return m_documentPath; }
 
   // Binds the document and the output path (its extension forced to
   // GetExtension), stores the content asked for, prepares the scene and
@@ -212,6 +216,7 @@ private:
   int m_startFrame = 1;
   int m_linearUnit = 0;
   CdnString m_version{u"1.0"};
+  std::string m_documentPath;
   CdnString m_errorText;
   std::vector<std::string> m_warnings;
   std::vector<zp::CdnmlSceneObject*> m_groups;

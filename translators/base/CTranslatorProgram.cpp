@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -230,7 +231,10 @@ std::string UnreadDocumentReason(const CdnString& path, const CxmlParser& parser
 std::string UsageText(const CTranslatorProgram& program, const std::string& extension) {
   const std::string name = program.programName;
   return "usage: " + name + " <scene document> [<output>]; the output defaults to the document's folder and title " +
-         "with the extension " + extension + "; the mesh is read from the OBJ file of the output's " +
+         "with the extension " + extension +
+         (program.writesAnyExtension ? "; the output is written in that format whatever its extension"
+                                     : "; an output of another extension is refused") +
+         "; the mesh is read from the OBJ file of the output's " +
          "folder and title (<output folder>/<output title>.obj); without an argument " + name + " writes " +
          program.descriptionFileName + " beside itself";
 }
@@ -252,8 +256,13 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
     }
     return 0;
   }
-  // The program takes no option: a name of that form that names nothing
-  // was meant as one.
+  // The usage asked for is the run's whole answer.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s\n", usage.c_str());
+    return 0;
+  }
+  // The program takes no other option: a name of that form that names
+  // nothing was meant as one.
   for (int i = 1; i < argc; ++i) {
     struct stat info {};
     if (std::strncmp(argv[i], "--", 2) == 0 && ::lstat(argv[i], &info) != 0) {
@@ -310,6 +319,7 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
   }
 
   exporter.SetVersion(CdnString(program.version));
+  exporter.SetDocumentPath(input);
   CdnString outputPath = CdnFromFsPath(output);
   if (outputPath.IsEmpty()) {
     CdnString folder, title;
@@ -346,6 +356,16 @@ int RunTranslatorProgram(int argc, char** argv, const CTranslatorProgram& progra
     if (refusal.empty()) refusal = CdnOutputFileRefusal(out);
     if (!refusal.empty()) {
       Say(std::string(program.programName) + ": " + out + ": cannot write the output: " + refusal);
+      return -3;
+    }
+  }
+  if (!program.writesAnyExtension) {
+    CdnString extension;
+    CGenericTranslator::SplitPath(outputPath, nullptr, nullptr, &extension);
+    const std::string wanted = exporter.GetExtension().ToUtf8();
+    if (strcasecmp(extension.ToUtf8().c_str(), wanted.c_str()) != 0) {
+      Say(std::string(program.programName) + ": " + CdnFsPath(outputPath) + ": cannot write the output: " +
+          program.programName + " writes only files of the extension " + wanted + "; nothing written");
       return -3;
     }
   }

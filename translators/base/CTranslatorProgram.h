@@ -1,5 +1,6 @@
 // The entry shared by the translator programs: main (argc, argv) with
 //   no argument      write the translator description beside the program
+//   --help, -h       the usage line on standard output, exit 0
 //   input [output]   translate the scene document into output (default:
 //                    the input's folder and title with the exporter's
 //                    extension); the mesh is read from the OBJ file of the
@@ -9,6 +10,7 @@
 // which would name another file, a third argument, or an argument
 // beginning with "--" that names nothing: the usage line is said), -2 (the
 // scene document was not read), -3 (the exporter failed, the output names
+// an extension the program does not write, or
 // the scene document or the mesh file read beside it, or a file there that
 // is read-only or may not be replaced; or the description could not be
 // written; no output file is left). Each failure prints one line on
@@ -34,6 +36,10 @@ struct CTranslatorProgram {
   const char* version = "";
   // File name of the description written beside the program.
   const char* descriptionFileName = "";
+  // Whether the output is written under any name (its format whatever its
+  // extension); otherwise an output whose extension is not the exporter's
+  // (in any case) is refused, nothing written.
+  bool writesAnyExtension = false;
   // Fills a fresh description document; command is the program's file name.
   std::function<void(zp::CdnioDocument& document, const CdnString& command)> describe;
 };

@@ -22,6 +22,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 #include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
@@ -73,7 +76,37 @@ int FbxFilledGeometryCount(const KFbxScene* scene) {
   return count;
 }
 
+// The scene's nodes below the root in tree order, each before its children.
+void FbxCollectNodes(KFbxNode* node, std::vector<KFbxNode*>& nodes) {
+  for (int i = 0; i < node->GetChildCount(); ++i) {
+    KFbxNode* child = node->GetChild(i);
+    nodes.push_back(child);
+    FbxCollectNodes(child, nodes);
+  }
+}
+
 }  // namespace
+
+void CFbxExporter::MakeNodeNamesUnique(KFbxScene* scene) {
+  std::vector<KFbxNode*> nodes;
+  FbxCollectNodes(scene->GetRootNode(), nodes);
+  std::set<std::string> given;
+  for (const KFbxNode* node : nodes)
+    given.insert(node->GetName() ? node->GetName() : "");
+  std::set<std::string> taken;
+  for (KFbxNode* node : nodes) {
+    const std::string name = node->GetName() ? node->GetName() : "";
+    // Nodes without a name (the lines') are told apart by their content.
+    if (name.empty() || taken.insert(name).second) continue;
+    std::string unique;
+    for (int n = 2;; ++n) {
+      unique = name + "_" + std::to_string(n);
+      if (!given.count(unique) && !taken.count(unique)) break;
+    }
+    taken.insert(unique);
+    node->SetName(unique.c_str());
+  }
+}
 
 void CFbxExporter::SanitizeName(CdnString& name) {
   std::u16string text = name.Text();
@@ -148,8 +181,7 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
   const std::string meshPath = CdnFsPath(GetOutputFolder() + GetOutputTitle() + CdnString(u".obj"));
   if (!ImportMeshFile(owner.manager, scene, meshPath)) return 5;
 
-  ExportLocatorGroup(owner.manager, scene, root, 0);
-  ExportLines(owner.manager, scene);
+  if (ExportLocatorGroup(owner.manager, scene, root, 0) != 0 || ExportLines(owner.manager, scene) != 0) return 8;
 
   if (KFbxGlobalSettings* settings = scene->GetGlobalSettings()) {
     KFbxAxisConvention axis = settings->GetAxisSystem();
@@ -160,6 +192,8 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
     unit.multiplier = 1.0;
     settings->SetSystemUnit(unit);
   }
+
+  MakeNodeNamesUnique(scene);
 
   // The path exactly as given: the base only forced the extension for the
   // names it derives.

@@ -12,12 +12,16 @@
 // file cannot be written, 7 when a shot's camera would get a focal length
 // that is not a positive finite number (a field of view outside (0, 180)
 // degrees or not a number, a film back width or pixel aspect that is not
-// positive): such a camera is refused, not guessed. After a failure no
-// output file is left.
+// positive), or with another value outside its meaning (a film back height
+// or pixel ratio that is not positive, a single frame's translation or
+// rotation that is not a finite number): such a camera is refused, not
+// guessed; 8 when a locator's position or a line's vertex written is not a
+// finite number. After a failure no output file is left.
 #pragma once
 
 #include "translators/base/CGenericTranslator.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -37,6 +41,10 @@ public:
   // Replaces every character other than ASCII letters, digits and "_" by "_"
   // and puts "_" before a leading digit.
   static void SanitizeName(CdnString& name);
+  // Gives every named node after the first of its name that name followed
+  // by "_" and the smallest number from 2 that no node has, in tree order,
+  // so that a reader that takes every name once reads the file.
+  static void MakeNodeNamesUnique(KFbxScene* scene);
   // The time mode of a frame rate (truncated): 25 -> 10, 30 -> 6, 50 -> 4,
   // 60 -> 3, else 11 (24 frames a second).
   static int TimeModeOfFrameRate(double rate);
@@ -55,6 +63,8 @@ public:
   // either shot is missing, not synchronised, without time range or with a
   // rate that is not positive, and when the time maps past the frame times.
   bool MapFrameToReference(int shot, int reference, double time, double& mapped) const;
+  // Both return 0, or 1 with the error text when a position or vertex to
+  // write is not a finite number.
   int ExportLocatorGroup(KFbxKitManager* manager, KFbxScene* scene, KFbxNode* parent, int group);
   int ExportLines(KFbxKitManager* manager, KFbxScene* scene);
   KFbxNode* CreateMarkerNode(KFbxScene* scene, const CdnString& name, double x, double y, double z, int kind,
@@ -64,11 +74,19 @@ public:
 
   std::size_t GetFrameSlotCount() const { return m_frameSlots.size(); }
 
+  // "<element> <axis> <value> is not a finite number" for the first axis of
+  // value that is not finite; empty when all three are.
+  static std::string NonFiniteAxis(const char* element, const std::array<double, 3>& value);
+
 private:
-  // True when the focal length the camera of the shot takes from frame is
-  // positive and finite; otherwise sets the error text naming the camera
-  // and the value that makes it impossible.
-  bool CheckFocalLength(std::size_t shot, std::size_t frame, const CdnString& camera, double focalLength);
+  // "<document path>: ", or nothing without a path.
+  std::string DocumentNamed() const { return GetDocumentPath().empty() ? std::string() : GetDocumentPath() + ": "; }
+  // True when the focal length the camera of the shot takes from focalFrame
+  // is positive and finite and every other value the camera writes is
+  // within its meaning (film back, pixel ratio, a single frame's translation
+  // and rotation finite); otherwise sets the error text naming the document,
+  // the camera, the element and the value.
+  bool CheckCamera(std::size_t shot, std::size_t focalFrame, const CdnString& camera, double focalLength);
   // True when the file is missing (skipped) or was read with a mesh; false
   // when an existing file was refused or gave none.
   bool ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, const std::string& path);

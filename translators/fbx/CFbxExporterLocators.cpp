@@ -38,13 +38,21 @@ int CFbxExporter::ExportLocatorGroup(KFbxKitManager* manager, KFbxScene* scene, 
     parent->AddChild(node);
   }
   for (std::size_t child : GetChildGroups(g))
-    ExportLocatorGroup(manager, scene, node, int(child));
+    if (ExportLocatorGroup(manager, scene, node, int(child)) != 0) return 1;
 
   const std::size_t frameSlots = GetFrameSlotCount();
   for (const CdnmlLocator* locator : locators) {
     if (locator->GetAutomatic() || locator->GetPositionCount() == 0) continue;
     if (locator->GetPositionCount() > 1 && frameSlots >= 1) continue;
     const CdnmlPosition* p = locator->GetPosition(0);
+    const std::string why = NonFiniteAxis("position (\"P\")", {p->GetX(), p->GetY(), p->GetZ()});
+    if (!why.empty()) {
+      SetErrorText(
+          CdnString::FromUtf8(DocumentNamed() + "locator \"" + locator->GetName().ToUtf8() + "\"" +
+                              (group == 0 ? std::string() : " of object \"" + GetGroupName(g).ToUtf8() + "\"") + ": " +
+                              why + "; the locator is not written"));
+      return 1;
+    }
     KFbxNode* marker = nullptr;
     if (const CdnmlColor* color = locator->GetColor())
       marker = CreateColoredMarkerNode(scene, locator->GetName(), p->GetX(), p->GetY(), p->GetZ(), color->GetRed(),
@@ -80,8 +88,22 @@ KFbxNode* CFbxExporter::CreateColoredMarkerNode(KFbxScene* scene, const CdnStrin
 
 int CFbxExporter::ExportLines(KFbxKitManager*, KFbxScene* scene) {
   KFbxNode* root = scene->GetRootNode();
+  std::size_t number = 0;
   for (const CdnmlLine* element : GetLines()) {
+    ++number;
     const int n = int(element->GetVertexCount());
+    for (int i = 0; i < n; ++i) {
+      const CdnmlVertex* v = element->GetVertex(std::size_t(i));
+      const std::string why = NonFiniteAxis("(\"V\")", {v->GetX(), v->GetY(), v->GetZ()});
+      if (why.empty()) continue;
+      std::string name;
+      for (std::size_t k = 0; m_project && k < m_project->GetSceneObjectCount(); ++k)
+        if (m_project->GetSceneObject(k)->GetLine() == element)
+          name = " of object \"" + m_project->GetSceneObject(k)->GetName().ToUtf8() + "\"";
+      SetErrorText(CdnString::FromUtf8(DocumentNamed() + "line " + std::to_string(number) + name + ": vertex " +
+                                       std::to_string(i + 1) + " " + why + "; the line is not written"));
+      return 1;
+    }
     KFbxLine* line = KFbxLine::Create(scene, CdnString(CdnmlLine::kTag).ToUtf8().c_str());
     KFbxNode* node = KFbxNode::Create(scene, "");
     if (!line || !node) continue;

@@ -28,25 +28,57 @@ std::string ShotNumberText(double value) {
 
 }  // namespace
 
-bool CFbxExporter::CheckFocalLength(std::size_t shot, std::size_t frame, const CdnString& camera, double focalLength) {
-  if (focalLength > 0 && std::isfinite(focalLength)) return true;
-  const CdnmlCameraFrame* f = GetFrame(shot, frame);
+bool CFbxExporter::CheckCamera(std::size_t shot, std::size_t focalFrame, const CdnString& camera, double focalLength) {
+  const CdnmlCameraFrame* f = GetFrame(shot, focalFrame);
   const double fov = f ? f->GetFov() : 0.0;
-  const double filmWidth = GetCameraFilmBack(shot)[0];
+  const auto film = GetCameraFilmBack(shot);
   const double pixelAspect = GetCameraPixelAspect(shot);
+  const double pixelRatio = GetFramePixelRatio(shot, 0);
+  const auto positive = [](double value) { return value > 0 && std::isfinite(value); };
   std::string why;
+  std::size_t frame = focalFrame;
+  // What makes the focal length impossible, then what else the camera
+  // carries as it stands in the document.
   if (!(fov > 0 && fov < 180))
     why = "field of view (\"fovx\") " + ShotNumberText(fov) + " degrees is outside (0, 180) degrees";
-  else if (!(filmWidth > 0 && std::isfinite(filmWidth)))
-    why = "film back width (\"fbw\") " + ShotNumberText(filmWidth) + " mm is not a positive number";
-  else if (!(pixelAspect > 0 && std::isfinite(pixelAspect)))
+  else if (!positive(film[0]))
+    why = "film back width (\"fbw\") " + ShotNumberText(film[0]) + " mm is not a positive number";
+  else if (!positive(pixelAspect))
     why = "pixel aspect (\"a\") " + ShotNumberText(pixelAspect) + " is not a positive number";
-  else
+  else if (!(focalLength > 0 && std::isfinite(focalLength)))
     why = "field of view " + ShotNumberText(fov) + " degrees gives the focal length " + ShotNumberText(focalLength);
-  SetErrorText(CdnString::FromUtf8("camera \"" + camera.ToUtf8() + "\" of shot \"" + GetShotName(shot).ToUtf8() +
-                                   "\", frame at time " + std::to_string(GetFrameTime(shot, frame)) + ": " + why +
-                                   "; no camera is written with an impossible focal length"));
+  if (!why.empty()) {
+    why += "; no camera is written with an impossible focal length";
+  } else {
+    frame = 0;
+    if (!positive(film[1]))
+      why = "film back height (\"fbh\") " + ShotNumberText(film[1]) + " mm is not a positive number";
+    else if (!positive(pixelRatio))
+      why = "pixel ratio (\"pr\") " + ShotNumberText(pixelRatio) + " is not a positive number";
+    else if (GetFrameCount(shot) == 1) {
+      // The pose of a single-frame camera is written as it stands.
+      const CdnmlCameraFrame* first = GetFrame(shot, 0);
+      const CdnmlTranslation* t = first ? first->GetTranslation() : nullptr;
+      const CdnmlRotation* r = first ? first->GetRotation() : nullptr;
+      if (t) why = NonFiniteAxis("translation (\"T\")", {t->GetX(), t->GetY(), t->GetZ()});
+      if (why.empty() && r) why = NonFiniteAxis("rotation (\"R\")", {r->GetX(), r->GetY(), r->GetZ()});
+    }
+    if (why.empty()) return true;
+    why += "; the camera is not written";
+  }
+  SetErrorText(CdnString::FromUtf8(DocumentNamed() + "camera \"" + camera.ToUtf8() + "\" of shot \"" +
+                                   GetShotName(shot).ToUtf8() + "\", frame at time " +
+                                   std::to_string(GetFrameTime(shot, frame)) + ": " + why));
   return false;
+}
+
+std::string CFbxExporter::NonFiniteAxis(const char* element, const std::array<double, 3>& value) {
+  static const char* const kAxes[] = {"x", "y", "z"};
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(value[std::size_t(k)]))
+      return std::string(element) + " " + kAxes[k] + " " + ShotNumberText(value[std::size_t(k)]) +
+             " is not a finite number";
+  return std::string();
 }
 
 bool CFbxExporter::MapFrameToReference(int shot, int reference, double time, double& mapped) const {
@@ -122,7 +154,7 @@ KFbxNode* CFbxExporter::ExportShotCamera(KFbxKitManager*, KFbxScene* scene, int 
       focalLength = GetFrameFocalLength(s, focalFrame) * pixelAspect;
     }
   }
-  if (!CheckFocalLength(s, focalFrame, name, focalLength)) return nullptr;
+  if (!CheckCamera(s, focalFrame, name, focalLength)) return nullptr;
 
   KFbxCamera* camera = KFbxCamera::Create(scene, GetShotImageName(s).ToUtf8().c_str());
   if (!camera) return nullptr;

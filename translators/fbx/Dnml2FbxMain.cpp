@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   program.programName = "Dnml2Fbx";
   program.version = "1.6";
   program.descriptionFileName = "Dnml2Fbx.dnio";
+  // The FBX file goes to exactly the path given, whatever its extension.
+  program.writesAnyExtension = true;
   program.describe = DescribeDnml2Fbx;
   CFbxExporter exporter;
   return RunTranslatorProgram(argc, argv, program, exporter);

@@ -858,6 +858,33 @@ TEST(Dnml2DwgProgram, AReadOnlyOutputIsRefusedAndKept) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
+// The drawing goes only under its own extension, in any case: an output of
+// another extension (one a reader would take for its own format) or of none
+// is refused and nothing is written.
+TEST(Dnml2DwgProgram, AnOutputOfAnotherExtensionIsRefused) {
+  TempDir dir;
+  WriteFullScene(dir / "scene.dnml");
+  const struct {
+    const char* name;
+    bool written;
+  } cases[] = {{"d.dxf", false}, {"d", false}, {"d.dwg.txt", false}, {"d.DWG", true}, {"e.dwg", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunProgram({DN_DNML2DWG, dir / "scene.dnml", c.name}, dir.Path(), dir.Path());
+    if (c.written) {
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(ReadFile(dir / c.name).rfind("AC1024", 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 253) << r.err;
+    EXPECT_EQ(r.err, "Dnml2Dwg: " + std::string(c.name) +
+                         ": cannot write the output: Dnml2Dwg writes only files of the extension .dwg; nothing "
+                         "written\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / c.name));
+  }
+}
+
 // Another user's file in a sticky folder of theirs cannot be replaced by the
 // user: the output named there, or the user's link to it, is refused saying
 // whose file it is, and the file keeps its bytes.
@@ -913,11 +940,19 @@ TEST(Dnml2DwgProgram, AnUnwrittenDescriptionOrAnOptionFailsSayingWhy) {
 
   const std::string usage =
       "usage: Dnml2Dwg <scene document> [<output>]; the output defaults to the document's folder and title with the "
-      "extension .dwg; the mesh is read from the OBJ file of the output's folder and title (<output folder>/<output "
-      "title>.obj); without an argument Dnml2Dwg writes Dnml2Dwg.dnio beside itself\n";
+      "extension .dwg; an output of another extension is refused; the mesh is read from the OBJ file of the output's "
+      "folder and title (<output folder>/<output title>.obj); without an argument Dnml2Dwg writes Dnml2Dwg.dnio "
+      "beside itself\n";
   WriteFullScene(dir / "scene.dnml");
-  for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--help"}, {"--version", "out.dwg"}, {"scene.dnml", "--output"}}) {
+  // The usage asked for goes to standard output with a succeeding exit.
+  for (const char* asked : {"--help", "-h"}) {
+    const RunResult r = RunProgram({DN_DNML2DWG, asked}, dir.Path(), dir.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.err, "");
+  }
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--help", "out.dwg"}, {"--version", "out.dwg"}, {"scene.dnml", "--output"}}) {
     std::vector<std::string> argv{DN_DNML2DWG};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const RunResult r = RunProgram(argv, dir.Path(), dir.Path());

@@ -459,16 +459,19 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
 }
 
 // A document of one single-frame shot "Shot 1" of camera information
-// "Body" (4000 x 3000, film back fbw x 24 mm) with the field of view fovx,
-// both given as the file's text.
-std::string CameraDocument(const std::string& fovx, const std::string& fbw) {
+// "Body" (4000 x 3000, film back fbw x 24 mm unless camera gives "fbh")
+// with the field of view fovx, both given as the file's text; more
+// attributes of the camera information and of the frame, and the frame's
+// children, as given.
+std::string CameraDocument(const std::string& fovx, const std::string& fbw, const std::string& camera = "",
+                           const std::string& frame = "", const std::string& pose = "") {
   return "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
          "<CINF i=\"1\" n=\"Body\" sw=\"4000\" sh=\"3000\" fbw=\"" +
-         fbw +
-         "\" fbh=\"24\"/>\n"
+         fbw + "\"" + (camera.find("fbh=") == std::string::npos ? " fbh=\"24\"" : "") + camera +
+         "/>\n"
          "<SHOT i=\"2\" n=\"Shot 1\" ci=\"1\" w=\"4000\" h=\"3000\"><IPLN img=\"photo.jpg\"/>"
          "<CFRM t=\"0\" cf=\"1\" fovx=\"" +
-         fovx + "\"/></SHOT>\n</DNML>\n";
+         fovx + "\"" + frame + ">" + pose + "</CFRM></SHOT>\n</DNML>\n";
 }
 
 // The values of the "FocalLength" properties of an ASCII FBX file.
@@ -484,31 +487,54 @@ std::vector<double> FocalLengths(const std::string& fbx) {
 }
 
 // A focal length from a field of view outside (0, 180) degrees, not a
-// number, or from a film back that is not positive, would be infinite, zero
-// or negative: the translation is refused naming the camera and the value,
-// and no file is left. Fields of view inside the interval translate.
+// number, or from a film back that is not positive, would be infinite, zero,
+// negative or absurd; a pose, film back height or pixel ratio that is not a
+// finite (positive) number has no meaning either: the translation is refused
+// naming the document, the camera, the element and the value, and no file is
+// left. Values inside their ranges translate.
 TEST_F(Dnml2FbxProgram, ACameraWithAnImpossibleFocalLengthIsRefused) {
   const struct {
     const char* name;
     const char* fovx;
     const char* fbw;
     const char* message;  // "" when the translation succeeds
+    const char* camera = "";
+    const char* frame = "";
+    const char* pose = "";
   } cases[] = {
       {"zero field of view", "0", "36", "field of view (\"fovx\") 0 degrees is outside (0, 180) degrees"},
       {"straight angle", "180", "36", "field of view (\"fovx\") 180 degrees is outside (0, 180) degrees"},
       {"negative", "-10", "36", "field of view (\"fovx\") -10 degrees is outside (0, 180) degrees"},
       {"beyond a straight angle", "200", "36", "field of view (\"fovx\") 200 degrees is outside (0, 180) degrees"},
+      {"two full turns", "720", "36", "field of view (\"fovx\") 720 degrees is outside (0, 180) degrees"},
       {"not a number", "nan", "36", "field of view (\"fovx\") nan degrees is outside (0, 180) degrees"},
       {"text", "wide", "36", "field of view (\"fovx\") 0 degrees is outside (0, 180) degrees"},
       {"too small to divide by", "1e-320", "36", "field of view 1e-320 degrees gives the focal length inf"},
       {"no film back", "53.13", "0", "film back width (\"fbw\") 0 mm is not a positive number"},
       {"negative film back", "53.13", "-36", "film back width (\"fbw\") -36 mm is not a positive number"},
+      {"pixel aspect not a number", "53.13", "36",
+       "pixel aspect (\"a\") nan is not a positive number; no camera is written with an impossible focal length",
+       " a=\"nan\""},
+      {"no film back height", "53.13", "36",
+       "film back height (\"fbh\") 0 mm is not a positive number; the camera is not written", " fbh=\"0\""},
+      {"pixel ratio of zero", "53.13", "36",
+       "pixel ratio (\"pr\") 0 is not a positive number; the camera is not written", "", " pr=\"0\""},
+      {"translation not a number", "53.13", "36",
+       "translation (\"T\") x nan is not a finite number; the camera is not written", "", "",
+       "<T x=\"nan\" y=\"1\" z=\"2\"/>"},
+      {"translation past a double", "53.13", "36",
+       "translation (\"T\") y inf is not a finite number; the camera is not written", "", "",
+       "<T x=\"0\" y=\"1e400\" z=\"2\"/>"},
+      {"rotation infinite", "53.13", "36", "rotation (\"R\") z -inf is not a finite number; the camera is not written",
+       "", "", "<T x=\"0\" y=\"1\" z=\"2\"/><R x=\"0\" y=\"0\" z=\"-inf\"/>"},
       {"wide", "179", "36", ""},
       {"usual", "53.13", "36", ""},
+      {"usual with its pose", "53.13", "36", "", " fbh=\"24\"", " pr=\"1\"",
+       "<T x=\"1e300\" y=\"-1\" z=\"2\"/><R x=\"10\" y=\"20\" z=\"-30\"/>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(dir / "in/camera.dnml", CameraDocument(c.fovx, c.fbw));
+    WriteAll(dir / "in/camera.dnml", CameraDocument(c.fovx, c.fbw, c.camera, c.frame, c.pose));
     const std::string output = dir / "out/camera.fbx";
     const RunResult run = Translate(" " + Quote(dir / "in/camera.dnml") + " " + Quote(output));
     if (!*c.message) {
@@ -521,12 +547,79 @@ TEST_F(Dnml2FbxProgram, ACameraWithAnImpossibleFocalLengthIsRefused) {
       continue;
     }
     EXPECT_EQ(run.exitCode, 253) << run.output;
-    EXPECT_NE(run.output.find("Dnml2Fbx: " + output +
+    EXPECT_NE(run.output.find("Dnml2Fbx: " + output + ": " + (dir / "in/camera.dnml") +
                               ": camera \"Shot_1\" of shot \"Shot 1\", frame at time 0: " + c.message),
               std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(output));
   }
+}
+
+// A locator's position or a line's vertex that is not a finite number has
+// no place in the file: the translation is refused naming the document, the
+// element and the value, and no file is left.
+TEST_F(Dnml2FbxProgram, ALocatorOrLineThatIsNoFiniteNumberIsRefused) {
+  const struct {
+    const char* name;
+    const char* content;
+    const char* message;
+  } cases[] = {
+      {"locator not a number", "<L n=\"lost\"><P x=\"nan\" y=\"1\" z=\"2\"/></L>",
+       "locator \"lost\": position (\"P\") x nan is not a finite number; the locator is not written"},
+      {"locator of an object past a double",
+       "<SOBJ i=\"1\" n=\"Group\"><L n=\"far\"><P x=\"0\" y=\"0\" z=\"-1e400\"/></L></SOBJ>",
+       "locator \"far\" of object \"Group\": position (\"P\") z -inf is not a finite number; the locator is not "
+       "written"},
+      {"line vertex infinite",
+       "<SOBJ i=\"1\" n=\"wire\"><LINE><V x=\"0\" y=\"0\" z=\"0\"/><V x=\"0\" y=\"inf\" z=\"0\"/></LINE>"
+       "</SOBJ>",
+       "line 1 of object \"wire\": vertex 2 (\"V\") y inf is not a finite number; the line is not written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = dir / "in/values.dnml";
+    WriteAll(input, std::string("<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n") + c.content + "\n</DNML>\n");
+    const std::string output = dir / "out/values.fbx";
+    const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+    EXPECT_EQ(run.exitCode, 253) << run.output;
+    EXPECT_EQ(run.output, "Dnml2Fbx: " + output + ": " + input + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
+// Shots whose names are told apart only by letters outside ASCII or by
+// punctuation, and locators of one name, give nodes of distinct names: the
+// first of a name keeps it, each later one takes the next free numbered
+// name, and a reader that refuses a name taken twice reads the file.
+TEST_F(Dnml2FbxProgram, NodeNamesAreMadeUnique) {
+  const std::string shot =
+      "<SHOT i=\"%\" n=\"NAME\" ci=\"1\" w=\"4000\" h=\"3000\"><IPLN img=\"p%.jpg\"/>"
+      "<CFRM t=\"0\" cf=\"1\" fovx=\"50\"><T x=\"%\" y=\"0\" z=\"0\"/></CFRM></SHOT>\n";
+  std::string document =
+      "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
+      "<CINF i=\"1\" n=\"Body\" sw=\"4000\" sh=\"3000\" fbw=\"36\" fbh=\"24\"/>\n";
+  const char* const shots[] = {"\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe 01.jpg", "\xd1\x84\xd0\xbe\xd1\x82\xd0\xbe_01.jpg",
+                               "\xd1\x81\xd0\xba\xd0\xb0\xd0\xbd 01.jpg"};
+  for (int i = 0; i < 3; ++i) {
+    std::string text = shot;
+    for (std::size_t at; (at = text.find('%')) != std::string::npos;)
+      text.replace(at, 1, std::to_string(i + 2));
+    text.replace(text.find("NAME"), 4, shots[i]);
+    document += text;
+  }
+  document +=
+      "<L n=\"_____01_jpg_2\"><P x=\"1\" y=\"0\" z=\"0\"/></L>\n"
+      "<L n=\"dup\"><P x=\"2\" y=\"0\" z=\"0\"/></L>\n<L n=\"dup\"><P x=\"3\" y=\"0\" z=\"0\"/></L>\n"
+      "</DNML>\n";
+  WriteAll(dir / "in/names.dnml", document);
+  const RunResult run = Translate(" " + Quote(dir / "in/names.dnml") + " " + Quote(dir / "out/names.fbx"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const RunResult info = RunIn(dir / "out", "assimp info names.fbx");
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_EQ(InfoLine(info.output, "Cameras:"), "3") << info.output;
+  EXPECT_EQ(AssimpNodes(info.output),
+            (std::set<std::string>{"_____01_jpg", "_____01_jpg_3", "_____01_jpg_4", "_____01_jpg_2", "dup", "dup_2"}))
+      << info.output;
 }
 
 // Shots whose camera frames are computed but that have no image plane (a
@@ -713,24 +806,32 @@ TEST_F(Dnml2FbxProgram, WithoutArgumentsDescribesItselfBesideTheProgram) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
-// An argument of an option's form that names nothing gets the usage line,
+// The usage asked for ("--help", "-h") is said with a succeeding exit. An
+// argument of an option's form that names nothing gets the usage line,
 // which says where the output goes and the mesh is read from, and a failing
 // exit; a file of that name is read as a document.
 TEST_F(Dnml2FbxProgram, AnOptionGetsTheUsageLine) {
   const std::string input = WriteFixture(false);
   const std::string usage =
       "usage: Dnml2Fbx <scene document> [<output>]; the output defaults to the document's folder and title with the "
-      "extension .fbx; the mesh is read from the OBJ file of the output's folder and title (<output folder>/<output "
-      "title>.obj); without an argument Dnml2Fbx writes Dnml2Fbx.dnio beside itself\n";
+      "extension .fbx; the output is written in that format whatever its extension; the mesh is read from the OBJ "
+      "file of the output's folder and title (<output folder>/<output title>.obj); without an argument Dnml2Fbx "
+      "writes Dnml2Fbx.dnio beside itself\n";
   const struct {
     std::string arguments;
-    const char* option;
-  } cases[] = {{" --help", "--help"}, {" --help out.fbx", "--help"}, {" " + Quote(input) + " --output", "--output"}};
+    int exitCode;
+    std::string output;
+  } cases[] = {
+      {" --help", 0, usage},
+      {" -h", 0, usage},
+      {" --help out.fbx", 255, "Dnml2Fbx: --help: no such option or file; " + usage},
+      {" " + Quote(input) + " --output", 255, "Dnml2Fbx: --output: no such option or file; " + usage},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const RunResult run = Translate(c.arguments);
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.output, "Dnml2Fbx: " + std::string(c.option) + ": no such option or file; " + usage);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.output, c.output);
     EXPECT_FALSE(fs::exists(dir / "elsewhere/out.fbx"));
     EXPECT_FALSE(fs::exists(dir / "elsewhere/--output"));
   }
