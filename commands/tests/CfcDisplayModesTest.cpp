@@ -1,8 +1,9 @@
 // The display pop-up's three mesh modes as the editor window draws them: the
 // pop-up opened from the menu bar's display button, each mode's button
 // pressed, the view grabbed. Wireframe only draws the mesh's edges over the
-// background, wireframe and texture the textured faces with the edges over
-// them, texture only the faces without edges.
+// background, untextured (a draft's in its blue), wireframe and texture the
+// textured faces with the edges over them, texture only the faces without
+// edges.
 #include "commands/tests/KnownCaptureWindowFixture.h"
 
 #include "commands/CkvDisplaySubMenu.h"
@@ -71,19 +72,23 @@ TEST_F(DisplayModes, EachModeButtonDrawsItsMode) {
   // the wire alone leaves most of the background and draws the edges; the
   // wire over the texture hides the background and draws the edges where
   // the texture alone draws none.
-  int faces = 0, wireBackground = 0, wireEdges = 0, bothBackground = 0, bothEdges = 0;
+  // The wire alone is drawn in the draft's blue, not in the texture's
+  // colours: textured lines would cover a dense mesh as its faces do.
+  int faces = 0, wireBackground = 0, wireEdges = 0, wireBlue = 0, bothBackground = 0, bothEdges = 0;
   for (int y = 0; y < textured.height(); ++y)
     for (int x = 0; x < textured.width(); ++x) {
-      const QRgb b = background.pixel(x, y), t = textured.pixel(x, y);
+      const QRgb b = background.pixel(x, y), t = textured.pixel(x, y), w = wire.pixel(x, y);
       if (!Differ(t, b)) continue;
       ++faces;
-      Differ(wire.pixel(x, y), b) ? ++wireEdges : ++wireBackground;
+      Differ(w, b) ? ++wireEdges : ++wireBackground;
+      if (Differ(w, b) && qBlue(w) > qRed(w) + 64 && qBlue(w) > qGreen(w) + 64) ++wireBlue;
       if (!Differ(both.pixel(x, y), b)) ++bothBackground;
       if (Differ(both.pixel(x, y), t)) ++bothEdges;
     }
   ASSERT_GT(faces, 2000) << "the mesh is in the view";
   EXPECT_GT(wireBackground, faces / 2) << "wire only: no faces";
   EXPECT_GT(wireEdges, faces / 100) << "wire only: the edges";
+  EXPECT_GT(wireBlue, wireEdges * 9 / 10) << "wire only: the edges in the draft's colour";
   EXPECT_LT(bothBackground, faces / 20) << "wire and texture: the faces";
   EXPECT_GT(bothEdges, faces / 100) << "wire and texture: the edges, which the texture alone does not draw";
 }

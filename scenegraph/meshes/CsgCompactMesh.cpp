@@ -579,7 +579,24 @@ void CsgCompactMesh::DrawContents(CsgDrawContext* ctx, CsgMaterial*) {
       glEnable(GL_TEXTURE_2D);
     }
   };
-  drawPass(true);
+  if (ctx->GetDrawingMode() == 0 && texturesAvailable) {
+    // The wire-frame mode draws the edges alone, untextured: textured lines
+    // cover a dense mesh as its faces do. A draft's wire is in its own
+    // colour, any other in the wire-frame colour.
+    CdnColor wire;
+    CsgDrawContext::GetWireframeColor(wire);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_2D);
+    if (draft)
+      glColor4f(0, 0, 1, blend);
+    else
+      glColor4f(wire.red / 255.0f, wire.green / 255.0f, wire.blue / 255.0f, blend);
+    for (std::size_t index = 0; index < model.groups.size(); ++index)
+      DrawGroup(*model.groups[index], index);
+    glColor4f(1, 1, 1, 1);
+  } else {
+    drawPass(true);
+  }
   glDisable(GL_TEXTURE_2D);
 
   // The wire only in the textured + wire mode (a draft's in its own colour):
