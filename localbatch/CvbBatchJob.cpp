@@ -14,6 +14,7 @@
 #include "imaging/model/CdnPixel.h"
 #include "localbatch/CvbCompactModel.h"
 #include "localbatch/CvbError.h"
+#include "localbatch/CvbFeatureDatabase.h"
 #include "localbatch/CvbMeshTexturer.h"
 #include "localbatch/CvbProjectSession.h"
 #include "scenegraph/cameras/CsgCamera.h"
@@ -69,6 +70,59 @@ std::string FolderRefusal(const QString& path) {
   return refusal.empty() ? refusal : "cannot make the folder " + refusal;
 }
 
+// Why the result may not be put at path, as the text after "cannot write ":
+// another user's link at the name or on the way, a read-only file of the
+// user's, another user's file in a shared folder, a real folder; empty when
+// it may.
+std::string OutputRefusal(const QString& path, const std::string& shown) {
+  const std::string name = QFile::encodeName(path).toStdString();
+  if (std::string failure = CdnOthersLinkFailure(name); !failure.empty()) return failure;
+  std::string refusal = CdnOthersLinkOnTheWay(name);
+  if (refusal.empty()) refusal = CdnOutputFileRefusal(name);
+  struct stat info {};
+  if (refusal.empty() && ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    refusal = "it is a folder; not replaced";
+  return refusal.empty() ? refusal : shown + ": " + refusal;
+}
+
+// The entries a run is about to move into a folder beside the output where
+// nothing is at their names yet, and whether the folder is there: Undo()
+// removes those entries again, and the folder when the run made it and
+// nothing else is in it, so that a failure after the moves leaves beside the
+// output only what was there before.
+class NewEntries {
+public:
+  NewEntries(const QString& folder, const QStringList& names) : m_folder(folder) {
+    struct stat info {};
+    m_folderWasThere = ::lstat(QFile::encodeName(folder).constData(), &info) == 0 || errno != ENOENT;
+    for (const QString& name : names)
+      if (!m_folderWasThere ||
+          (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &info) != 0 && errno == ENOENT))
+        m_names << name;
+  }
+  void Undo() const {
+    CdnNameWalk walk;
+    if (!walk.Walk(QFile::encodeName(m_folder).toStdString() + "/")) return;
+    for (const QString& name : m_names)
+      walk.RemoveEntry(QFile::encodeName(name).toStdString());
+    CdnNameWalk made;
+    if (!m_folderWasThere && made.Walk(QFile::encodeName(m_folder).toStdString()))
+      ::unlinkat(made.Folder(), made.Name().c_str(), AT_REMOVEDIR);
+  }
+
+private:
+  QString m_folder;
+  QStringList m_names;
+  bool m_folderWasThere = true;
+};
+
+// The files of a staged folder that a move takes, all but the one named kept.
+QStringList StagedFiles(const QString& staged, const QString& kept = QString()) {
+  QStringList files = QDir(staged).entryList(QDir::Files, QDir::Name);
+  files.removeAll(kept);
+  return files;
+}
+
 // The engine's work folders in the temporary folder, and the file a run
 // holds locked in its folder while it lasts.
 const QString kWorkPrefix = QStringLiteral("vexholmbatch-");
@@ -101,6 +155,9 @@ public:
 private:
   int m_fd = -1;
 };
+
+// The problem of a photo the project names that is not on disk.
+constexpr char kMissingPhoto[] = "missing";
 
 struct ProjectPhoto {
   CdnShot* shot;
@@ -144,6 +201,7 @@ void CheckPhotosDecode(std::vector<ProjectPhoto>& photos) {
   auto worker = [&] {
     CpdnLoaderList loaders;
     for (std::size_t i; (i = next.fetch_add(1)) < photos.size();) {
+      if (!photos[i].problem.empty()) continue;
       std::unique_ptr<CdnImage> image(loaders.Load(CdnString(QString::fromStdString(photos[i].photo.path))));
       if (!image) photos[i].problem = loaders.GetLastError().empty() ? "cannot be read" : loaders.GetLastError();
     }
@@ -286,10 +344,17 @@ std::string NameList(const std::vector<std::string>& names) {
   return text;
 }
 
+// The mapper's first pair of photos needs this many verified matches (the
+// engine's own rule): photos with fewer features cannot start a model.
+constexpr std::size_t kFewFeatures = 100;
+
 // The engine's failure to place the photos, in the user's terms: its mapper
-// made no model at all, or only one too small. False for other reasons,
-// which stay as the engine gave them.
-bool PlacementFailure(const std::string& engine, int photos, std::string* reason) {
+// made no model at all, or only one too small. The engine's feature
+// database tells why where it can: photos with too few features (width x
+// height the largest photo's), or pairs of photos that show one view. False
+// for other reasons, which stay as the engine gave them.
+bool PlacementFailure(const std::string& engine, int photos, const QString& database, int width, int height,
+                      std::string* reason) {
   static const QRegularExpression tooSmall(
       QStringLiteral("^the photos do not overlap enough: (\\d+) of \\d+ could be placed"));
   int placed = 0;
@@ -299,6 +364,15 @@ bool PlacementFailure(const std::string& engine, int photos, std::string* reason
     placed = match.captured(1).toInt();
   }
   *reason = CvbPhotosNotJoined(placed, photos);
+  // A database without any feature (the engine's stand-in) tells nothing.
+  CvbPlacementEvidence evidence;
+  if (!CvbReadPlacementEvidence(QFile::encodeName(database).toStdString(), &evidence, nullptr) ||
+      evidence.features == 0)
+    return true;
+  if (evidence.medianFeatures < kFewFeatures)
+    *reason = CvbPhotosWithTooFewFeatures(placed, photos, evidence.medianFeatures, width, height);
+  else if (evidence.verifiedPairs > 0 && evidence.stillPairs == evidence.verifiedPairs)
+    *reason = CvbPhotosOfOneView(placed, photos);
   return true;
 }
 
@@ -480,6 +554,28 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   // paths in the project from the project's folder.
   const QString inputPath = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
   const QString outputPath = QFileInfo(QString::fromStdString(output)).absoluteFilePath();
+  // What the result may not replace is refused before anything is read or
+  // computed in vain, with the reason: a read-only file of the user's,
+  // another user's file in a shared folder, a folder, another user's link.
+  if (const std::string refusal = OutputRefusal(outputPath, output); !refusal.empty())
+    return CvbFail(error, "cannot write " + refusal);
+  // A folder the result cannot be written in likewise: a staging folder is
+  // made there and removed again (a run killed while computing leaves
+  // nothing beside the output).
+  const QFileInfo outputInfo(outputPath);
+  {
+    QTemporaryDir probe(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
+    if (!probe.isValid())
+      return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
+                                probe.errorString().toStdString());
+  }
+  // The project's data folder <name>/ and texture folder <name>_TX are
+  // written through a link of the user's, never through another user's.
+  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
+  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
+  const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());
+  for (const QString& folder : {side, textureTarget})
+    if (const std::string refusal = FolderRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
   if (!QFileInfo::exists(inputPath)) return CvbFail(error, "the project " + input + " cannot be found");
   CvbProjectSession session;
   if (!session.Kernel().Load(CdnString(inputPath))) return CvbFail(error, "the project " + input + " cannot be read");
@@ -496,31 +592,31 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
       continue;
     }
     const QString file = QDir::cleanPath(projectFolder.absoluteFilePath(shot->GetImageFile().ToQString()));
-    if (!QFileInfo::exists(file)) {
-      ++skipped;
-      continue;
-    }
+    // A photo the project names that is not on disk counts among the
+    // photos, unplaced, and is named as missing.
     photos.push_back({shot,
                       {file.toStdString(), shot->GetCamera().GetCameraDeviceId(), shot->GetWidth(), shot->GetHeight()},
                       shot->GetWidth(),
                       shot->GetHeight(),
-                      {}});
+                      QFileInfo::exists(file) ? std::string() : std::string(kMissingPhoto)});
   }
   // A photo that does not decode is left out of the run, unplaced.
   CheckPhotosDecode(photos);
   std::vector<std::size_t> readable;
-  std::vector<std::string> unreadable;
+  std::vector<std::string> unreadable, missing;
   for (std::size_t i = 0; i < photos.size(); ++i) {
+    const std::string name = QFileInfo(QString::fromStdString(photos[i].photo.path)).fileName().toStdString();
     if (photos[i].problem.empty())
       readable.push_back(i);
     else
-      unreadable.push_back(QFileInfo(QString::fromStdString(photos[i].photo.path)).fileName().toStdString());
+      (photos[i].problem == kMissingPhoto ? missing : unreadable).push_back(name);
   }
   done.photos = static_cast<int>(photos.size());
   if (static_cast<int>(readable.size()) < CvbColmapEngine::kMinimumPhotos) {
     std::string text = "too few photos: " + std::to_string(readable.size()) + " (at least " +
                        std::to_string(CvbColmapEngine::kMinimumPhotos) + " are needed)";
-    if (skipped) text += "; " + std::to_string(skipped) + " photos are missing or not single still photos";
+    if (skipped) text += "; " + std::to_string(skipped) + " photos are not single still photos";
+    if (!missing.empty()) text += "; photos missing: " + NameList(missing);
     if (!unreadable.empty()) text += "; photos that cannot be read: " + NameList(unreadable);
     return CvbFail(error, text);
   }
@@ -532,23 +628,6 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   Report(CvbJobStage::Reading, 1);
   done.stepSeconds.emplace_back("reading", clock.elapsed() / 1000.0);
 
-  // A folder the result cannot be written in is refused before anything is
-  // computed in vain: a staging folder is made there and removed again (a
-  // run killed while computing leaves nothing beside the output).
-  const QFileInfo outputInfo(outputPath);
-  {
-    QTemporaryDir probe(outputInfo.absoluteDir().filePath(PartialStem(outputInfo) + QStringLiteral("-XXXXXX")));
-    if (!probe.isValid())
-      return CvbFail(error, "cannot write in the folder " + outputInfo.absolutePath().toStdString() + ": " +
-                                probe.errorString().toStdString());
-  }
-  // The project's data folder <name>/ and texture folder <name>_TX are
-  // written through a link of the user's, never through another user's.
-  const QString textureName = outputInfo.completeBaseName() + QStringLiteral("_TX");
-  const QString textureTarget = outputInfo.absoluteDir().filePath(textureName);
-  const QString side = outputInfo.absoluteDir().filePath(outputInfo.completeBaseName());
-  for (const QString& folder : {side, textureTarget})
-    if (const std::string refusal = FolderRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
   // The folder is removed while the run still holds it (declared after).
   WorkFolderOwner owner;
   QTemporaryDir work(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX"));
@@ -578,7 +657,15 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   if (!engine.Reconstruct(enginePhotos, reconstruction, &engineError)) {
     std::string reason;
     const bool cancelled = m_cancel && m_cancel->load();
-    if (!cancelled && PlacementFailure(engineError, static_cast<int>(photos.size()), &reason)) {
+    // The largest photo given to the engine, for the reason.
+    int width = 0, height = 0;
+    for (std::size_t i : readable)
+      if (static_cast<long long>(photos[i].width) * photos[i].height > static_cast<long long>(width) * height)
+        width = photos[i].width, height = photos[i].height;
+    // The engine's feature database in its work folder.
+    const QString database = work.filePath(QStringLiteral("database.db"));
+    if (!cancelled &&
+        PlacementFailure(engineError, static_cast<int>(photos.size()), database, width, height, &reason)) {
       m_engineDetail = engineError;
       return CvbFail(error, reason);
     }
@@ -600,7 +687,10 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
   for (std::size_t i = 0; i < photos.size(); ++i)
     if (!cameras[i].valid) {
       std::string name = QFileInfo(QString::fromStdString(photos[i].photo.path)).fileName().toStdString();
-      if (!photos[i].problem.empty()) name += " (cannot be read)";
+      if (photos[i].problem == kMissingPhoto)
+        name += " (missing)";
+      else if (!photos[i].problem.empty())
+        name += " (cannot be read)";
       done.unplaced.push_back(name);
     }
 
@@ -714,13 +804,26 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     return CvbFail(error, "cannot write the mesh package in " + partialSide.toStdString());
   for (const QString& folder : {side, textureTarget})
     if (const std::string refusal = FolderRefusal(folder); !refusal.empty()) return CvbFail(error, refusal);
-  if (!MoveTextureFiles(stagedTextures, textureTarget, error, QString(), true) ||
-      !MoveTextureFiles(partialSide, side, error, kWorkOwner))
+  // The output's name again: what came there while the run computed.
+  if (const std::string refusal = OutputRefusal(outputPath, output); !refusal.empty())
+    return CvbFail(error, "cannot write " + refusal);
+  // What the moves put where nothing was goes again when the project cannot
+  // be put in place after them.
+  const NewEntries newTextures(textureTarget, StagedFiles(stagedTextures) << QLatin1String(kWrittenTexturesRecord));
+  const NewEntries newSide(side, StagedFiles(partialSide, kWorkOwner));
+  if (!MoveTextureFiles(stagedTextures, textureTarget, error, QString(), true)) return false;
+  if (!MoveTextureFiles(partialSide, side, error, kWorkOwner)) {
+    newTextures.Undo();
     return false;
+  }
   // rename() replaces the output in one step; QFile::rename refuses an
   // existing target.
-  if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(outputPath).constData()) != 0)
-    return CvbFail(error, "cannot write " + output);
+  if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(outputPath).constData()) != 0) {
+    const int why = errno;
+    newSide.Undo();
+    newTextures.Undo();
+    return CvbFail(error, "cannot write " + output + ": " + std::strerror(why));
+  }
   removePartial.path.clear();
   // The package the replaced mesh named, when it was this project's own.
   if (previousKey != key && CsgIsContentKey(previousKey)) QFile::remove(QDir(side).filePath(previousKey));

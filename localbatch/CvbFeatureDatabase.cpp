@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -728,6 +730,80 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every, int fur
   }
   if (kept) *kept = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true));
   if (total) *total = pairs.size();
+  return true;
+}
+
+bool CvbReadPlacementEvidence(const std::string& database, CvbPlacementEvidence* evidence, std::string* error) {
+  SqlFile db;
+  if (sqlite3_open_v2(database.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return CvbFail(error, "cannot read the engine's features in " + database);
+  CvbPlacementEvidence found;
+  // Each image's keypoint positions (x, y), none for an image without.
+  std::map<sqlite3_int64, std::vector<float>> points;
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT image_id FROM images")) return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      points[sqlite3_column_int64(*query, 0)];
+    }
+  }
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT image_id, rows, cols, data FROM keypoints"))
+      return Failed(db.handle, "read", error);
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      const sqlite3_int64 image = sqlite3_column_int64(*query, 0);
+      const sqlite3_int64 rows = sqlite3_column_int64(*query, 1), cols = sqlite3_column_int64(*query, 2);
+      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*query, 3));
+      if (rows < 0 || (rows > 0 && cols < 2) ||
+          bytes != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(float))
+        return CvbFail(error, "the engine's keypoints of image " + std::to_string(image) + " are damaged");
+      const auto* values = static_cast<const unsigned char*>(sqlite3_column_blob(*query, 3));
+      std::vector<float>& place = points[image];
+      place.resize(static_cast<std::size_t>(rows) * 2);
+      for (std::size_t k = 0; k < place.size() / 2; ++k)
+        std::memcpy(&place[2 * k], values + k * static_cast<std::size_t>(cols) * sizeof(float), 2 * sizeof(float));
+    }
+  }
+  std::vector<std::size_t> counts;
+  for (const auto& [image, place] : points)
+    counts.push_back(place.size() / 2);
+  found.photos = counts.size();
+  found.features = std::accumulate(counts.begin(), counts.end(), std::size_t{0});
+  if (!counts.empty()) {
+    std::nth_element(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(counts.size() / 2), counts.end());
+    found.medianFeatures = counts[counts.size() / 2];
+  }
+  {
+    SqlStatement query;
+    if (!query.Prepare(db.handle, "SELECT pair_id, rows, cols, data FROM two_view_geometries WHERE rows > 0"))
+      return Failed(db.handle, "read", error);
+    std::vector<std::uint32_t> matches;
+    std::vector<double> moves;
+    for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
+      if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
+      if (!ReadMatches(*query, 1, matches, error)) return false;
+      const sqlite3_int64 id = sqlite3_column_int64(*query, 0);
+      const auto first = points.find(id / kPairBase), second = points.find(id % kPairBase);
+      if (id < 0 || first == points.end() || second == points.end())
+        return CvbFail(error, "the engine's pair " + std::to_string(id) + " joins photos it does not have");
+      moves.clear();
+      for (std::size_t k = 0; k + 1 < matches.size(); k += 2) {
+        const std::size_t a = matches[k], b = matches[k + 1];
+        if (2 * a + 1 >= first->second.size() || 2 * b + 1 >= second->second.size())
+          return CvbFail(error, "the engine's matches of pair " + std::to_string(id) + " are damaged");
+        moves.push_back(std::hypot(double{second->second[2 * b]} - first->second[2 * a],
+                                   double{second->second[2 * b + 1]} - first->second[2 * a + 1]));
+      }
+      if (moves.empty()) continue;
+      ++found.verifiedPairs;
+      std::nth_element(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(moves.size() / 2), moves.end());
+      if (moves[moves.size() / 2] <= CvbPlacementEvidence::kStillPixels) ++found.stillPairs;
+    }
+  }
+  *evidence = found;
   return true;
 }
 

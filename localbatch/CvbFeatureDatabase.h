@@ -110,5 +110,19 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every, int fur
                   const std::map<std::string, std::uint64_t>& keys, std::size_t* kept, std::size_t* total,
                   std::string* error);
 
+// What the engine's database tells of photos its mapper could not place:
+// how many features the photos have, and whether the verified pairs show
+// their photos' points move at all from one photo to the other (a pair of
+// the same view, or of identical photos, gives no depth).
+struct CvbPlacementEvidence {
+  std::size_t photos = 0;          // the database's images
+  std::size_t features = 0;        // every image's keypoints together
+  std::size_t medianFeatures = 0;  // the keypoints of the median image
+  std::size_t verifiedPairs = 0;   // pairs with verified matches
+  std::size_t stillPairs = 0;      // of those, pairs whose median match moves kStillPixels or less
+  static constexpr double kStillPixels = 1.0;
+};
+bool CvbReadPlacementEvidence(const std::string& database, CvbPlacementEvidence* evidence, std::string* error);
+
 }  // namespace localbatch
 }  // namespace zp

@@ -26,31 +26,32 @@ QByteArray Line(const QString& message) {
 
 }  // namespace
 
-void CvbProgressFile::Store(const QByteArray& text) {
-  if (m_path.isEmpty()) return;
+bool CvbProgressFile::Store(const QByteArray& text) {
+  if (m_path.isEmpty()) return true;
   QSaveFile file(m_path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return;
-  file.write(text);
-  file.commit();
+  if (file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(text) == text.size() && file.commit())
+    return true;
+  m_failure = m_path + QStringLiteral(": ") + file.errorString();
+  return false;
 }
 
-void CvbProgressFile::Write(int step, double fraction, const QString& message) {
+bool CvbProgressFile::Write(int step, double fraction, const QString& message) {
   const double done = std::clamp(fraction, 0.0, 1.0);
   if (m_format == CaptureStatus) {
-    Store("0\n" + Decimal(done) + '\n' + QByteArray::number(step) + '\n' + Line(message) + '\n');
-    return;
+    return Store("0\n" + Decimal(done) + '\n' + QByteArray::number(step) + '\n' + Line(message) + '\n');
   }
   const int within = std::min(kKeyPointStageSteps - 1, static_cast<int>(done * kKeyPointStageSteps));
   m_lastStage = std::min(std::clamp(step, 0, kKeyPointStages - 1) * kKeyPointStageSteps + within, kKeyPointCount - 1);
-  Store(QByteArray::number(kKeyPointCount) + '\n' + QByteArray::number(m_lastStage) + '\n' + Line(message) + '\n');
+  return Store(QByteArray::number(kKeyPointCount) + '\n' + QByteArray::number(m_lastStage) + '\n' + Line(message) +
+               '\n');
 }
 
-void CvbProgressFile::Finish(int status, const QString& message) {
+bool CvbProgressFile::Finish(int status, const QString& message) {
   if (m_format == CaptureStatus)
-    Store(QByteArray::number(status) + "\n1\n" + QByteArray::number(kCaptureEndStep) + '\n' + Line(message) + '\n');
-  else
-    Store(QByteArray::number(kKeyPointCount) + '\n' + QByteArray::number(status == 0 ? kKeyPointCount : m_lastStage) +
-          '\n' + Line(message) + '\n');
+    return Store(QByteArray::number(status) + "\n1\n" + QByteArray::number(kCaptureEndStep) + '\n' + Line(message) +
+                 '\n');
+  return Store(QByteArray::number(kKeyPointCount) + '\n' +
+               QByteArray::number(status == 0 ? kKeyPointCount : m_lastStage) + '\n' + Line(message) + '\n');
 }
 
 }  // namespace localbatch

@@ -36,15 +36,20 @@ public:
 
   // Capture status: step 1 to 5 and fraction; key-point progress: the step
   // (0 to kKeyPointStages - 1) and the fraction of it done, as a stage.
-  void Write(int step, double fraction, const QString& message);
+  // False when the file cannot be written (Failure() says why); true
+  // without a path.
+  bool Write(int step, double fraction, const QString& message);
   // The run's end: success, or the exit status and reason of a failure.
-  void Finish(int status, const QString& message);
+  bool Finish(int status, const QString& message);
+  // "<path>: <reason>" of the last write that failed; empty while none did.
+  const QString& Failure() const { return m_failure; }
 
 private:
-  void Store(const QByteArray& text);
+  bool Store(const QByteArray& text);
 
   Format m_format;
   QString m_path;
+  QString m_failure;
   int m_lastStage = 0;
 };
 

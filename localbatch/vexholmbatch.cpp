@@ -47,6 +47,7 @@
 // first removes the unfinished files an earlier run for the same output left
 // when it was killed (CvbRemoveUnfinishedOutput) and the work folders of
 // killed runs (CvbRemoveAbandonedWorkFolders), naming each on its output.
+#include "framework/CdnTempFiles.h"
 #include "localbatch/CvbBatchJob.h"
 #include "localbatch/CvbProgressFile.h"
 
@@ -56,7 +57,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -94,15 +98,31 @@ CvbEngineOptions EngineOptions() {
   return options;
 }
 
+// Says on the errors, once, that the progress file cannot be written.
+void TellProgressFailure(const CvbProgressFile& progress) {
+  static bool told = false;
+  if (told || progress.Failure().isEmpty()) return;
+  told = true;
+  std::fprintf(stderr, "vexholmbatch: cannot write the progress file %s\n", qPrintable(progress.Failure()));
+}
+
 int Usage(CvbProgressFile* progress, const QString& problem, const char* usage) {
   std::fprintf(stderr, "vexholmbatch: %s\nusage: %s\n", qPrintable(problem), usage);
-  if (progress) progress->Finish(2, problem);
+  if (progress && !progress->Finish(2, problem)) TellProgressFailure(*progress);
   return 2;
 }
 
 // Runs the job; prints and reports the outcome. Returns the exit status.
+// firstStep: the progress file's first report.
 int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const QString& progressPath,
-           CvbProgressFile& progress) {
+           CvbProgressFile& progress, int firstStep) {
+  // The progress file is the caller's only news of the run: a run nobody
+  // could see end is not started.
+  if (!progress.Write(firstStep, 0, QString::fromLatin1(StageText(CvbJobStage::Reading)))) {
+    TellProgressFailure(progress);
+    std::fprintf(stderr, "vexholmbatch: the run was not started: its end could not be reported\n");
+    return 1;
+  }
   // A failed run's engine logs go beside its progress file, where its caller
   // finds the reason.
   if (!progressPath.isEmpty()) {
@@ -146,7 +166,7 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const 
     if (!job.KeptLogs().empty())
       std::fprintf(stderr, "vexholmbatch: the engine's logs are kept in %s\n", job.KeptLogs().c_str());
     std::fprintf(stderr, "vexholmbatch: %s\n", error.c_str());
-    progress.Finish(status, QString::fromStdString(error));
+    if (!progress.Finish(status, QString::fromStdString(error))) TellProgressFailure(progress);
     return status;
   }
   QString summary = QStringLiteral("Done: %1 of %2 photos placed, %3 triangles")
@@ -170,7 +190,8 @@ int RunJob(CvbBatchJob& job, const QString& input, const QString& output, const 
     steps += text;
   }
   std::printf("vexholmbatch: steps: %s\n", steps.c_str());
-  progress.Finish(0, summary);
+  std::fflush(stdout);
+  if (!progress.Finish(0, summary)) TellProgressFailure(progress);
   return 0;
 }
 
@@ -241,9 +262,10 @@ int RunKeyPoints(const QStringList& arguments) {
   job.SetCancelFlag(&g_cancel);
   job.SetMeshQuality(quality);
   job.SetProgress([&](CvbJobStage stage, double fraction) {
-    progress.Write(static_cast<int>(stage), fraction, QString::fromLatin1(StageText(stage)));
+    if (!progress.Write(static_cast<int>(stage), fraction, QString::fromLatin1(StageText(stage))))
+      TellProgressFailure(progress);
   });
-  return RunJob(job, project, project, progressPath, progress);
+  return RunJob(job, project, project, progressPath, progress, 0);
 }
 
 int RunCapture(const QStringList& arguments) {
@@ -294,14 +316,38 @@ int RunCapture(const QStringList& arguments) {
   job.SetProgress([&](CvbJobStage stage, double fraction) {
     // Reading counts as the start of the first step.
     const int step = stage == CvbJobStage::Reading ? 1 : static_cast<int>(stage);
-    progress.Write(step, stage == CvbJobStage::Reading ? 0.0 : fraction, QString::fromLatin1(StageText(stage)));
+    if (!progress.Write(step, stage == CvbJobStage::Reading ? 0.0 : fraction, QString::fromLatin1(StageText(stage))))
+      TellProgressFailure(progress);
   });
-  return RunJob(job, input, output, progressPath, progress);
+  return RunJob(job, input, output, progressPath, progress, 1);
 }
 
 }  // namespace
 
+// The user's private temporary folder (dn-<uid>), which the libraries make
+// when they first need it: when nothing was at its name as the run started,
+// it goes at the run's end, with the names handed out in it, once nothing
+// but the program's own is left there and no other running copy holds it.
+class OwnTemporaryFolder {
+public:
+  OwnTemporaryFolder() : m_folder(GetUserFolderName(CdnString(u"dn-"))) {
+    struct stat info {};
+    m_wasThere = ::lstat(QFile::encodeName(m_folder.ToQString()).constData(), &info) == 0 || errno != ENOENT;
+  }
+  ~OwnTemporaryFolder() {
+    RemoveProcessTempNames();
+    if (!m_wasThere) RemoveFolderWhenOnlyOwnLeft(m_folder, {});
+  }
+  OwnTemporaryFolder(const OwnTemporaryFolder&) = delete;
+  OwnTemporaryFolder& operator=(const OwnTemporaryFolder&) = delete;
+
+private:
+  CdnString m_folder;
+  bool m_wasThere = true;
+};
+
 int main(int argc, char** argv) {
+  const OwnTemporaryFolder temporary;
   std::signal(SIGTERM, OnCancelSignal);
   std::signal(SIGINT, OnCancelSignal);
   std::signal(SIGHUP, OnCancelSignal);

@@ -21,6 +21,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -686,5 +687,56 @@ TEST(LocalBatchEndToEnd, TracksTriangulatedInPartsGiveThePointsOfOneTriangulatio
     for (const zp::CdnVect3<double>& p : truth)
       off = std::min(off, (p - point.position).Length());
     EXPECT_LT(off, 0.01);
+  }
+}
+
+// Photos the engine cannot place are told apart by what its features show:
+// copies of one photo match everywhere without their points moving (no
+// depth), and photos of 64 x 48 pixels have too few features to start a
+// model. Each reason, in the status file the client shows, says which and
+// what to try, not that the photos overlap too little.
+TEST(LocalBatchEndToEnd, PhotosTheEngineCannotPlaceAreToldWhy) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty())
+      << "the photogrammetry engine colmap is not installed (scripts/install-deps.sh installs it)";
+  const struct {
+    const char* name;
+    int photos;
+    bool copies;  // copies of the first photo, else the photos at 64 x 48
+    const char* reason;
+  } cases[] = {
+      {"copies of one photo", 8, true,
+       "the photos could not be joined into one model, they all show the same view (identical photos, or taken "
+       "without moving the camera), so nothing gives the depth of what they show: none of the 8 photos could be "
+       "placed. Take photos from different places"},
+      {"photos of 64 x 48", 16, false,
+       "the photos could not be joined into one model, too few features were found on them ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList set = PhotoSet(c.copies ? 1 : c.photos);
+    ASSERT_EQ(set.size(), c.copies ? 1 : c.photos);
+    QStringList photos;
+    for (int i = 0; i < c.photos; ++i) {
+      photos << folder.filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+      if (c.copies) {
+        ASSERT_TRUE(QFile::copy(set[0], photos.back()));
+      } else {
+        ASSERT_TRUE(QImage(set[i]).scaled(64, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(photos.back()));
+      }
+    }
+    const QString project = folder.filePath(QStringLiteral("Set.3dp"));
+    const QString status = folder.filePath(QStringLiteral("s.progress.txt"));
+    ASSERT_TRUE(MakeProject(photos, project));
+    const RunResult run = RunProgram(CaptureArguments(project, status), QString(), {}, 600000, 1000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    const QString reason = FileLines(status).value(3);
+    EXPECT_TRUE(reason.startsWith(QLatin1String(c.reason))) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(QLatin1String("too few of them overlap"))) << reason.toStdString();
+    if (!c.copies) {
+      EXPECT_TRUE(reason.contains(QLatin1String("the photos are at most 64 x 48 pixels"))) << reason.toStdString();
+    }
   }
 }

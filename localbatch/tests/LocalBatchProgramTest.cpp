@@ -771,3 +771,223 @@ TEST_F(LocalBatchProgram, BadCommandLinesAreRefused) {
   EXPECT_FALSE(QFileInfo::exists(missing));
   EXPECT_EQ(FileLines(m_status).mid(0, 3), (QStringList{"1", "1", "99"}));
 }
+
+// What the result may not replace is refused before anything is read or
+// computed (the engine here cannot even be started: it is never reached),
+// with the reason: a read-only file of the user's, named or through the
+// user's link, and a folder, each kept as it was, with nothing made beside
+// it; as another user (nobody), a file of root's in a sticky folder anyone
+// may write in, which that user may not replace.
+TEST_F(LocalBatchProgram, AnOutputTheRunMayNotReplaceIsRefusedBeforeAnythingIsComputed) {
+  const QString readOnly = m_folder.filePath(QStringLiteral("ro.3dp"));
+  {
+    QFile file(readOnly);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the user's") == 10);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+  ASSERT_TRUE(QFile::link(readOnly, m_folder.filePath(QStringLiteral("link.3dp"))));
+  ASSERT_TRUE(QDir().mkpath(m_folder.filePath(QStringLiteral("folder.3dp/inside"))));
+  struct Case {
+    QString output;
+    const char* reason;
+    QString kept;  // the file that keeps its bytes and mode; empty: the folder stays
+    bool asNobody = false;
+  };
+  std::vector<Case> cases = {
+      {readOnly, "the file is read-only; not replaced", readOnly},
+      {m_folder.filePath(QStringLiteral("link.3dp")), "the file is read-only; not replaced", readOnly},
+      {m_folder.filePath(QStringLiteral("folder.3dp")), "it is a folder; not replaced", {}},
+  };
+  const QString shared = m_folder.filePath(QStringLiteral("shared"));
+  const QString nobodys = m_folder.filePath(QStringLiteral("nobodys"));
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_project).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(shared) && QDir().mkpath(nobodys));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(nobodys).constData(), 65534, 65534), 0);
+    QFile file(shared + QStringLiteral("/victim.fbx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("root's") == 6);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(file.fileName()).constData(), 0666), 0);
+    cases.push_back(
+        {file.fileName(), "a file of another user in a shared folder; not replaced", file.fileName(), true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output.toStdString());
+    const QString status = c.asNobody ? nobodys + QStringLiteral("/s.progress.txt") : m_status;
+    QStringList arguments = CaptureArguments(m_project, status);
+    arguments[arguments.indexOf(QStringLiteral("--output")) + 1] = c.output;
+    struct stat before {};
+    if (!c.kept.isEmpty()) {
+      ASSERT_EQ(::stat(QFile::encodeName(c.kept).constData(), &before), 0);
+    }
+    const QByteArray bytes = c.kept.isEmpty() ? QByteArray() : FileBytes(c.kept);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEXHOLM_COLMAP"), m_folder.filePath(QStringLiteral("no-such-engine")));
+    if (c.asNobody) {
+      environment.insert(QStringLiteral("TMPDIR"), nobodys);
+      program.setWorkingDirectory(nobodys);
+      program.setProcessEnvironment(environment);
+      program.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                           QStringLiteral(DN_LOCAL_BATCH_PROGRAM)} +
+                                                   arguments);
+    } else {
+      program.setProcessEnvironment(environment);
+      program.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM), arguments);
+    }
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 1) << errors.toStdString();
+    const QString reason = QStringLiteral("cannot write ") + c.output + QStringLiteral(": ") + QLatin1String(c.reason);
+    EXPECT_TRUE(errors.contains(QStringLiteral("vexholmbatch: ") + reason + QLatin1Char('\n'))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("cannot be started"))) << errors.toStdString();
+    EXPECT_EQ(FileLines(status).value(3), reason);
+    if (!c.kept.isEmpty()) {
+      struct stat after {};
+      ASSERT_EQ(::stat(QFile::encodeName(c.kept).constData(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(FileBytes(c.kept), bytes);
+    } else {
+      EXPECT_TRUE(QFileInfo(c.output + QStringLiteral("/inside")).isDir());
+    }
+    // Nothing beside it: no data or texture folder, no staged files.
+    const QString stem = QFileInfo(c.output).completeBaseName();
+    const QString folder = QFileInfo(c.output).absolutePath();
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      EXPECT_TRUE(name != stem && name != stem + QStringLiteral("_TX") && !name.startsWith(QLatin1Char('.')))
+          << name.toStdString();
+    EXPECT_EQ(FileBytes(m_project), m_before);
+  }
+}
+
+// A folder that comes at the result's name while the run computes is found
+// before anything is put beside it: the run fails saying so, the folder
+// keeps what it holds, and no data or texture folder is left.
+TEST_F(LocalBatchProgram, AnOutputTakenWhileComputingLeavesNothingBesideIt) {
+  const QString output = m_folder.filePath(QStringLiteral("Out.3dp"));
+  const QString engine = m_folder.filePath(QStringLiteral("engine.sh"));
+  {
+    QFile script(engine);
+    const QByteArray text = "#!/bin/sh\nif [ \"$1\" = poisson_mesher ]; then mkdir -p '" + QFile::encodeName(output) +
+                            "/inside'; fi\nexec '" + QFile::encodeName(kStandIn) + "' \"$@\"\n";
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly) && script.write(text) == text.size());
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  }
+  QStringList arguments = CaptureArguments(m_project, m_status);
+  arguments[arguments.indexOf(QStringLiteral("--output")) + 1] = output;
+  const RunResult run = RunProgram(arguments, engine);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot write ") + output + QStringLiteral(": it is a folder")))
+      << run.errors.toStdString();
+  EXPECT_TRUE(QFileInfo(output + QStringLiteral("/inside")).isDir());
+  EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(QStringLiteral("Out"))));
+  EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(QStringLiteral("Out_TX"))));
+  EXPECT_EQ(QDir(m_folder.path()).entryList({QStringLiteral(".Out*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList());
+  EXPECT_EQ(FileBytes(m_project), m_before);
+  ExpectNoWorkFolder();
+}
+
+// A photo the project names that is not on disk counts among the photos and
+// is named as missing, beside one that cannot be read; with fewer than three
+// photos left, the failure names both kinds.
+TEST_F(LocalBatchProgram, AMissingPhotoIsCountedAndNamed) {
+  const QString photos = m_folder.filePath(QStringLiteral("photos"));
+  ASSERT_TRUE(QDir().mkpath(photos));
+  QStringList copies;
+  for (const QString& photo : PhotoSet(5)) {
+    copies << photos + QLatin1Char('/') + QFileInfo(photo).fileName();
+    ASSERT_TRUE(QFile::copy(photo, copies.back()));
+  }
+  ASSERT_TRUE(MakeProject(copies, m_project));
+  ASSERT_TRUE(QFile::remove(copies[1]));
+  ASSERT_TRUE(QFile(copies[3]).resize(0));
+  const struct {
+    const char* name;
+    int exitCode;
+    const char* line;  // the status file's reason or summary
+  } cases[] = {
+      {"one missing and one empty of five", 0,
+       "Done: 3 of 5 photos placed, 50 triangles; not placed: orbit_01.jpg (missing), orbit_03.jpg (cannot be read)"},
+      {"two missing and one empty of five", 1,
+       "too few photos: 2 (at least 3 are needed); photos missing: orbit_01.jpg, orbit_04.jpg; photos that cannot "
+       "be read: orbit_03.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exitCode) {
+      ASSERT_TRUE(QFile::remove(copies[4]));
+    }
+    m_before = FileBytes(m_project);
+    const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+    EXPECT_EQ(FileLines(m_status).value(3), QLatin1String(c.line));
+    if (c.exitCode) {
+      EXPECT_EQ(FileBytes(m_project), m_before);
+      continue;
+    }
+    const ProjectContent content = ReadProject(m_project);
+    EXPECT_EQ(content.shots, 5);
+    EXPECT_EQ(content.validCameras, 3);
+    EXPECT_EQ(content.unplaced, (QStringList{"orbit_01.jpg", "orbit_03.jpg"}));
+  }
+}
+
+// A direct run leaves the temporary folder as it found it: the user's
+// private folder of the program's (dn-<uid>) that the run made goes at its
+// end, whether the run succeeds or fails; one that was there stays.
+TEST_F(LocalBatchProgram, ARunLeavesNoTemporaryFolderOfItsOwn) {
+  // A temporary folder of the runs' alone (the test's own files went to the
+  // fixture's).
+  const QString temporary = m_folder.filePath(QStringLiteral("runs-tmp"));
+  ASSERT_TRUE(QDir().mkpath(temporary));
+  qputenv("TMPDIR", QFile::encodeName(temporary));
+  const QString own = temporary + QStringLiteral("/dn-") + QString::number(::geteuid());
+  const struct {
+    const char* name;
+    QByteArray mode;
+    int exitCode;
+    bool there;  // the private folder was there before the run
+  } cases[] = {{"a run that succeeds", {}, 0, false},
+               {"a run that fails", "fail", 1, false},
+               {"a run into a folder there before", {}, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.there) {
+      ASSERT_TRUE(QDir().mkdir(own));
+    }
+    const RunResult run = RunProgram(CaptureArguments(m_project, m_status), kStandIn, c.mode);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+    EXPECT_EQ(Names(QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+              c.there ? "dn-" + std::to_string(::geteuid()) : std::string());
+  }
+  qputenv("TMPDIR", QFile::encodeName(m_work));
+}
+
+// A progress file that cannot be written is said on the errors with its path
+// and reason, and the run does not start: its caller could never see it end.
+// The project stays as it was and the engine is never reached.
+TEST_F(LocalBatchProgram, AProgressFileThatCannotBeWrittenStopsTheRunAtOnce) {
+  const QString missing = m_folder.filePath(QStringLiteral("nosuch/p.txt"));
+  const QStringList cases[] = {
+      CaptureArguments(m_project, missing),
+      {"--runkp", m_project, "--kpquality", "8", "--kpbbox", "", "--progress", missing},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const RunResult run = RunProgram(arguments, m_folder.filePath(QStringLiteral("no-such-engine")));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.startsWith(QStringLiteral("vexholmbatch: cannot write the progress file ") + missing +
+                                      QStringLiteral(": No such file or directory\n")))
+        << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("cannot be started"))) << run.errors.toStdString();
+    ExpectUntouched();
+  }
+}
