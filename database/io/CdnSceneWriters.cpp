@@ -111,13 +111,13 @@ bool EntryThere(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// True when both paths name the same entry (a link itself, not what it
-// names), however each is spelled.
-bool SameEntry(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return !a.empty() && !b.empty() && ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// True when the entry at path is a plain file and the texture's own file,
+// however each is spelled; a link there is never taken for it.
+bool IsOwnTextureFile(const std::string& path, const std::string& ownFile) {
+  struct stat at {};
+  struct stat own {};
+  return !path.empty() && !ownFile.empty() && ::lstat(path.c_str(), &at) == 0 && S_ISREG(at.st_mode) &&
+         ::lstat(ownFile.c_str(), &own) == 0 && at.st_dev == own.st_dev && at.st_ino == own.st_ino;
 }
 
 // Removes a file a failed save wrote: only while it is a plain file of the
@@ -496,7 +496,7 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
     const std::string file = CdnFsPath(GetFileNameAndExtension(candidate));
     const auto users = [&](const std::string& in) {
       const std::string at = in + "/" + file;
-      return EntryThere(at) && !SameEntry(at, ownFile) && !IsWrittenTexture(in, file);
+      return EntryThere(at) && !IsOwnTextureFile(at, ownFile) && !IsWrittenTexture(in, file);
     };
     return (ownFolder && !folder.IsEmpty() && users(CdnFsPath(folder))) || (!destination.empty() && users(destination));
   };

@@ -734,6 +734,16 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
        nullptr,
        "Brick.png",
        fs::file_type::regular},
+      {"the user's link put in place of the texture's own file",
+       {"house", "house"},
+       1,
+       [&](const std::string& f) {
+         mine(f + "/../elsewhere.png");
+         fs::remove(f + "/Brick.png");
+         fs::create_symlink("../elsewhere.png", f + "/Brick.png");
+       },
+       "Brick~.png",
+       fs::file_type::symlink},
       {"a file of the user's in the folder of a save under another name",
        {"house", "other"},
        1,
