@@ -490,6 +490,11 @@ TEST_F(SavedCapture, AFailedSaveUnderAnotherNameRemovesOnlyWhatItMade) {
          ASSERT_TRUE(QDir().mkpath(folder));
          WriteFile(folder + QStringLiteral("/wall.txt"), "mine\n");
        }},
+      {"the user's texture folder with a file at the texture's name", nullptr,
+       [](const QString& folder) {
+         ASSERT_TRUE(QDir().mkpath(folder));
+         WriteFile(folder + QStringLiteral("/wall.png"), "mine\n");
+       }},
   };
   int n = 0;
   for (const auto& c : cases) {
