@@ -9,6 +9,7 @@
 #include "framework/CdnWidgetServer.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnMessageBox.h"
+#include "framework/qt/CdnPreferencesPort.h"
 #include "preferences/CdnShortcutWidget.h"
 
 #include <QtCore/QCoreApplication>
@@ -33,6 +34,16 @@ namespace {
 constexpr std::uint32_t kPrefRefreshAll = 31;
 
 QString PrefText(const char* text) { return QCoreApplication::translate("FCUI", text); }
+
+// The committed set goes to the settings files at once, as the close writes
+// it: a program that ends another way keeps what the user confirmed. A
+// refused or failed write is said.
+void SaveCommittedSet(QWidget* parent) {
+  CdnPreferencesPort* port = CdnApplication::GetPreferencesPort();
+  if (!port) return;
+  const CdnString notice = port->SavePreferences(CdnString(), CdnApplication::GetProductName());
+  if (!notice.IsEmpty()) CdnMessageBox::Warning(parent, PrefText("Preferences"), notice.ToQString());
+}
 
 }  // namespace
 
@@ -136,6 +147,7 @@ void CfcPrefDialog::OnButtonClicked(QAbstractButton* button) {
   const QDialogButtonBox::StandardButton which = m_buttons->standardButton(button);
   if (which == QDialogButtonBox::Apply) {
     if (m_server) m_server->CommitItem(kPrefSetItem);
+    SaveCommittedSet(this);
     RefreshViews();
     CdnApplication::RestartIdleTimer();
   }
@@ -145,6 +157,7 @@ void CfcPrefDialog::OnButtonClicked(QAbstractButton* button) {
 
 void CfcPrefDialog::accept() {
   if (m_server) m_server->CommitItem(kPrefSetItem);
+  SaveCommittedSet(this);
   QDialog::accept();
   CdnApplication::RestartIdleTimer();
 }

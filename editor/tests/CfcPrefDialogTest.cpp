@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 using namespace zp;
@@ -324,6 +326,45 @@ TEST_F(PrefDialogWindow, EveryPageEditsItsPreferences) {
   preferences->SetCacheSize(ram);
   preferences->SetUpAxis(axis);
   preferences->SetInvertZoomWheel(invert);
+}
+
+// OK and Apply write the committed set to the settings file at once, private
+// to the user, as the next start reads it: a client killed afterwards starts
+// with it. Cancel writes nothing.
+TEST_F(PrefDialogWindow, OkAndApplyWriteTheSettingsFileAtOnce) {
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  const std::int32_t zoom = preferences->GetQuickZoomFactor();
+  const QString file = OpenClientSettings(QStringLiteral("ADT_PREF"))->fileName();
+  const auto nextStart = [&] {
+    CdnPreferences read;
+    read.SetOrganization(preferences->GetOrganization());
+    read.LoadSettings();
+    return read.GetQuickZoomFactor();
+  };
+  const struct {
+    QDialogButtonBox::StandardButton button;
+    std::int32_t typed, read;
+  } cases[] = {{QDialogButtonBox::Ok, zoom + 2, zoom + 2},
+               {QDialogButtonBox::Cancel, zoom + 3, zoom + 2},
+               {QDialogButtonBox::Apply, zoom + 4, zoom + 4}};
+  for (const auto& c : cases) {
+    WhileModal([this] { CfcPrefDialog::ShowModal(window.get(), 0); },
+               [&](QWidget* modal) {
+                 auto* dialog = dynamic_cast<CfcPrefDialog*>(modal);
+                 ASSERT_NE(dialog, nullptr);
+                 dialog->GetGeneralPage()->GetZoomFactor()->setText(QString::number(c.typed));
+                 emit dialog->GetGeneralPage()->GetZoomFactor()->editingFinished();
+                 dialog->GetButtons()->button(c.button)->click();
+                 if (c.button == QDialogButtonBox::Apply) dialog->reject();
+               });
+    EXPECT_EQ(nextStart(), c.read) << c.button;
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << c.button;
+  }
+  preferences->SetQuickZoomFactor(zoom);
+  preferences->SaveSettings();
 }
 
 // Display: the start-up defaults' hidden boxes; Colors: fifteen buttons;
