@@ -125,19 +125,20 @@ using CdnTextureFiles = std::map<std::u16string, const CsgTexture*>;
 // the files of the save so far, a name whose file already holds another
 // texture's image gets a number ("Brick_2.png"). In the project's own
 // texture folder <title>_TX (and in a CdnTextureDestination's folder) a name
-// held by anything but a texture file the program wrote there (its record,
-// CdnWrittenTextures.h) is the user's and is kept: the image takes the next
-// free name with "~" before the extension ("Brick~.png"). When the folder cannot be
-// made or entered (another user's link or folder there) or the image cannot
-// be written, *failure says why.
+// held by anything but the texture's own file or a texture file the program
+// wrote there (its record, CdnWrittenTextures.h) is the user's and is kept:
+// the image takes the next free name with "~" before the extension
+// ("Brick~.png"). When the folder cannot be made or entered (another user's
+// link or folder there) or the image cannot be written, *failure says why.
 CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, const CdnString& name, CsgTexture* texture,
                              std::int32_t format, CdnTextureFiles* files = nullptr, CdnString* failure = nullptr);
 // The folder that receives the texture images of a save.
 CdnString TextureFolderOf(CdnDatabase* database, const CdnString& documentPath);
 // While it lasts, the texture images the database's saves write into their
-// folder take only names that are free in folder too (nothing there, or a
-// texture file the program wrote there): for images moved into folder once
-// the save is done. The folder's path is native; scopes nest.
+// folder take only names that are free in folder too (nothing there, the
+// texture's own file or a texture file the program wrote there): for images
+// moved into folder once the save is done. The folder's path is native;
+// scopes nest.
 class CdnTextureDestination {
 public:
   CdnTextureDestination(const CdnDatabase* database, const std::string& folder);
