@@ -27,7 +27,6 @@ CfcJsInteropHost::CfcJsInteropHost(CfcApp* window) : m_window(window) {
   if (m_bridge) m_bridge->SetHost(this);
   Subscribe(kDatabaseNotification, DatabaseEmptied);
   Subscribe(kDatabaseNotification, DatabaseLoaded);
-  Subscribe(kDatabaseNotification, DatabaseNameChanged);
   Subscribe(CdnShotNotifier::kType, CdnShotNotifier::AddShot);
   Subscribe(CdnShotNotifier::kType, CdnShotNotifier::ReleaseShot);
 }
@@ -113,11 +112,8 @@ void CfcJsInteropHost::OnNotify(CdnNotifier* notifier) {
   }
   if (notifier->GetType() != kDatabaseNotification) return;
   const std::int32_t sub = notifier->GetSubId();
-  if (!m_bridge || m_bridge->GetHost() != this) return;
-  if (sub == DatabaseEmptied || sub == DatabaseLoaded)
+  if ((sub == DatabaseEmptied || sub == DatabaseLoaded) && m_bridge && m_bridge->GetHost() == this)
     m_bridge->ProjectChanged();
-  else if (sub == DatabaseNameChanged)
-    m_bridge->ProjectRenamed();
 }
 
 void CfcJsInteropHost::OpenProject(const QString& path) {

@@ -1,8 +1,14 @@
 #include "editor/CfcWindowManagerState.h"
 
+#include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
+
+#include <utility>
 
 #if defined(DN_HAVE_XCB)
 #include <QtGui/qguiapplication_platform.h>
@@ -24,6 +30,45 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   std::free(reply);
   return atom;
 }
+
+// The requests of the window manager to close one window (a client message
+// WM_PROTOCOLS carrying WM_DELETE_WINDOW), taken while take() says so.
+class CloseRequestFilter : public QObject, public QAbstractNativeEventFilter {
+public:
+  CloseRequestFilter(QWidget& window, xcb_connection_t* connection, std::function<bool()> take,
+                     std::function<void()> onClose)
+      : QObject(&window),
+        m_window(&window),
+        m_protocols(Atom(connection, "WM_PROTOCOLS")),
+        m_delete(Atom(connection, "WM_DELETE_WINDOW")),
+        m_take(std::move(take)),
+        m_onClose(std::move(onClose)) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~CloseRequestFilter() override {
+    if (QCoreApplication* application = QCoreApplication::instance()) application->removeNativeEventFilter(this);
+  }
+  CloseRequestFilter(const CloseRequestFilter&) = delete;
+  CloseRequestFilter& operator=(const CloseRequestFilter&) = delete;
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t" || !m_window || !m_window->windowHandle()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->format != 32 || client->type != m_protocols || client->data.data32[0] != m_delete ||
+        client->window != static_cast<xcb_window_t>(m_window->windowHandle()->winId()) || !m_take())
+      return false;
+    QTimer::singleShot(0, m_window, m_onClose);
+    return true;
+  }
+
+private:
+  QPointer<QWidget> m_window;
+  const xcb_atom_t m_protocols, m_delete;
+  std::function<bool()> m_take;
+  std::function<void()> m_onClose;
+};
 
 // The X connection of a shown window, none when it is not shown on X.
 xcb_connection_t* ShownOnX(const QWidget& window) {
@@ -92,5 +137,17 @@ std::optional<QPoint> WindowManagerFramePosition(const QWidget& window) {
 #else
   (void)window;
   return std::nullopt;
+#endif
+}
+
+void WatchWindowManagerClose(QWidget& window, std::function<bool()> take, std::function<void()> onClose) {
+#if defined(DN_HAVE_XCB)
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+    new CloseRequestFilter(window, connection, std::move(take), std::move(onClose));
+#else
+  (void)window;
+  (void)take;
+  (void)onClose;
 #endif
 }

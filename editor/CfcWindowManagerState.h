@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QtCore/QPoint>
@@ -19,3 +20,11 @@ std::optional<bool> WindowManagerMaximized(const QWidget& window);
 // frame out from the frame's sizes as it read them once, which can be from
 // before the window manager had finished framing the window.
 std::optional<QPoint> WindowManagerFramePosition(const QWidget& window);
+
+// Calls onClose, from the event loop, for each request of the window
+// manager to close the window (WM_DELETE_WINDOW under X) that comes while
+// take() is true: the request then goes no further. The toolkit drops such
+// a request for a window a modal window blocks, so that no close event
+// would tell the window. The watch lasts as long as the window; nothing is
+// watched where no such request can be read.
+void WatchWindowManagerClose(QWidget& window, std::function<bool()> take, std::function<void()> onClose);

@@ -10,6 +10,7 @@
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "editor/CfcWindowManagerState.h"
 #include "framework/CdnNameWalk.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
@@ -378,6 +379,13 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
   m_closeAfterLocalStop = false;
   // Owned by the wizard: the window manager keeps it above the wizard it blocks.
   m_localProgress = new LocalRunProgressDialog(this, [this] { AskToStopLocalRun(false); });
+  // The window manager's close of the wizard, which the toolkit drops while
+  // the progress window blocks it, asks as the wizard's own close does.
+  if (!property("localRunCloseWatched").toBool()) {
+    setProperty("localRunCloseWatched", true);
+    WatchWindowManagerClose(
+        *this, [this] { return m_localRunActive; }, [this] { AskToStopLocalRun(true); });
+  }
   m_localProgress->setLabelText(LocalText("Tavelore Computation ... Please wait ..."));
   m_localProgress->setRange(0, 10);
   m_localProgress->show();

@@ -151,6 +151,9 @@ public:
     m_timer.start();
   }
   std::vector<SeenDialog> seen;
+  // The button to click in a box, in place of its default one (none: the
+  // default).
+  std::function<QAbstractButton*(QMessageBox&)> choose;
 
 private:
   void Poll() {
@@ -170,7 +173,8 @@ private:
     record.aboveOwner = record.owner != 0 && desktop::IsAbove(record.window, record.owner);
     if (auto* box = qobject_cast<QMessageBox*>(dialog.data())) {
       record.text = box->text();
-      QAbstractButton* button = box->defaultButton();
+      QAbstractButton* button = choose ? choose(*box) : nullptr;
+      if (!button) button = box->defaultButton();
       if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
       if (button) button->click();
     } else if (auto* question = dynamic_cast<CkvMsDNSA*>(dialog.data())) {
@@ -316,19 +320,28 @@ TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheE
   EXPECT_TRUE(progress->isVisible());
   EXPECT_TRUE(desktop::IsAbove(WindowId(progress), WindowId(wizard))) << "the wizard buried its progress window";
   // The frame asks for no close button. The window manager may draw one all
-  // the same: its close, of the wizard and then of the progress window,
-  // closes nothing while the run lasts (the progress window's asks whether
-  // to stop the computation, and Continue is the answer), and the computed
-  // capture still opens.
+  // the same: its close, of the wizard (which the progress window blocks)
+  // and then of the progress window, asks whether to stop the computation
+  // each time, and Continue is the answer: nothing closes while the run
+  // lasts, and the computed capture still opens.
   EXPECT_FALSE(progress->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_TRUE(progress->windowFlags().testFlag(Qt::CustomizeWindowHint));
   EXPECT_TRUE(progress->windowFlags().testFlag(Qt::WindowTitleHint));
-  // (The wizard, blocked by the progress window, is given no close event.)
+  const auto askedToStop = [&](std::size_t before) {
+    return WaitUntil([&] {
+      return answerer.seen.size() > before &&
+             answerer.seen.back().text.endsWith(QStringLiteral("Stop the computation?"));
+    });
+  };
+  std::size_t before = answerer.seen.size();
   desktop::CloseFromFrame(WindowId(wizard));
+  ASSERT_TRUE(askedToStop(before)) << "the wizard's close from its frame asked nothing";
   Settle();
   EventCounter closes(progress, QEvent::Close);
+  before = answerer.seen.size();
   desktop::CloseFromFrame(WindowId(progress));
   ASSERT_TRUE(WaitUntil([&] { return closes.count > 0; })) << "the close request did not reach the window";
+  ASSERT_TRUE(askedToStop(before)) << "the progress window's close from its frame asked nothing";
   Settle();
   EXPECT_TRUE(progress->isVisible()) << "the frame's close closed the progress window";
   EXPECT_TRUE(wizard->isVisible()) << "the frame's close closed the wizard";
@@ -399,6 +412,35 @@ TEST_F(DesktopWindows, TheCaptureProgressStaysOverTheWizardAndTheToolBarOverTheE
                  qobject_cast<QProgressDialog*>(box.ownerWindow)));
     EXPECT_TRUE(box.aboveOwner);
   }
+}
+
+// The wizard's close from its frame during a local run, answered Stop: the
+// question is the progress window's, the run stops and keeps nothing (its
+// box says so), and the wizard closes once the run has ended.
+TEST_F(DesktopWindows, TheWizardsCloseFromItsFrameStopsALocalRunAnsweredStop) {
+  DialogAnswerer answerer;
+  answerer.choose = [](QMessageBox& box) -> QAbstractButton* {
+    for (QAbstractButton* button : box.buttons())
+      if (button->text() == QStringLiteral("Stop Computation")) return button;
+    return nullptr;
+  };
+  StartCapture();
+  QPointer<QProgressDialog> progress = ShownProgress(wizard);
+  ASSERT_NE(progress, nullptr);
+  ASSERT_TRUE(WaitManaged(progress));
+  ASSERT_TRUE(WaitUntil([&] { return !BatchRuns().isEmpty(); })) << "the batch program did not reach the engine";
+  const QString result = wizard->GetLocalResultPath();
+  desktop::CloseFromFrame(WindowId(wizard));
+  ASSERT_TRUE(WaitUntil([&] { return !wizard->IsLocalRunActive() && !wizard->IsLocalProgressShown(); }))
+      << "the run did not end";
+  ASSERT_TRUE(WaitUntil([&] { return !wizard->isVisible(); })) << "the wizard stayed";
+  ASSERT_EQ(answerer.seen.size(), 2u);
+  EXPECT_TRUE(answerer.seen[0].text.endsWith(QStringLiteral("Stop the computation?")))
+      << answerer.seen[0].text.toStdString();
+  EXPECT_EQ(answerer.seen[0].ownerWindow.data(), static_cast<QWidget*>(progress.data()));
+  EXPECT_TRUE(answerer.seen[1].text.startsWith(QStringLiteral("The computation was stopped: nothing of it was kept.")))
+      << answerer.seen[1].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(result)) << result.toStdString();
 }
 
 TEST_F(DesktopWindows, TheNewMeshProgressIsOwnedHeldAndAlone) {
