@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -155,6 +156,16 @@ bool ReadFirstLine(const std::string& path, std::string& line, bool own = true) 
 bool ParsePort(const std::string& text, int& port) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
   return ec == std::errc() && end == text.data() + text.size() && port >= 0 && port <= 65535;
+}
+
+// The first line of a file the user named with an option; "" or why it
+// cannot be had.
+std::string ReadNamedFirstLine(const std::string& path, std::string& line) {
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return "it is a folder";
+  if (!ReadFirstLine(path, line, false)) return "its first line is empty";
+  return {};
 }
 
 bool IsHexText(const std::string& text, std::size_t length) {
@@ -518,6 +529,7 @@ int main(int argc, char** argv) {
       {"--max-job-files", "1000"},
   };
   std::vector<std::string> addMembers;
+  std::set<std::string> given;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -535,6 +547,16 @@ int main(int argc, char** argv) {
     if (it == options.end()) return Fail(2, "unknown option " + option + "\n" + kUsage);
     if (i + 1 >= argc) return Fail(2, "the option " + option + " needs a value");
     it->second = argv[++i];
+    given.insert(option);
+  }
+  // An option given empty is not taken for its default.
+  for (const std::string& name : given) {
+    if (!options[name].empty()) continue;
+    if (name == "--data" && !DefaultDataFolder().empty())
+      return Fail(2, "--data: empty; give the data folder, or leave the option out for the default (" +
+                         DefaultDataFolder() + ")");
+    if (name == "--data") return Fail(2, "--data: empty; give the data folder");
+    return Fail(2, name + ": empty");
   }
 
   int port = 0, storagePort = 0, maxPixels = 0;
@@ -544,6 +566,9 @@ int main(int argc, char** argv) {
   else if (!ParsePort(options["--storage-port"], storagePort))
     return Fail(2, "--storage-port: not a port number: " + options["--storage-port"]);
   if (storagePort > 65535) return Fail(2, "--storage-port: not a port number: " + std::to_string(storagePort));
+  if (port != 0 && storagePort == port)
+    return Fail(2, "--storage-port: " + std::to_string(port) +
+                       " is the web side's port too (--port); each side needs a port of its own");
   {
     const std::string& text = options["--max-pixels"];
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), maxPixels);
@@ -588,6 +613,15 @@ int main(int argc, char** argv) {
   for (const char* name : {"--bucket", "--site-key", "--application-code", "--member-email"})
     if (options[name].empty()) return Fail(2, std::string(name) + ": empty");
 
+  // The files the user named are read before anything is made.
+  std::string password, secret;
+  if (!options["--password-file"].empty())
+    if (const std::string reason = ReadNamedFirstLine(options["--password-file"], password); !reason.empty())
+      return Fail(2, "--password-file: cannot read a password from " + options["--password-file"] + ": " + reason);
+  if (!options["--secret-file"].empty())
+    if (const std::string reason = ReadNamedFirstLine(options["--secret-file"], secret); !reason.empty())
+      return Fail(2, "--secret-file: cannot read a secret from " + options["--secret-file"] + ": " + reason);
+
   // Everything the service writes, and the batch program it starts, is its
   // user's only: the members' photos and captures are nobody else's.
   ::umask(077);
@@ -608,23 +642,22 @@ int main(int argc, char** argv) {
     return Fail(1, "the data folder " + data + " cannot be read and written");
 
   // Secrets: from files, or made now; never printed.
-  std::string password;
   std::string passwordFile = options["--password-file"];
-  if (passwordFile.empty()) passwordFile = (fs::path(data) / "password").string();
-  if (const std::string reason = MemberPassword(passwordFile, options["--password-file"].empty(), password);
-      !reason.empty())
-    return Fail(options["--password-file"].empty() ? 1 : 2, reason);
+  if (passwordFile.empty()) {
+    passwordFile = (fs::path(data) / "password").string();
+    if (const std::string reason = MemberPassword(passwordFile, true, password); !reason.empty()) return Fail(1, reason);
+  }
   // The storage credentials a member's client was given outlive a restart,
   // as the member's session does: a client that stays signed in goes on
   // uploading. These are the first member's; each added member's are kept
   // in a file of its own.
-  std::string keyId, secret;
+  std::string keyId;
   if (options["--key-id"].empty() || options["--secret-file"].empty()) {
     const std::string keyFile = (fs::path(data) / "storage-key").string();
-    if (!MemberStorageKey(keyFile, keyId, secret)) return Fail(1, "cannot write the storage key file " + keyFile);
+    std::string madeSecret;
+    if (!MemberStorageKey(keyFile, keyId, madeSecret)) return Fail(1, "cannot write the storage key file " + keyFile);
+    if (options["--secret-file"].empty()) secret = madeSecret;
   }
-  if (!options["--secret-file"].empty() && !ReadFirstLine(options["--secret-file"], secret, false))
-    return Fail(2, "cannot read a secret from " + options["--secret-file"]);
   if (!options["--key-id"].empty()) keyId = options["--key-id"];
 
   std::string batch = options["--batch"];
@@ -766,10 +799,12 @@ int main(int argc, char** argv) {
   web.setProcessor(&jobs);
   // The storage answers once every member has its credentials.
   if (!storage.start(storagePort))
-    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(storagePort) + " (storage): " + storage.startError());
+    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(storagePort) + " (storage): " + storage.startError() +
+                       "; give a free port with --storage-port");
   if (!web.start(port)) {
     storage.stop();
-    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(port) + " (web): " + web.startError());
+    return Fail(1, "cannot listen on 127.0.0.1:" + std::to_string(port) + " (web): " + web.startError() +
+                       "; give a free port with --port");
   }
 
   std::printf("Zelvo Pindle service stand-in, for trying the client without the real service.\n");

@@ -1324,10 +1324,11 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
   const QString busy = QString::number(occupied.serverPort());
   ASSERT_TRUE(ServiceWriteFile(folder.path() + QStringLiteral("/a-file"), "x"));
   const QString file = folder.path() + QStringLiteral("/a-file");
+  const QString fresh = folder.path() + QStringLiteral("/fresh-data");
   struct Case {
     QStringList arguments;
     int exitCode;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {{QStringLiteral("--port"), QStringLiteral("http")}, 2, "--port: not a port number: http"},
@@ -1353,13 +1354,27 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
        1,
        "cannot be used: it cannot be made: Not a directory"},
       {{QStringLiteral("--add-member"), QStringLiteral("bob")}, 2, "--add-member: not an e-mail address: bob"},
-      // The storage port would follow the busy one, which another program may hold.
+      // The storage port would follow the busy one, which another program
+      // may hold. A busy port is named with its option.
       {{QStringLiteral("--port"), busy, QStringLiteral("--storage-port"), QStringLiteral("0")},
        1,
-       "(web): Address already in use"},
+       "(web): Address already in use; give a free port with --port"},
       {{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--storage-port"), busy},
        1,
-       "(storage): Address already in use"},
+       "(storage): Address already in use; give a free port with --storage-port"},
+      // Refused before anything is made: the data folder named stays unmade.
+      {{QStringLiteral("--data"), fresh, QStringLiteral("--port"), busy, QStringLiteral("--storage-port"), busy},
+       2,
+       "--storage-port: " + busy.toStdString() + " is the web side's port too (--port)"},
+      {{QStringLiteral("--data"), QString()}, 2, "--data: empty; give the data folder, or leave the option out"},
+      {{QStringLiteral("--data"), fresh, QStringLiteral("--batch"), QString()}, 2, "--batch: empty"},
+      {{QStringLiteral("--data"), fresh, QStringLiteral("--password-file"), folder.path() + QStringLiteral("/none")},
+       2,
+       "--password-file: cannot read a password from " + folder.path().toStdString() +
+           "/none: No such file or directory"},
+      {{QStringLiteral("--data"), fresh, QStringLiteral("--secret-file"), folder.path()},
+       2,
+       "--secret-file: cannot read a secret from " + folder.path().toStdString() + ": it is a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -1368,8 +1383,9 @@ TEST_F(ServiceProgramTest, BadArgumentsStopTheProgramWithAMessage) {
       arguments = QStringList{QStringLiteral("--data"), data} + arguments;
     ServiceProcess service;
     EXPECT_EQ(service.run(arguments), c.exitCode) << service.output.toStdString();
-    EXPECT_TRUE(service.errors.contains(QString::fromLatin1(c.message))) << service.errors.toStdString();
+    EXPECT_TRUE(service.errors.contains(QString::fromStdString(c.message))) << service.errors.toStdString();
     EXPECT_FALSE(service.output.contains(QStringLiteral("ready")));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
   }
 }
 
