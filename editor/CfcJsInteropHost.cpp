@@ -27,6 +27,7 @@ CfcJsInteropHost::CfcJsInteropHost(CfcApp* window) : m_window(window) {
   if (m_bridge) m_bridge->SetHost(this);
   Subscribe(kDatabaseNotification, DatabaseEmptied);
   Subscribe(kDatabaseNotification, DatabaseLoaded);
+  Subscribe(kDatabaseNotification, DatabaseNameChanged);
   Subscribe(CdnShotNotifier::kType, CdnShotNotifier::AddShot);
   Subscribe(CdnShotNotifier::kType, CdnShotNotifier::ReleaseShot);
 }
@@ -112,8 +113,11 @@ void CfcJsInteropHost::OnNotify(CdnNotifier* notifier) {
   }
   if (notifier->GetType() != kDatabaseNotification) return;
   const std::int32_t sub = notifier->GetSubId();
-  if ((sub == DatabaseEmptied || sub == DatabaseLoaded) && m_bridge && m_bridge->GetHost() == this)
+  if (!m_bridge || m_bridge->GetHost() != this) return;
+  if (sub == DatabaseEmptied || sub == DatabaseLoaded)
     m_bridge->ProjectChanged();
+  else if (sub == DatabaseNameChanged)
+    m_bridge->ProjectRenamed();
 }
 
 void CfcJsInteropHost::OpenProject(const QString& path) {

@@ -121,6 +121,10 @@ void jsinterop::ProjectChanged() {
   if (m_panel) RunScript(QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();"));
 }
 
+void jsinterop::ProjectRenamed() {
+  if (m_panel) RunScript(QStringLiteral("if (window.panelProjectRenamed) panelProjectRenamed();"));
+}
+
 void jsinterop::CaptureChanged() {
   if (m_panel) RunScript(QStringLiteral("if (window.panelCaptureChanged) panelCaptureChanged();"));
 }

@@ -341,6 +341,10 @@ public:
   // opened): the page drops what it showed of the former one (its status
   // line, the home page's photos and publish form). Nothing without a panel.
   void ProjectChanged();
+  // The open project took another name (saved under it): the publish
+  // form's name follows it where the member typed none; the rest of the
+  // forms stays.
+  void ProjectRenamed();
   // Photos were added to or removed from the open capture: the home page
   // shows its photos again and keeps what its forms hold.
   void CaptureChanged();

@@ -592,7 +592,8 @@ TEST_F(CfcAppTest, TheViewRepaintsWhenTheFloatingToolBarMoves) {
 
 // A new project and another project opened reach the web panel's page:
 // the editor's bridge host tells the bridge, which has the page drop what it
-// showed of the former project; a save changes no project.
+// showed of the former project; a save changes no project, a save under
+// another name tells the page the project's new name.
 TEST_F(CfcAppTest, ANewOrAnotherProjectTellsTheWebPanelsPage) {
   Build();
   struct Panel : CjsPanelPort {
@@ -606,6 +607,7 @@ TEST_F(CfcAppTest, ANewOrAnotherProjectTellsTheWebPanelsPage) {
   ASSERT_NE(bridge, nullptr);
   bridge->SetPanel(&panel);
   const QString changed = QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();");
+  const QString renamed = QStringLiteral("if (window.panelProjectRenamed) panelProjectRenamed();");
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString path = folder.filePath(QStringLiteral("first.3dp"));
@@ -613,6 +615,12 @@ TEST_F(CfcAppTest, ANewOrAnotherProjectTellsTheWebPanelsPage) {
     CfcJsInteropHost host(window.get());
     ASSERT_TRUE(window->GetKernel()->Main().SaveAs(CdnString(path), nullptr));
     EXPECT_FALSE(panel.scripts.contains(changed));
+    EXPECT_EQ(panel.scripts.count(renamed), 1);
+
+    panel.scripts.clear();
+    ASSERT_TRUE(window->GetKernel()->Main().SaveAs(CdnString(folder.filePath(QStringLiteral("second.3dp"))), nullptr));
+    EXPECT_EQ(panel.scripts, QStringList{renamed}) << "the form's name follows; the rest stays";
+    ASSERT_TRUE(window->GetKernel()->Main().SaveAs(CdnString(path), nullptr));
 
     panel.scripts.clear();
     window->GetKernel()->Kernel().Empty();

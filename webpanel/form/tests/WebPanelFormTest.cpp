@@ -729,6 +729,33 @@ TEST_F(WebPanelFormTest, AnotherProjectLeavesNothingOfTheFormerOnThePages) {
   }
 }
 
+// The open project saved under another name: the publish form's name
+// follows it while the member typed none, and the rest of the form stays;
+// a name the member typed stays through the next rename.
+TEST_F(WebPanelFormTest, ThePublishFormsNameFollowsTheProjectsNewName) {
+  open();
+  m_captureName = QStringLiteral("proj");
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  const QString name = QStringLiteral("document.getElementById('name').value");
+  ASSERT_TRUE(waitFor(name + QStringLiteral(" === 'proj'")));
+  eval(QStringLiteral("document.getElementById('description').value = 'by the river';"));
+  m_captureName = QStringLiteral("Capture_2027_01_02_09_22_29");
+  bridge->ProjectRenamed();
+  EXPECT_TRUE(waitFor(name + QStringLiteral(" === 'Capture_2027_01_02_09_22_29'")))
+      << eval(name).toString().toStdString();
+  EXPECT_EQ(eval(QStringLiteral("document.getElementById('description').value")).toString(),
+            QStringLiteral("by the river"));
+
+  eval(QStringLiteral("document.getElementById('name').value = 'My mill';"));
+  m_captureName = QStringLiteral("mill");
+  bridge->ProjectRenamed();
+  eval(QStringLiteral("jsinterop.CaptureName().then(function () { window.renameAnswered = true; });"));
+  // The channel answers in order: the form's own question was answered first.
+  ASSERT_TRUE(waitFor(QStringLiteral("window.renameAnswered === true")));
+  EXPECT_EQ(eval(name).toString(), QStringLiteral("My mill"));
+}
+
 // Photos removed from the open capture: the home page's publish form shows
 // the photos left and keeps what the member typed.
 TEST_F(WebPanelFormTest, ACaptureChangeShowsThePhotosLeftAndKeepsTheForm) {

@@ -380,14 +380,18 @@ function panelFillPublishForm() {
   } else {
     panelFillCaptureDetails();
   }
+  panelFillCaptureName();
+}
+
+// The publish form's name: the open capture's, unless the member typed one.
+function panelFillCaptureName() {
   var name = document.getElementById('name');
-  if (name) {
-    api.CaptureName().then(function (captureName) {
-      if (name.value !== name.defaultValue) return;
-      name.defaultValue = captureName || '';
-      name.value = name.defaultValue;
-    });
-  }
+  if (!name) return;
+  window.jsinterop.CaptureName().then(function (captureName) {
+    if (name.value !== name.defaultValue) return;
+    name.defaultValue = captureName || '';
+    name.value = name.defaultValue;
+  });
 }
 
 // The category, description and tags the open capture was created with;
@@ -458,6 +462,12 @@ function panelProjectChanged() {
   });
   panelShowShots();
   panelFillPublishForm();
+}
+
+// The open project was saved under another name: the publish form's name
+// follows it; the forms keep what the member typed.
+function panelProjectRenamed() {
+  panelFillCaptureName();
 }
 
 // Photos were added to or removed from the open capture: the home page
