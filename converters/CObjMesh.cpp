@@ -2,6 +2,7 @@
 
 #include "converters/CPageTouches.h"
 #include "converters/ObjScan.h"
+#include "converters/ObjWideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -1018,11 +1019,14 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
   Clear();
   error.clear();
   folder = FolderOfPath(path);
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) {
+  const FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (opened.Get() < 0) {
     error = "cannot open OBJ file '" + path + "': " + std::strerror(errno);
     return false;
   }
+  // UTF-16 and UTF-32 text is read decoded, as the translators read it.
+  const FileDescriptor decoded(ObjTextAsBytes(opened.Get()));
+  const FileDescriptor& file = decoded.Get() >= 0 ? decoded : opened;
   if (messages) {
     std::fprintf(messages, "Loading %s\n", path.c_str());
     std::fprintf(messages, "Plz wait \n");

@@ -301,6 +301,49 @@ TEST_F(MeshToPointsProgram, AnOutputOfAnotherExtensionIsRefused) {
   }
 }
 
+// An OBJ file of UTF-16 or UTF-32 text (with a byte order mark or without)
+// is read as its UTF-8 text is, as the translators read it: the same points,
+// the same refusal of a bad line, named by the same number.
+TEST_F(MeshToPointsProgram, AWideTextMeshIsReadAsItsUtf8Text) {
+  const auto wide = [](const std::string& text, int bytes, bool big, bool mark) {
+    std::string out;
+    const auto put = [&](char32_t c) {
+      for (int k = 0; k < bytes; ++k)
+        out += char((c >> (8 * (big ? bytes - 1 - k : k))) & 0xFF);
+    };
+    if (mark) put(0xFEFF);
+    for (char c : text)
+      put(char32_t(static_cast<unsigned char>(c)));
+    return out;
+  };
+  const std::string mesh = "v 1 2 3\r\nv 2 3 4\nv 3 4 5\nv 4 5 6\nf 1 2 3 4\n";
+  const std::string bad = "v 1 2 3\nv 2 3 4\nv nan 4 5\nf 1 2 3\n";
+  WriteFile(dir / "plain.obj", mesh);
+  ASSERT_EQ(RunProgram({kProgram, dir / "plain.obj", dir / "plain.las"}, dir.Path()).exitCode, 0);
+  WriteFile(dir / "bad.obj", bad);
+  const RunResult refused = RunProgram({kProgram, dir / "bad.obj", dir / "bad.las"}, dir.Path());
+  ASSERT_EQ(refused.exitCode, 254) << refused.err;
+  const struct {
+    const char* name;
+    int bytes;
+    bool big, mark;
+  } cases[] = {{"UTF-16LE with a mark", 2, false, true},
+               {"UTF-16BE without a mark", 2, true, false},
+               {"UTF-32LE with a mark", 4, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "wide.obj", wide(mesh, c.bytes, c.big, c.mark));
+    const RunResult run = RunProgram({kProgram, dir / "wide.obj", dir / "wide.las"}, dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(dir / "wide.las"), ReadFile(dir / "plain.las"));
+    WriteFile(dir / "bad.obj", wide(bad, c.bytes, c.big, c.mark));
+    const RunResult again = RunProgram({kProgram, dir / "bad.obj", dir / "bad.las"}, dir.Path());
+    EXPECT_EQ(again.exitCode, 254);
+    EXPECT_EQ(again.err, refused.err);
+  }
+}
+
 TEST_F(MeshToPointsProgram, CorruptTextureWarnsAndGivesBlackPoints) {
   WriteFile(dir / "broken.jpg", "\xFF\xD8\xFF not really a JPEG");
   WriteFile(dir / "broken.mtl", "newmtl m\nmap_Kd broken.jpg\n");

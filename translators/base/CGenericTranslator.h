@@ -192,10 +192,13 @@ protected:
   void WarnOfMissingModels(const std::string& output, const std::string& path);
   // Whether every number the reader takes of the "v", "vn" and "vt" lines
   // of the mesh file at path is finite and within what a float holds (the
-  // mesh's values are floats); false with the error text "<path>: cannot
-  // read the mesh file: line N (...): <why>" otherwise. A file that does not
-  // open is left to its reader.
-  bool CheckMeshFileCoordinates(const std::string& path);
+  // mesh's values are floats), and every texture coordinate and normal a
+  // face refers to was read before it (the reader would write the corner
+  // without it); false with the error text "<path>: cannot read the mesh
+  // file: line N (...): <why>" otherwise. UTF-16 and UTF-32 text is checked
+  // decoded, as the reader reads it. A file that does not open is left to
+  // its reader.
+  bool CheckMeshFileValues(const std::string& path);
 
   zp::CdnmlDocument* m_document = nullptr;
   zp::CdnmlProject* m_project = nullptr;

@@ -1,4 +1,5 @@
-// The coordinates of the mesh file the exporters read beside the output,
+// The values of the mesh file the exporters read beside the output (its
+// coordinates, and the texture coordinates and normals its faces refer to),
 // checked before the file's reader builds the mesh from them.
 #include "translators/base/CGenericTranslator.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <string_view>
 #include <unistd.h>
@@ -67,6 +69,178 @@ std::string CoordinateProblem(std::string_view statement) {
   return std::string();
 }
 
+// An OBJ index as the reader resolves it against the count read so far: a
+// number n from 1 to count, or -n up to count back from the last one.
+bool MeshFileIndexResolves(long long n, std::size_t count) {
+  return n > 0 ? std::size_t(n) <= count : n < 0 && std::size_t(-(n + 1)) < count;
+}
+
+// The parts of a face corner "v", "v/vt", "v/vt/vn" or "v//vn"; false when
+// a present part is no integer (the reader judges that corner itself).
+struct MeshFileCorner {
+  std::string_view text[3];  // the vertex, texture coordinate and normal numbers as written
+  long long number[3] = {0, 0, 0};
+  bool present[3] = {false, false, false};
+};
+
+bool MeshFileReadCorner(std::string_view token, MeshFileCorner& corner) {
+  for (int part = 0; part < 3 && !token.empty(); ++part) {
+    const std::size_t slash = part < 2 ? token.find('/') : std::string_view::npos;
+    const std::string_view text = token.substr(0, slash);
+    token = slash == std::string_view::npos ? std::string_view() : token.substr(slash + 1);
+    if (text.empty()) {
+      if (slash == std::string_view::npos) break;
+      continue;
+    }
+    const char* start = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* end = text.data() + text.size();
+    long long value = 0;
+    const auto [next, error] = std::from_chars(start, end, value);
+    if (next != end || start == end) return false;
+    // A number past what the reader holds refers to nothing.
+    if (error == std::errc::result_out_of_range) value = text[0] == '-' ? -(1LL << 62) : 1LL << 62;
+    corner.text[part] = text;
+    corner.number[part] = value;
+    corner.present[part] = true;
+  }
+  return true;
+}
+
+// Why a face statement refers to a texture coordinate or a normal that is
+// not there (the reader would write the corner without it, as (0, 0) or
+// with the mesh's normals dropped); empty when every one it names is read
+// before it. A face the reader drops (fewer than three corners, a corner
+// without its point) is left to the reader, which says so.
+std::string FaceProblem(std::string_view statement, std::size_t points, std::size_t texcoords, std::size_t normals) {
+  std::size_t at = 1;
+  std::size_t corners = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    at = 1;
+    std::size_t k = 0;
+    while (at < statement.size()) {
+      while (at < statement.size() && MeshFileBlank(statement[at]))
+        ++at;
+      std::size_t end = at;
+      while (end < statement.size() && !MeshFileBlank(statement[end]))
+        ++end;
+      if (end == at) break;
+      MeshFileCorner corner;
+      if (!MeshFileReadCorner(statement.substr(at, end - at), corner)) return std::string();
+      at = end;
+      ++k;
+      if (pass == 0) {
+        if (!corner.present[0] || !MeshFileIndexResolves(corner.number[0], points)) return std::string();
+        continue;
+      }
+      const std::pair<const char*, std::size_t> kinds[] = {{"texture coordinate", texcoords}, {"normal", normals}};
+      for (int part = 1; part < 3; ++part) {
+        if (!corner.present[part] || MeshFileIndexResolves(corner.number[part], kinds[part - 1].second)) continue;
+        const std::string what = "corner " + std::to_string(k) + " refers to " + kinds[part - 1].first + " ";
+        if (corner.number[part] == 0) return what + "0 (indices count from 1)";
+        return what + std::string(corner.text[part]) + " of the " + std::to_string(kinds[part - 1].second) +
+               " read before the face";
+      }
+    }
+    if (pass == 0) corners = k;
+    if (corners < 3) return std::string();
+  }
+  return std::string();
+}
+
+// UTF-16 and UTF-32 text (with a byte order mark, or without one as its
+// first character shows) as the reader decodes it; none for other text.
+enum class MeshFileWidth { Bytes, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+
+MeshFileWidth MeshFileWidthOf(const unsigned char* b, std::size_t size) {
+  const auto at = [&](std::size_t i) { return i < size ? unsigned(b[i]) : 0x100u; };
+  if (at(0) == 0 && at(1) == 0 && at(2) == 0xFE && at(3) == 0xFF) return MeshFileWidth::Utf32Be;
+  if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0 && at(3) == 0) return MeshFileWidth::Utf32Le;
+  if (at(0) == 0xFE && at(1) == 0xFF) return MeshFileWidth::Utf16Be;
+  if (at(0) == 0xFF && at(1) == 0xFE) return MeshFileWidth::Utf16Le;
+  if (size >= 4 && at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) > 0 && at(3) < 0x80) return MeshFileWidth::Utf32Be;
+  if (size >= 4 && at(0) > 0 && at(0) < 0x80 && at(1) == 0 && at(2) == 0 && at(3) == 0) return MeshFileWidth::Utf32Le;
+  if (size >= 2 && (at(0) == 0) != (at(1) == 0) && (at(0) | at(1)) < 0x80)
+    return at(0) == 0 ? MeshFileWidth::Utf16Be : MeshFileWidth::Utf16Le;
+  return MeshFileWidth::Bytes;
+}
+
+void MeshFileAppendUtf8(std::string& out, std::uint32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+  } else if (c < 0x10000) {
+    out += {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+  } else {
+    out += {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+  }
+}
+
+// The wide text of the file open at fd as UTF-8 in an anonymous file, read
+// from its start; fd itself when its text is not wide or cannot be decoded.
+int MeshFileAsBytes(int fd) {
+  unsigned char head[4] = {};
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  const MeshFileWidth width = MeshFileWidthOf(head, got > 0 ? std::size_t(got) : 0);
+  if (width == MeshFileWidth::Bytes) return fd;
+  const int out = ::memfd_create("mesh-file", MFD_CLOEXEC);
+  if (out < 0) return fd;
+  const bool wide32 = width == MeshFileWidth::Utf32Le || width == MeshFileWidth::Utf32Be;
+  const bool big = width == MeshFileWidth::Utf16Be || width == MeshFileWidth::Utf32Be;
+  const std::size_t unit = wide32 ? 4 : 2;
+  std::vector<unsigned char> block(std::size_t(1) << 20);
+  std::string text, carry;
+  std::uint32_t high = 0;  // a high surrogate waiting for its pair
+  bool first = true, ok = true;
+  for (off_t offset = 0; ok;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    offset += n;
+    carry.append(reinterpret_cast<const char*>(block.data()), std::size_t(n));
+    text.clear();
+    std::size_t i = 0;
+    for (; i + unit <= carry.size(); i += unit) {
+      const auto b = [&](std::size_t k) { return std::uint32_t(static_cast<unsigned char>(carry[i + k])); };
+      std::uint32_t c =
+          wide32 ? (big ? b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3) : b(3) << 24 | b(2) << 16 | b(1) << 8 | b(0))
+                 : (big ? b(0) << 8 | b(1) : b(1) << 8 | b(0));
+      if (first && c == 0xFEFF) {
+        first = false;
+        continue;
+      }
+      first = false;
+      if (!wide32 && high) {
+        if (c >= 0xDC00 && c < 0xE000) {
+          MeshFileAppendUtf8(text, 0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
+          high = 0;
+          continue;
+        }
+        MeshFileAppendUtf8(text, 0xFFFD);
+        high = 0;
+      }
+      if (!wide32 && c >= 0xD800 && c < 0xDC00) {
+        high = c;
+        continue;
+      }
+      MeshFileAppendUtf8(text, c);
+    }
+    carry.erase(0, i);
+    ok = ::write(out, text.data(), text.size()) == ssize_t(text.size());
+  }
+  if (high && ok) {
+    text.clear();
+    MeshFileAppendUtf8(text, 0xFFFD);
+    ok = ::write(out, text.data(), text.size()) == ssize_t(text.size());
+  }
+  if (!ok || ::lseek(out, 0, SEEK_SET) != 0) {
+    ::close(out);
+    return fd;
+  }
+  return out;
+}
+
 // The physical lines of a file read in blocks, each handed to a callback
 // with its number (from 1) without its line end (LF, CR LF or CR); the
 // callback returns false to stop.
@@ -122,21 +296,38 @@ std::string ShownLine(std::string_view text) {
 
 }  // namespace
 
-bool CGenericTranslator::CheckMeshFileCoordinates(const std::string& path) {
+bool CGenericTranslator::CheckMeshFileValues(const std::string& path) {
   // Not waiting on a pipe: what is no plain file is left to the reader.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return true;
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return true;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(file);
     return true;
   }
+  // Wide text is checked as the reader reads it, decoded.
+  const int fd = MeshFileAsBytes(file);
+  if (fd != file) ::close(file);
+  // The points, texture coordinates and normals read so far, which a face
+  // refers to.
+  std::size_t points = 0, texcoords = 0, normals = 0;
+  const auto check = [&](std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && !MeshFileBlank(text[end]))
+      ++end;
+    const std::string_view keyword = text.substr(0, end);
+    if (keyword == "f") return FaceProblem(text, points, texcoords, normals);
+    if (keyword == "v") ++points;
+    if (keyword == "vt") ++texcoords;
+    if (keyword == "vn") ++normals;
+    return CoordinateProblem(text);
+  };
   // A statement runs on over the lines after one ending in a backslash; it
   // is named by the line it begins on.
   std::string statement;
   std::size_t begins = 0;
   bool continued = false;
-  bool coordinates = false;
+  bool checked = false;
   std::string problem;
   const bool whole = ForEachLine(fd, [&](std::size_t number, std::string_view physical) {
     // A UTF-8 byte order mark is no part of the first line.
@@ -145,37 +336,37 @@ bool CGenericTranslator::CheckMeshFileCoordinates(const std::string& path) {
     const bool runsOn = !text.empty() && text.back() == '\\';
     if (!continued) {
       begins = number;
-      coordinates = text.size() >= 2 && text[0] == 'v';
+      checked = !text.empty() && (text[0] == 'v' || text[0] == 'f');
       statement.clear();
       // A statement of one line is checked where it lies.
-      if (!coordinates) {
+      if (!checked) {
         continued = runsOn;
         return true;
       }
       if (!runsOn) {
-        problem = CoordinateProblem(text);
+        problem = check(text);
         if (problem.empty()) return true;
         statement.assign(text);
         return false;
       }
     }
-    if (coordinates) {
+    if (checked) {
       if (continued) statement += ' ';
       statement.append(text);
     }
     continued = runsOn;
-    if (coordinates && continued) {
+    if (checked && continued) {
       statement.pop_back();
       while (!statement.empty() && MeshFileBlank(statement.back()))
         statement.pop_back();
     }
-    if (continued || !coordinates) return true;
-    problem = CoordinateProblem(MeshFileTrim(statement));
+    if (continued || !checked) return true;
+    problem = check(MeshFileTrim(statement));
     return problem.empty();
   });
   ::close(fd);
   if (whole && !continued) return true;
-  if (problem.empty() && coordinates) problem = CoordinateProblem(MeshFileTrim(statement));
+  if (problem.empty() && checked) problem = check(MeshFileTrim(statement));
   if (problem.empty()) return true;
   SetErrorText(CdnString::FromUtf8(path + ": cannot read the mesh file: line " + std::to_string(begins) + " (\"" +
                                    ShownLine(MeshFileTrim(statement)) + "\"): " + problem));

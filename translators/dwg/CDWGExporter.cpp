@@ -261,7 +261,7 @@ int CDWGExporter::ExportModelFile(PkDbBlockTableRecord* modelSpace) {
     WarnOfMissingModels("drawing", path);
     return 0;
   }
-  if (!CheckMeshFileCoordinates(path)) return 1;
+  if (!CheckMeshFileValues(path)) return 1;
   DwgKitOwner owner;
   owner.manager = KFbxKitManager::Create();
   KFbxScene* scene = owner.manager ? KFbxScene::Create(owner.manager, "") : nullptr;

@@ -9,6 +9,7 @@
 #include "interchange/base/objects/KFbxKitManager.h"
 #include "interchange/base/time/KFbxSceneTimeSettings.h"
 #include "interchange/geometry/KFbxMesh.h"
+#include "interchange/geometry/convert/KFbxGeometryConversion.h"
 #include "interchange/io/KFbxExporter.h"
 #include "interchange/io/KFbxIOEvents.h"
 #include "interchange/io/KFbxIOFormatRegistry.h"
@@ -86,6 +87,25 @@ void FbxCollectNodes(KFbxNode* node, std::vector<KFbxNode*>& nodes) {
 }
 
 }  // namespace
+
+void CFbxExporter::TriangulateOversizedFaces(KFbxKitManager* manager, KFbxScene* scene) {
+  std::vector<KFbxNode*> nodes;
+  FbxCollectNodes(scene->GetRootNode(), nodes);
+  KFbxGeometryConversion conversion(manager);
+  for (KFbxNode* node : nodes) {
+    auto* mesh = dynamic_cast<KFbxMesh*>(node->GetNodeAttribute());
+    if (!mesh) continue;
+    int largest = 0;
+    for (int i = 0; i < mesh->GetPolygonCount(); ++i)
+      largest = std::max(largest, mesh->PolygonSize(i));
+    if (largest <= kMaxFaceCorners) continue;
+    KFbxMesh* triangles = conversion.MakeTriangleMeshKeepEdges(mesh);
+    if (!triangles || !conversion.SwapNodeGeometry(node, triangles)) continue;
+    AddWarning("mesh \"" + std::string(node->GetName() ? node->GetName() : "") + "\": a face of " +
+               std::to_string(largest) + " corners is past the " + std::to_string(kMaxFaceCorners) +
+               " corners a face may have in other programs; the mesh is written as triangles");
+  }
+}
 
 void CFbxExporter::MakeNodeNamesUnique(KFbxScene* scene) {
   std::vector<KFbxNode*> nodes;
@@ -180,6 +200,7 @@ int CFbxExporter::Export(CdnmlDocument* document, const CdnString& outputPath, c
 
   const std::string meshPath = CdnFsPath(GetOutputFolder() + GetOutputTitle() + CdnString(u".obj"));
   if (!ImportMeshFile(owner.manager, scene, meshPath)) return 5;
+  TriangulateOversizedFaces(owner.manager, scene);
 
   if (ExportLocatorGroup(owner.manager, scene, root, 0) != 0 || ExportLines(owner.manager, scene) != 0) return 8;
 
@@ -208,7 +229,7 @@ bool CFbxExporter::ImportMeshFile(KFbxKitManager* manager, KFbxScene* scene, con
     WarnOfMissingModels("FBX file", path);
     return true;
   }
-  if (!CheckMeshFileCoordinates(path)) return false;
+  if (!CheckMeshFileValues(path)) return false;
   const int geometriesBefore = FbxFilledGeometryCount(scene);
   KFbxImporter* importer = KFbxImporter::Create(manager, "");
   bool read = importer && importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(scene, false);

@@ -41,6 +41,13 @@ public:
   // Replaces every character other than ASCII letters, digits and "_" by "_"
   // and puts "_" before a leading digit.
   static void SanitizeName(CdnString& name);
+  // The most corners of a face that other programs read (a count they keep
+  // in 15 bits).
+  static constexpr int kMaxFaceCorners = 32767;
+  // Writes every mesh holding a face of more than kMaxFaceCorners corners
+  // as triangles (the kit's triangulation, which keeps the faces' edges),
+  // with a warning naming the mesh and the face's corners.
+  void TriangulateOversizedFaces(KFbxKitManager* manager, KFbxScene* scene);
   // Gives every named node after the first of its name that name followed
   // by "_" and the smallest number from 2 that no node has, in tree order,
   // so that a reader that takes every name once reads the file.

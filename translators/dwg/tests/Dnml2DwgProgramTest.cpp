@@ -787,10 +787,21 @@ TEST(Dnml2DwgProgram, AnImpossibleImageSizeOrFunctionIsSaid) {
   EXPECT_TRUE(std::filesystem::exists(dir / "out.dwg"));
 }
 
+// ASCII text as UTF-16, big- or little-endian, with or without a byte
+// order mark.
+std::string Utf16(const std::string& text, bool big, bool mark) {
+  std::string out = mark ? (big ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) : std::string();
+  for (char c : text)
+    out += big ? std::string{'\0', c} : std::string{c, '\0'};
+  return out;
+}
+
 // A coordinate of the mesh file beside the output that is not a finite
-// number, or past what the mesh's float values hold, fails the translation
+// number, or past what the mesh's float values hold, or a face's texture
+// coordinate or normal that is not read before it, fails the translation
 // naming its line, and no drawing is left; the largest float and a value
-// too small for one (read as zero) translate.
+// too small for one (read as zero) translate. UTF-16 text is checked as it
+// is read.
 TEST(Dnml2DwgProgram, AMeshFileCoordinateThatIsNoFiniteFloatIsRefusedNamingItsLine) {
   const char* const face = "v 1 0 0\nv 0 1 0\nf 1 2 3\n";
   const struct {
@@ -818,6 +829,24 @@ TEST(Dnml2DwgProgram, AMeshFileCoordinateThatIsNoFiniteFloatIsRefusedNamingItsLi
       {"the last line without its end", std::string("v 0 0 0\n") + face + "v 0 0 inf",
        "line 5 (\"v 0 0 inf\"): the coordinate inf is not a finite number"},
       {"the largest float and an underflow", std::string("v 3.4028234e38 0 1e-300\n") + face, ""},
+      {"a texture coordinate past those read", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/999 3/1\n",
+       "line 5 (\"f 1/1 2/999 3/1\"): corner 2 refers to texture coordinate 999 of the 1 read before the face"},
+      {"a normal past those read", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//7\n",
+       "line 5 (\"f 1//1 2//1 3//7\"): corner 3 refers to normal 7 of the 1 read before the face"},
+      {"counted back past the first", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/-2 2/-1 3/-1\n",
+       "line 5 (\"f 1/-2 2/-1 3/-1\"): corner 1 refers to texture coordinate -2 of the 1 read before the face"},
+      {"texture coordinate zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/0 2/0 3/0\n",
+       "line 5 (\"f 1/0 2/0 3/0\"): corner 1 refers to texture coordinate 0 (indices count from 1)"},
+      {"a texture coordinate read after the face", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\nvt 0 0\n",
+       "line 4 (\"f 1/1 2/1 3/1\"): corner 1 refers to texture coordinate 1 of the 0 read before the face"},
+      {"texture coordinates and normals read before the face",
+       "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/-1/-1\nf 1//1 2//1 3//1\n", ""},
+      {"UTF-16 text", Utf16(std::string("v nan 0 0\n") + face, false, true),
+       "line 1 (\"v nan 0 0\"): the coordinate nan is not a finite number"},
+      {"UTF-16 text without a mark, a face past the normals",
+       Utf16("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n", true, false),
+       "line 4 (\"f 1//1 2//1 3//1\"): corner 1 refers to normal 1 of the 0 read before the face"},
+      {"UTF-16 text of a good mesh", Utf16(std::string("v 0 0 0\n") + face, true, true), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

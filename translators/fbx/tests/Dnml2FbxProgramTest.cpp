@@ -861,22 +861,34 @@ TEST_F(Dnml2FbxProgram, AReadOnlyOutputIsRefusedAndKept) {
 }
 
 // A coordinate of the mesh file that is not a finite number, or past what
-// the mesh's float values hold, fails the translation naming its line; no
-// FBX file is left.
+// the mesh's float values hold, or a face's texture coordinate or normal
+// that is not read before it (the reader would write the corner without it),
+// fails the translation naming its line; no FBX file is left. UTF-16 text
+// is checked as it is read.
 TEST_F(Dnml2FbxProgram, AMeshFileCoordinateThatIsNoFiniteFloatIsRefused) {
   const std::string input = WriteFixture(false);
+  const std::string rest = "v 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  std::string wide = "\xFF\xFE";
+  for (char c : "v nan 0 0\n" + rest)
+    wide += {c, '\0'};
   const struct {
-    const char* point;
+    const char* name;
+    std::string obj;
     const char* said;
   } cases[] = {
-      {"v nan 0 0", "line 1 (\"v nan 0 0\"): the coordinate nan is not a finite number"},
-      {"v 1e300 0 0",
+      {"not a number", "v nan 0 0\n" + rest, "line 1 (\"v nan 0 0\"): the coordinate nan is not a finite number"},
+      {"past a float", "v 1e300 0 0\n" + rest,
        "line 1 (\"v 1e300 0 0\"): the coordinate 1e300 is out of range: the mesh's values are floats, at most "
        "3.4e+38 in size"},
+      {"a texture coordinate past those read", "v 0 0 0\n" + rest.substr(0, 16) + "vt 0 0\nf 1/999 2/999 3/999\n",
+       "line 5 (\"f 1/999 2/999 3/999\"): corner 1 refers to texture coordinate 999 of the 1 read before the face"},
+      {"a normal past those read", "v 0 0 0\n" + rest.substr(0, 16) + "vn 0 0 1\nf 1//7 2//7 3//7\n",
+       "line 5 (\"f 1//7 2//7 3//7\"): corner 1 refers to normal 7 of the 1 read before the face"},
+      {"UTF-16 text", wide, "line 1 (\"v nan 0 0\"): the coordinate nan is not a finite number"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.point);
-    WriteAll(dir / "out/scene.obj", std::string(c.point) + "\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    SCOPED_TRACE(c.name);
+    WriteAll(dir / "out/scene.obj", c.obj);
     const std::string output = dir / "out/scene.fbx";
     const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
     EXPECT_EQ(run.exitCode, 253);
@@ -884,6 +896,38 @@ TEST_F(Dnml2FbxProgram, AMeshFileCoordinateThatIsNoFiniteFloatIsRefused) {
               "Dnml2Fbx: " + output + ": " + (dir / "out/scene.obj") + ": cannot read the mesh file: " + c.said + "\n");
     EXPECT_FALSE(fs::exists(output));
   }
+}
+
+// A face of more corners than other programs read in one face makes its
+// mesh triangles, said in a warning; the file reads back with every triangle
+// of the face and of the mesh's other faces (beside the fixture's lines,
+// which the reader counts as faces too).
+TEST_F(Dnml2FbxProgram, AFaceOfTooManyCornersIsWrittenAsTriangles) {
+  const std::string input = WriteFixture(false);
+  const int corners = 40000;
+  std::string obj;
+  std::string face = "f";
+  for (int i = 0; i < corners; ++i) {
+    const double angle = 2 * 3.141592653589793 * i / corners;
+    obj += "v " + std::to_string(std::cos(angle)) + " " + std::to_string(std::sin(angle)) + " 0\n";
+    face += " " + std::to_string(i + 1);
+  }
+  WriteAll(dir / "out/scene.obj", obj + face + "\nf 1 2 3 4\n");
+  const std::string output = dir / "out/scene.fbx";
+  const RunResult run = Translate(" " + Quote(input) + " " + Quote(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output, "Dnml2Fbx: " + output +
+                            ": warning: mesh \"default\": a face of 40000 corners is past the 32767 corners a face may "
+                            "have in other programs; the mesh is written as triangles\n");
+  const RunResult info = RunIn(dir / "out", "assimp info scene.fbx");
+  ASSERT_EQ(info.exitCode, 0) << info.output;
+  WriteAll(dir / "out/one.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  ASSERT_EQ(Translate(" " + Quote(input) + " " + Quote(dir / "out/one.fbx")).exitCode, 0);
+  const RunResult one = RunIn(dir / "out", "assimp info one.fbx");
+  ASSERT_EQ(one.exitCode, 0) << one.output;
+  EXPECT_EQ(std::stoi(InfoLine(info.output, "Faces:")) - std::stoi(InfoLine(one.output, "Faces:")),
+            (corners - 2) + 2 - 1)
+      << info.output;
 }
 
 }  // namespace
