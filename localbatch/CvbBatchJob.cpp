@@ -364,10 +364,11 @@ bool PlacementFailure(const std::string& engine, int photos, const QString& data
     placed = match.captured(1).toInt();
   }
   *reason = CvbPhotosNotJoined(placed, photos);
-  // A database without any feature (the engine's stand-in) tells nothing.
+  // A database that does not record every photo's features (the engine's
+  // stand-in records none) tells nothing.
   CvbPlacementEvidence evidence;
   if (!CvbReadPlacementEvidence(QFile::encodeName(database).toStdString(), &evidence, nullptr) ||
-      evidence.features == 0)
+      evidence.photos == 0 || evidence.recorded < evidence.photos)
     return true;
   if (evidence.medianFeatures < kFewFeatures)
     *reason = CvbPhotosWithTooFewFeatures(placed, photos, evidence.medianFeatures, width, height);

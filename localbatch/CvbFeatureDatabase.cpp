@@ -761,7 +761,10 @@ bool CvbReadPlacementEvidence(const std::string& database, CvbPlacementEvidence*
           bytes != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(float))
         return CvbFail(error, "the engine's keypoints of image " + std::to_string(image) + " are damaged");
       const auto* values = static_cast<const unsigned char*>(sqlite3_column_blob(*query, 3));
-      std::vector<float>& place = points[image];
+      const auto known = points.find(image);
+      if (known == points.end()) continue;
+      ++found.recorded;
+      std::vector<float>& place = known->second;
       place.resize(static_cast<std::size_t>(rows) * 2);
       for (std::size_t k = 0; k < place.size() / 2; ++k)
         std::memcpy(&place[2 * k], values + k * static_cast<std::size_t>(cols) * sizeof(float), 2 * sizeof(float));

@@ -116,6 +116,7 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every, int fur
 // the same view, or of identical photos, gives no depth).
 struct CvbPlacementEvidence {
   std::size_t photos = 0;          // the database's images
+  std::size_t recorded = 0;        // of those, images whose features the database records (none or more)
   std::size_t features = 0;        // every image's keypoints together
   std::size_t medianFeatures = 0;  // the keypoints of the median image
   std::size_t verifiedPairs = 0;   // pairs with verified matches

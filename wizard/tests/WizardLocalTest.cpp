@@ -518,6 +518,38 @@ TEST_F(WizardLocal, UnrelatedPhotosAreSaidNotJoinedInTheUsersTerms) {
   }
 }
 
+// Photos on which the engine finds too few features (a plain gradient, no
+// detail) are said so in the box, with their size, not as photos that
+// overlap too little.
+TEST_F(WizardLocal, PhotosWithTooFewFeaturesAreSaidSoInTheBox) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("colmap")).isEmpty())
+      << "the photogrammetry engine colmap is not installed (scripts/install-deps.sh installs it)";
+  ResetTestCapture();
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const QStringList photos = MakeTestPhotos(folder, QStringLiteral("g"), 3, 320, 240);
+  ASSERT_EQ(photos.size(), 3);
+  ASSERT_TRUE(wizard->AddPhotos(photos));
+  wizard->Form().m_pLESceneName->setText(QStringLiteral("Bowl"));
+  qunsetenv("VEXHOLM_COLMAP");
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
+  const bool ended = WaitForTheEnd();
+  qputenv("VEXHOLM_COLMAP", DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh");
+  ASSERT_TRUE(ended) << EndState();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const QString said = boxes.boxes[0].text;
+  EXPECT_TRUE(said.startsWith(QStringLiteral(
+      "The capture could not be computed: the photos could not be joined into one model, too few features were "
+      "found on them (0 on the median photo, where a few hundred are needed; the photos are at most 320 x 240 "
+      "pixels): none of the 3 photos could be placed.")))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("too few of them overlap"))) << said.toStdString();
+  const qsizetype kept = said.indexOf(QStringLiteral("The engine's logs are kept in "));
+  if (kept >= 0) QDir(said.mid(kept + 30).chopped(1)).removeRecursively();
+  EXPECT_FALSE(QFileInfo::exists(wizard->GetLocalResultPath()));
+}
+
 TEST(WizardResultFolder, AFolderThatCannotTakeTheResultSaysWhy) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
