@@ -25,8 +25,15 @@
 // VEXHOLM_BATCH_RECORD names a file that receives the command line, one
 // argument a line.
 //
+// An output the run may not replace (a read-only file of the user's,
+// another user's file in a shared folder, a folder, another user's link) is
+// refused before anything is computed, as is a progress file that cannot be
+// written (the caller could never see the run end). The user's private
+// temporary folder, when the run made it, goes at its end.
+//
 // The summary of a successful run names the photos that were not placed,
-// among them those that cannot be read (left out of the run); a line
+// among them those that cannot be read (left out of the run) and those
+// missing on disk; a line
 // "vexholmbatch: steps: <step> <seconds> s, ..." after it gives the wall time
 // of each step. A failure's
 // reason, on the last line of the output and in the status file, is said in
