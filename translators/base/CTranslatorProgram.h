@@ -10,10 +10,10 @@
 // which would name another file, a third argument, or an argument
 // beginning with "--" that names nothing: the usage line is said), -2 (the
 // scene document was not read), -3 (the exporter failed, the output names
-// an extension the program does not write, or
 // the scene document or the mesh file read beside it, or a file there that
-// is read-only or may not be replaced; or the description could not be
-// written; no output file is left). Each failure prints one line on
+// is read-only or may not be replaced, or has an extension the program does
+// not write; or the description could not be written; no output file is
+// left). Each failure prints one line on
 // standard error naming the file and the reason. Before
 // it, standard error gets one line per warning: the document reader's
 // ("<program>: <input>: line N: warning: <text>") once the document is read,

@@ -462,16 +462,16 @@ TEST_F(Dnml2FbxProgram, FailuresExitWithTheirCodeAndLeaveNoOutput) {
 // "Body" (4000 x 3000, film back fbw x 24 mm unless camera gives "fbh")
 // with the field of view fovx, both given as the file's text; more
 // attributes of the camera information and of the frame, and the frame's
-// children, as given.
+// children, and more of the scene, as given.
 std::string CameraDocument(const std::string& fovx, const std::string& fbw, const std::string& camera = "",
-                           const std::string& frame = "", const std::string& pose = "") {
+                           const std::string& frame = "", const std::string& pose = "", const std::string& scene = "") {
   return "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
          "<CINF i=\"1\" n=\"Body\" sw=\"4000\" sh=\"3000\" fbw=\"" +
          fbw + "\"" + (camera.find("fbh=") == std::string::npos ? " fbh=\"24\"" : "") + camera +
          "/>\n"
          "<SHOT i=\"2\" n=\"Shot 1\" ci=\"1\" w=\"4000\" h=\"3000\"><IPLN img=\"photo.jpg\"/>"
          "<CFRM t=\"0\" cf=\"1\" fovx=\"" +
-         fovx + "\"" + frame + ">" + pose + "</CFRM></SHOT>\n</DNML>\n";
+         fovx + "\"" + frame + ">" + pose + "</CFRM></SHOT>\n" + scene + "</DNML>\n";
 }
 
 // The values of the "FocalLength" properties of an ASCII FBX file.
@@ -501,6 +501,7 @@ TEST_F(Dnml2FbxProgram, ACameraWithAnImpossibleFocalLengthIsRefused) {
     const char* camera = "";
     const char* frame = "";
     const char* pose = "";
+    const char* scene = "";
   } cases[] = {
       {"zero field of view", "0", "36", "field of view (\"fovx\") 0 degrees is outside (0, 180) degrees"},
       {"straight angle", "180", "36", "field of view (\"fovx\") 180 degrees is outside (0, 180) degrees"},
@@ -531,10 +532,14 @@ TEST_F(Dnml2FbxProgram, ACameraWithAnImpossibleFocalLengthIsRefused) {
       {"usual", "53.13", "36", ""},
       {"usual with its pose", "53.13", "36", "", " fbh=\"24\"", " pr=\"1\"",
        "<T x=\"1e300\" y=\"-1\" z=\"2\"/><R x=\"10\" y=\"20\" z=\"-30\"/>"},
+      // The camera's clipping range over a scene point past a double stays a number.
+      {"a scene point past a double", "53.13", "36", "", "", "", "<T x=\"0\" y=\"0\" z=\"5\"/>",
+       "<SOBJ i=\"7\" n=\"far\"><MESH><V x=\"0\" y=\"0\" z=\"1\"/><V x=\"0\" y=\"0\" z=\"-1e400\"/></MESH>"
+       "</SOBJ>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(dir / "in/camera.dnml", CameraDocument(c.fovx, c.fbw, c.camera, c.frame, c.pose));
+    WriteAll(dir / "in/camera.dnml", CameraDocument(c.fovx, c.fbw, c.camera, c.frame, c.pose, c.scene));
     const std::string output = dir / "out/camera.fbx";
     const RunResult run = Translate(" " + Quote(dir / "in/camera.dnml") + " " + Quote(output));
     if (!*c.message) {
@@ -543,6 +548,10 @@ TEST_F(Dnml2FbxProgram, ACameraWithAnImpossibleFocalLengthIsRefused) {
       ASSERT_FALSE(focal.empty());
       for (double f : focal)
         EXPECT_TRUE(std::isfinite(f) && f > 0) << f;
+      // Nor does any other number of the file stand for no number.
+      const std::string written = ReadAll(output);
+      for (const char* word : {"inf", "nan", "INF", "NAN"})
+        EXPECT_EQ(written.find(word), std::string::npos) << word;
       fs::remove(output);
       continue;
     }
