@@ -75,76 +75,54 @@ bool MeshFileIndexResolves(long long n, std::size_t count) {
   return n > 0 ? std::size_t(n) <= count : n < 0 && std::size_t(-(n + 1)) < count;
 }
 
-// The parts of a face corner "v", "v/vt", "v/vt/vn" or "v//vn"; false when
-// a present part is no integer (the reader judges that corner itself).
-struct MeshFileCorner {
-  std::string_view text[3];  // the vertex, texture coordinate and normal numbers as written
-  long long number[3] = {0, 0, 0};
-  bool present[3] = {false, false, false};
-};
-
-bool MeshFileReadCorner(std::string_view token, MeshFileCorner& corner) {
-  for (int part = 0; part < 3 && !token.empty(); ++part) {
-    const std::size_t slash = part < 2 ? token.find('/') : std::string_view::npos;
-    const std::string_view text = token.substr(0, slash);
-    token = slash == std::string_view::npos ? std::string_view() : token.substr(slash + 1);
-    if (text.empty()) {
-      if (slash == std::string_view::npos) break;
-      continue;
-    }
-    const char* start = text.data() + (text[0] == '+' ? 1 : 0);
-    const char* end = text.data() + text.size();
-    long long value = 0;
-    const auto [next, error] = std::from_chars(start, end, value);
-    if (next != end || start == end) return false;
-    // A number past what the reader holds refers to nothing.
-    if (error == std::errc::result_out_of_range) value = text[0] == '-' ? -(1LL << 62) : 1LL << 62;
-    corner.text[part] = text;
-    corner.number[part] = value;
-    corner.present[part] = true;
-  }
-  return true;
-}
-
 // Why a face statement refers to a texture coordinate or a normal that is
 // not there (the reader would write the corner without it, as (0, 0) or
 // with the mesh's normals dropped); empty when every one it names is read
 // before it. A face the reader drops (fewer than three corners, a corner
-// without its point) is left to the reader, which says so.
+// without its point) and a corner that is not "v", "v/vt", "v/vt/vn" or
+// "v//vn" of integers are left to the reader, which judges them.
 std::string FaceProblem(std::string_view statement, std::size_t points, std::size_t texcoords, std::size_t normals) {
-  std::size_t at = 1;
+  // Without a "/" no corner names either.
+  if (statement.find('/') == std::string_view::npos) return std::string();
+  const std::size_t counts[3] = {points, texcoords, normals};
+  const char* p = statement.data() + 1;
+  const char* const end = statement.data() + statement.size();
   std::size_t corners = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    at = 1;
-    std::size_t k = 0;
-    while (at < statement.size()) {
-      while (at < statement.size() && MeshFileBlank(statement[at]))
-        ++at;
-      std::size_t end = at;
-      while (end < statement.size() && !MeshFileBlank(statement[end]))
-        ++end;
-      if (end == at) break;
-      MeshFileCorner corner;
-      if (!MeshFileReadCorner(statement.substr(at, end - at), corner)) return std::string();
-      at = end;
-      ++k;
-      if (pass == 0) {
-        if (!corner.present[0] || !MeshFileIndexResolves(corner.number[0], points)) return std::string();
-        continue;
+  std::string problem;
+  for (;;) {
+    while (p < end && MeshFileBlank(*p))
+      ++p;
+    if (p == end) break;
+    ++corners;
+    for (int part = 0; part < 3; ++part) {
+      const char* const start = p;
+      const bool negative = p < end && *p == '-';
+      if (p < end && (*p == '-' || *p == '+')) ++p;
+      long long value = 0;
+      const char* digits = p;
+      // A number past what the reader holds refers to nothing.
+      constexpr long long kPast = 1LL << 62;
+      for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        value = value >= kPast / 10 ? kPast : value * 10 + (*p - '0');
+      const bool present = p > digits;
+      if (!present && p > start) return std::string();
+      if (negative) value = -value;
+      const bool last = p == end || MeshFileBlank(*p);
+      if (!last && *p != '/') return std::string();
+      if (part == 0 && (!present || !MeshFileIndexResolves(value, counts[0]))) return std::string();
+      if (part > 0 && present && problem.empty() && !MeshFileIndexResolves(value, counts[part])) {
+        problem =
+            "corner " + std::to_string(corners) + " refers to " + (part == 1 ? "texture coordinate " : "normal ") +
+            (value == 0 ? std::string("0 (indices count from 1)")
+                        : std::string(start, p) + " of the " + std::to_string(counts[part]) + " read before the face");
       }
-      const std::pair<const char*, std::size_t> kinds[] = {{"texture coordinate", texcoords}, {"normal", normals}};
-      for (int part = 1; part < 3; ++part) {
-        if (!corner.present[part] || MeshFileIndexResolves(corner.number[part], kinds[part - 1].second)) continue;
-        const std::string what = "corner " + std::to_string(k) + " refers to " + kinds[part - 1].first + " ";
-        if (corner.number[part] == 0) return what + "0 (indices count from 1)";
-        return what + std::string(corner.text[part]) + " of the " + std::to_string(kinds[part - 1].second) +
-               " read before the face";
-      }
+      if (last) break;
+      ++p;  // the "/"
+      if (part == 2) return std::string();
     }
-    if (pass == 0) corners = k;
-    if (corners < 3) return std::string();
+    if (p < end && !MeshFileBlank(*p)) return std::string();
   }
-  return std::string();
+  return corners >= 3 ? problem : std::string();
 }
 
 // UTF-16 and UTF-32 text (with a byte order mark, or without one as its
