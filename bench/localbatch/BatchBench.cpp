@@ -31,6 +31,13 @@
 //
 // BM_QualityLevelsOf96Photos: those 96 photos as a draft, at Mobile and at
 // Standard: the triangles and time of each.
+//
+// BM_BatchProgramBeforeAndAfter: an earlier build of the batch program
+// (DN_BENCH_BEFORE) and this one in turn on the 24 photos, DN_BENCH_ROUNDS
+// rounds (3): each build's fastest and slowest time, the ratio of their
+// fastest, each build's steps in its fastest run, the result against the
+// scene's truth, whether each build gave one mesh in all its runs and
+// whether the two builds gave the same mesh (builds_same_mesh).
 #include "framework/CdnSystemInfo.h"
 #include "localbatch/CvbColmapEngine.h"
 #include "localbatch/CvbFeatureMatcher.h"
@@ -68,6 +75,8 @@ struct Measure {
 Measure RunMeasured(const std::vector<std::string>& command, const std::string& log) {
   Measure m;
   const auto start = std::chrono::steady_clock::now();
+  // The child would otherwise write out what this process has buffered.
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     if (FILE* out = std::freopen(log.c_str(), "w", stdout)) dup2(fileno(out), 2);
@@ -140,15 +149,31 @@ bool Ready(benchmark::State& state, bool rendered) {
 
 // The batch program's capture run on a new project of the photos in
 // folder; the project is saved in work.
-Measure RunBatch(const QStringList& photos, const QString& work, QString* project, const QStringList& extra = {}) {
+Measure RunBatch(const QStringList& photos, const QString& work, QString* project, const QStringList& extra = {},
+                 QString program = {}) {
   *project = work + QStringLiteral("/Orbit.3dp");
   if (!localbatch_test::MakeProject(photos, *project)) return {};
-  QString program = qEnvironmentVariable("DN_BENCH_BATCH");
+  if (program.isEmpty()) program = qEnvironmentVariable("DN_BENCH_BATCH");
   if (program.isEmpty()) program = QStringLiteral(DN_LOCAL_BATCH_PROGRAM);
   std::vector<std::string> batch = {program.toStdString()};
   for (const QString& a : localbatch_test::CaptureArguments(*project, work + QStringLiteral("/s.txt")) + extra)
     batch.push_back(a.toStdString());
   return RunMeasured(batch, (work + QStringLiteral("/batch.log")).toStdString());
+}
+
+// "steps: name 1.2 s, other name 3.4 s": the program's step times, as
+// counters s_<name> with the prefix.
+void StepCounters(benchmark::State& state, const std::string& output, const std::string& prefix) {
+  static const QRegularExpression steps(QStringLiteral("steps: (.*)"));
+  static const QRegularExpression step(QStringLiteral("([^,]+) ([0-9.]+) s"));
+  const QRegularExpressionMatch stepLine = steps.match(QString::fromStdString(output));
+  if (stepLine.hasMatch())
+    for (const QString& item : stepLine.captured(1).split(QStringLiteral(", "))) {
+      const QRegularExpressionMatch one = step.match(item.trimmed());
+      if (one.hasMatch())
+        state.counters[prefix + "s_" + one.captured(1).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString()] =
+            one.captured(2).toDouble();
+    }
 }
 
 void BM_BatchProgramBesideAutomaticReconstructor(benchmark::State& state) {
@@ -189,17 +214,7 @@ void BM_BatchProgramBesideAutomaticReconstructor(benchmark::State& state) {
       state.counters["surface_90"] = measure.mostSurface;
       state.counters["worst_centre"] = measure.worstCentre;
     }
-    // "steps: name 1.2 s, other name 3.4 s": the program's step times.
-    static const QRegularExpression steps(QStringLiteral("steps: (.*)"));
-    static const QRegularExpression step(QStringLiteral("([^,]+) ([0-9.]+) s"));
-    const QRegularExpressionMatch stepLine = steps.match(QString::fromStdString(ours.output));
-    if (stepLine.hasMatch())
-      for (const QString& item : stepLine.captured(1).split(QStringLiteral(", "))) {
-        const QRegularExpressionMatch one = step.match(item.trimmed());
-        if (one.hasMatch())
-          state.counters["s_" + one.captured(1).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString()] =
-              one.captured(2).toDouble();
-      }
+    StepCounters(state, ours.output, "");
     std::printf("%s", ours.output.c_str());
   }
 }
@@ -404,5 +419,70 @@ void BM_QualityLevelsOf96Photos(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QualityLevelsOf96Photos)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_BatchProgramBeforeAndAfter(benchmark::State& state) {
+  const QString photos = PhotoFolder();
+  const QString before = qEnvironmentVariable("DN_BENCH_BEFORE");
+  if (before.isEmpty()) {
+    state.SkipWithError("DN_BENCH_BEFORE names no earlier build of the batch program");
+    return;
+  }
+  if (!Ready(state, EnsurePhotos(photos))) return;
+  bool given = false;
+  const int asked = qEnvironmentVariableIntValue("DN_BENCH_ROUNDS", &given);
+  const int rounds = given ? std::max(1, asked) : 3;
+  const bool truth = QFileInfo::exists(photos + QStringLiteral("/truth.txt"));
+  for (auto _ : state) {
+    struct Build {
+      std::string label;
+      QString program;
+      double fastest = 0, slowest = 0;
+      std::string fastestOutput;
+      std::vector<double> firstMesh;
+      bool sameMesh = true;
+    } builds[2];
+    builds[0].label = "before", builds[0].program = before;
+    builds[1].label = "after", builds[1].program = QStringLiteral(DN_LOCAL_BATCH_PROGRAM);
+    for (int round = 0; round < rounds; ++round)
+      for (Build& build : builds) {
+        QTemporaryDir folder;
+        QString project;
+        const Measure run = RunBatch(Photos(photos), folder.path(), &project, {}, build.program);
+        if (!run.ok) {
+          state.SkipWithError(run.output.c_str());
+          return;
+        }
+        const std::vector<double> mesh = localbatch_test::ReadProject(project).vertexCoordinates;
+        if (round == 0) {
+          build.firstMesh = mesh;
+          build.fastest = build.slowest = run.seconds;
+          build.fastestOutput = run.output;
+          if (truth) {
+            const localbatch_test::OrbitMeasure measure = localbatch_test::MeasureOrbitProject(project, photos);
+            state.counters[build.label + "_placed"] = measure.compared;
+            state.counters[build.label + "_faces"] = static_cast<double>(measure.faces);
+            state.counters[build.label + "_surface_median"] = measure.medianSurface;
+            state.counters[build.label + "_surface_90"] = measure.mostSurface;
+            state.counters[build.label + "_worst_centre"] = measure.worstCentre;
+          }
+        } else {
+          build.sameMesh = build.sameMesh && mesh == build.firstMesh;
+          if (run.seconds < build.fastest) build.fastest = run.seconds, build.fastestOutput = run.output;
+          build.slowest = std::max(build.slowest, run.seconds);
+        }
+        std::printf("%s %d: %.2f s\n", build.label.c_str(), round + 1, run.seconds);
+      }
+    for (const Build& build : builds) {
+      state.counters[build.label + "_fastest_s"] = build.fastest;
+      state.counters[build.label + "_slowest_s"] = build.slowest;
+      state.counters[build.label + "_same_mesh"] = build.sameMesh ? 1 : 0;
+      StepCounters(state, build.fastestOutput, build.label + "_");
+      std::printf("%s fastest: %s", build.label.c_str(), build.fastestOutput.c_str());
+    }
+    state.counters["fastest_ratio"] = builds[1].fastest / builds[0].fastest;
+    state.counters["builds_same_mesh"] = builds[0].firstMesh == builds[1].firstMesh ? 1 : 0;
+  }
+}
+BENCHMARK(BM_BatchProgramBeforeAndAfter)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
