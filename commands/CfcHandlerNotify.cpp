@@ -258,9 +258,17 @@ bool CfcCommandHandler::StoreSetAsideFiles(CdnEncodeFileUpdateDatabaseNotifier& 
     // a package that does not hold it.
     QString package = WriteMeshPackage(*mesh, &failure);
     QString created;
-    if (!package.isEmpty() && !StoreMeshPackage(*db, package, path, NotifyServiceVersion(), &failure, &created))
+    bool refused = false;
+    if (!package.isEmpty() &&
+        !StoreMeshPackage(*db, package, path, NotifyServiceVersion(), &failure, &created, &refused))
       package.clear();
     if (!created.isEmpty()) m_storedThisSave << created;
+    if (package.isEmpty() && refused) {
+      // A name the save may not write through: the name and why, as for the
+      // side files, without the advice about rights, space and a new mesh.
+      written.failure = CdnString(failure);
+      return false;
+    }
     if (package.isEmpty()) {
       // Said once, in the save's own box.
       written.failure =

@@ -160,8 +160,9 @@ bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t 
 }
 
 bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const QString& dataFolder,
-                      const QString& serviceVersion, QString* failure, QString* created) {
+                      const QString& serviceVersion, QString* failure, QString* created, bool* refused) {
   if (created) created->clear();
+  if (refused) *refused = false;
   const QString key = MakeContentKey(packagePath);
   if (key.isEmpty()) {
     SetFailure(failure, packagePath + QStringLiteral(": the mesh package could not be read"));
@@ -180,6 +181,8 @@ bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const Q
                                  CdnFolderUse::Shared, nullptr, &reason);
     if (fd < 0) {
       SetFailure(failure, QString::fromStdString(reason));
+      const std::string folder = QFile::encodeName(QDir::cleanPath(dataFolder)).toStdString();
+      if (refused) *refused = !CdnFolderToEnterRefusal(folder, CdnFolderUse::Shared).empty();
       return false;
     }
     ::close(fd);
@@ -187,7 +190,10 @@ bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const Q
   const QString target = dataFolder + QLatin1Char('/') + key;
   if (QFileInfo(target).absoluteFilePath() != QFileInfo(packagePath).absoluteFilePath()) {
     bool made = false;
-    if (!PlaceKeyedFile(packagePath, target, failure, &made)) return false;
+    if (!PlaceKeyedFile(packagePath, target, failure, &made)) {
+      if (refused) *refused = !CdnOthersLinkFailure(QFile::encodeName(target).toStdString()).empty();
+      return false;
+    }
     if (made && created) *created = target;
   }
   PointXreferencesAt(database, 4, XrefUrl(serviceVersion, key), key);

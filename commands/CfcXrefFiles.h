@@ -45,9 +45,13 @@ bool StoreSetAsideFile(CdnDatabase& database, const QString& path, std::int32_t 
 // at it. False, with the references and the data folder as they were and
 // failure saying why, when it cannot be read or placed (a data folder or
 // key name that is another user's link in a shared folder is not followed). created (optional)
-// receives the path of the file this call made, empty when none.
+// receives the path of the file this call made, empty when none. refused
+// (optional) is set when the data folder or the key name was refused as
+// not the user's to write through (another user's link or folder, no
+// folder), not for a write that failed.
 bool StoreMeshPackage(CdnDatabase& database, const QString& packagePath, const QString& dataFolder,
-                      const QString& serviceVersion, QString* failure = nullptr, QString* created = nullptr);
+                      const QString& serviceVersion, QString* failure = nullptr, QString* created = nullptr,
+                      bool* refused = nullptr);
 
 // One request of the reader for missing files (a CdnGetFromS3Notifier).
 struct CfcMissingFileRequest {

@@ -397,6 +397,49 @@ TEST_F(SavedCapture, SaveAsOntoAnotherUsersLinkIsRefusedBeforeAnyQuestionAndLeav
   EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
 }
 
+// File > Save As... of an edited capture onto a name whose data folder is
+// another user's link in a sticky shared folder, leading to a folder of the
+// user's: the save's box names the link and why it was refused, without the
+// advice about rights, space and recalculating the mesh, which does not
+// apply; nothing is written through the link or beside it.
+TEST_F(SavedCapture, SaveAsOntoAnotherUsersDataFolderLinkNamesTheLinkAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const QString shared = m_scratch.path() + QStringLiteral("/shared");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString victim = m_folder + QStringLiteral("/mine");
+  ASSERT_TRUE(QDir().mkpath(victim));
+  ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), m_uid, m_gid), 0);
+  const QString link = shared + QStringLiteral("/r");
+  ASSERT_TRUE(QFile::link(victim, link));
+  const uid_t other = OtherUser(m_uid);
+  ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), other, other), 0);
+  ASSERT_TRUE(Open());
+  ActAsUser();
+  CutOneFace();
+  int answers = 0;
+  m_modals.answer = [&](QDialog* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name || answers++ > 0) return false;
+    name->setText(shared + QStringLiteral("/r.3dp"));
+    QMetaObject::invokeMethod(static_cast<QDialog*>(files), &QDialog::accept, Qt::QueuedConnection);
+    return true;
+  };
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+  QTest::qWait(100);
+  m_modals.answer = nullptr;
+  EXPECT_EQ(m_modals.noted.join(QLatin1Char('|')).toStdString(),
+            (QStringLiteral("Zelvo Pindle|r.3dp: The project could not be saved.\n") + link +
+             QStringLiteral(": a link of another user in a shared folder; not written through"))
+                .toStdString());
+  EXPECT_EQ(EntriesOf(shared).join(QLatin1Char(' ')).toStdString(), "r") << "no project file";
+  EXPECT_EQ(EntriesOf(victim), QStringList()) << "nothing through the link";
+  EXPECT_EQ(Kernel()->GetDocumentName().ToQString(), m_project);
+  EXPECT_TRUE(Db()->IsModified());
+}
+
 // File > Save As... onto a project of the user's that is there already:
 // the program asks once whether to replace it, naming it. Yes writes it;
 // No brings the dialog back (then cancelled) and the file stays as it was.
