@@ -14,6 +14,8 @@
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
+#include "framework/qt/CdnApplication.h"
+#include "preferences/CdnPreferences.h"
 #include "preferences/CdnProductionFlag.h"
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "WizardFixture.h"
@@ -418,6 +420,42 @@ TEST_F(WizardLostService, AMeshQualityJobCancelledByAStopIsRepeatedByCreateProje
   ASSERT_GE(at, 0) << again.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(again.value(at + 1), QStringLiteral("5"));
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+  EXPECT_EQ(service->stop(), 0);
+}
+
+// Mesh Quality of a computed capture asked with a proxy set that does not
+// exist (the service itself answering): every request goes through it and
+// fails, and the box says that the remote server cannot be reached and
+// why, in the proxy's terms, as the start page's line does; the project
+// keeps its computed tavelore.
+TEST_F(WizardLostService, AMeshQualityOutOfReachThroughTheProxyNamesTheProxysFailure) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/proxied"), "proxied/service+secret=7"));
+  auto service = std::make_unique<service_test::ServiceProcess>();
+  ASSERT_TRUE(service->start(ServiceArguments(0, 0, QStringLiteral("AKIDPROXIEDSERVICE7"))))
+      << service->errors.toStdString();
+  ASSERT_NO_FATAL_FAILURE(StartClient(*service, true, QStringLiteral("p")));
+  CdnKVWizard* wizard = m_wizard;
+  LaunchFromTheButton(wizard);
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && GetMainWindow()->isVisible(); }, 60000))
+      << "the capture did not open";
+  const QString computed = TestDatabase()->GetProjectId().ToQString();
+  CdnPreferences* preferences = CdnApplication::GetPreferences();
+  ASSERT_NE(preferences, nullptr);
+  const CdnPreferences kept = *preferences;
+  preferences->SetProxyServer(true);
+  preferences->SetProxyServerAddress(CdnString(u"noproxy.invalid"));
+  preferences->SetProxyServerPort(3128);
+  ModalRecorder boxes;
+  EXPECT_TRUE(wizard->RequestMeshRegeneration(QStringLiteral("Vase"), 5, false, QString()));
+  *preferences = kept;
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+            "The application is unable to access the remote server.\nPlease check your connection and try again "
+            "later.\n\nThe service cannot be reached through the proxy: the proxy noproxy.invalid:3128 could not be "
+            "found; check the proxy settings.");
+  EXPECT_EQ(TestDatabase()->GetProjectId().ToQString(), computed);
   EXPECT_EQ(service->stop(), 0);
 }
 
