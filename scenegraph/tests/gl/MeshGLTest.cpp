@@ -303,4 +303,65 @@ TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
   std::filesystem::remove_all(dir);
 }
 
+// The wire-frame mode (0) draws the edges alone and untextured: a draft's
+// in its blue, any other mesh's in the wire-frame colour; the texture shows
+// nowhere, the faces leave the background.
+TEST(CompactMeshGL, WireModeDrawsTheEdgesAloneInTheWireColour) {
+  scenegraph_gl::OffscreenView view;
+  if (!view.Open(kSize, {0.5, 0.5, 1.6}, {0.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sg_compact_wiremode_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  CdnImageT<CdnColor> red(8, 8, 1);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      reinterpret_cast<CdnColor*>(red.GetRow(y))[x] = {0, 0, 255};
+  CdnPNGSaver saver;
+  ASSERT_TRUE(saver.Save(&red, CdnString::FromUtf8((dir / "red.png").string())));
+  std::ofstream(dir / "m.mtl") << "newmtl red\nmap_Kd red.png\n";
+  std::ofstream(dir / "m.obj") << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1 2 3\nf 1 3 4\n";
+  CdnColor savedWire;
+  CsgDrawContext::GetWireframeColor(savedWire);
+  CsgDrawContext::SetWireframeColor({0, 255, 0});
+  const struct {
+    int quality;
+    std::array<unsigned char, 4> wire;  // RGBA
+  } cases[] = {{0, {0, 0, 255, 255}}, {1, {0, 255, 0, 255}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quality);
+    CsgCompactMesh mesh;
+    mesh.SetQuality(c.quality);
+    mesh.model.folder = dir.string() + "/";
+    ASSERT_TRUE(mesh.model.loadObj((dir / "m.obj").string(), false));
+    scenegraph_gl::GLTestPort port;
+    view.ctx->SetPort(&port);
+    view.ctx->SetDraw3dObjects(true);
+    view.ctx->SetDraftMeshDisplay(true);
+    view.ctx->SetDrawingMode(0, false);
+    glDisable(GL_LIGHTING);
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view.camera.LoadGLMatrices();
+    mesh.DrawContents(view.ctx.get(), nullptr);
+    glFinish();
+    // Across the square's diagonal edge, inside its border.
+    std::set<std::array<unsigned char, 4>> colours;
+    for (double t = 0.2; t <= 0.8; t += 0.002) {
+      const CdnVect2<int> p = view.PixelOf({t, 1 - t, 0});
+      std::array<unsigned char, 4> rgba{};
+      glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      colours.insert(rgba);
+    }
+    EXPECT_EQ(colours, (std::set<std::array<unsigned char, 4>>{{0, 0, 0, 0}, c.wire}))
+        << "the background and the wire, no texture";
+    for (auto& [name, count] : port.references)
+      while (count > 0)
+        port.ReleaseTexture(name);
+  }
+  CsgDrawContext::SetWireframeColor(savedWire);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace mesh_gl_test
