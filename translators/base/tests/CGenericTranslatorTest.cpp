@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace zp;
@@ -18,6 +22,7 @@ public:
     return Init(document, path, content);
   }
   CdnString GetExtension() const override { return CdnString(u".fbx"); }
+  using CGenericTranslator::CheckMeshFileValues;
 };
 
 TEST(GenericTranslatorPaths, ForceExtensionReplacesOnlyADifferentExtension) {
@@ -306,6 +311,59 @@ TEST(GenericTranslatorShots, ClipRangeAlongTheFirstFramesViewingAxis) {
     EXPECT_DOUBLE_EQ(nearDistance, c.nearDistance) << c.name;
     EXPECT_DOUBLE_EQ(farDistance, c.farDistance) << c.name;
   }
+}
+
+// The mesh file's faces against the texture coordinates and normals read
+// before them: a reference past them, of zero or counted back past the first
+// is refused naming the corner; a face the reader drops itself (a corner
+// without its point, fewer than three corners, a corner of another form)
+// and references within the counts pass. Three points, one texture
+// coordinate and one normal precede each face.
+TEST(GenericTranslatorMeshFile, AFaceReferenceToNothingIsRefusedNamingTheCorner) {
+  const struct {
+    const char* face;
+    const char* said;  // after the line's text; "" when the file passes
+  } cases[] = {
+      {"f 1/1/1 2/1/1 3/-1/-1", ""},
+      {"f 1//1 2//1 3//1", ""},
+      {"f 1/+1 2/1 3/1", ""},
+      {"f 1 2 3", ""},
+      {"f 1/2 2/1 3/1", "corner 1 refers to texture coordinate 2 of the 1 read before the face"},
+      {"f 1/1 2/1 3/1/2", "corner 3 refers to normal 2 of the 1 read before the face"},
+      {"f\t1/1\t2/0 3/1", "corner 2 refers to texture coordinate 0 (indices count from 1)"},
+      {"f 1/-2 2/1 3/1", "corner 1 refers to texture coordinate -2 of the 1 read before the face"},
+      {"f 1/99999999999999999999 2/1 3/1",
+       "corner 1 refers to texture coordinate 99999999999999999999 of the 1 read before the face"},
+      {"f 1/1 \\\n 2/5 3/1", "corner 2 refers to texture coordinate 5 of the 1 read before the face"},
+      // Faces the reader drops or judges itself.
+      {"f 1/2 9/1 3/1", ""},
+      {"f 1/2 2/2", ""},
+      {"f 1/2/3/4 2/1 3/1", ""},
+      {"f 1/x 2/5 3/1", ""},
+      {"f 1/- 2/5 3/1", ""},
+      {"f 0/1 2/5 3/1", ""},
+  };
+  char folder[] = "/tmp/translator-mesh-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/mesh.obj";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    const std::string text = std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n") + c.face + "\n";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    ProbeTranslator translator;
+    const bool passed = translator.CheckMeshFileValues(path);
+    EXPECT_EQ(passed, *c.said == '\0') << translator.GetErrorText().ToUtf8();
+    if (*c.said) {
+      const std::string error = translator.GetErrorText().ToUtf8();
+      EXPECT_EQ(error.rfind(path + ": cannot read the mesh file: line 6 (\"", 0), 0u) << error;
+      EXPECT_EQ(error.substr(error.size() - std::string(c.said).size()), c.said) << error;
+    }
+  }
+  std::remove(path.c_str());
+  ::rmdir(folder);
 }
 
 }  // namespace
