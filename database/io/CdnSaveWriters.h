@@ -123,10 +123,11 @@ CdnmlCameraFrame* ExportFreeCamera(CdnDatabase* database, CdnmlProject* root, co
 using CdnTextureFiles = std::map<std::u16string, const CsgTexture*>;
 // The written file's path; empty when no image was written or found. With
 // the files of the save so far, a name whose file already holds another
-// texture's image gets a number ("Brick_2.png"). In the project's own
-// texture folder <title>_TX (and in a CdnTextureDestination's folder) a name
-// held by anything but the texture's own file or a texture file the program
-// wrote there (its record, CdnWrittenTextures.h) is the user's and is kept:
+// texture's image gets a number ("Brick_2.png"). In the folder (the
+// project's own texture folder <title>_TX, a folder the user chose or the
+// project's folder) and in a CdnTextureDestination's folder, a name held by
+// anything but the texture's own file or a texture file the program wrote
+// there (its record, CdnWrittenTextures.h) is the user's and is kept:
 // the image takes the next free name with "~" before the extension
 // ("Brick~.png"). When the folder cannot be made or entered (another user's
 // link or folder there) or the image cannot be written, *failure says why.

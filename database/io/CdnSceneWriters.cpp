@@ -483,13 +483,14 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
     if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return refuse(native + ": " + std::strerror(errno));
   }
   // A material name from a document names one file inside the folder; names
-  // that give the same file name are told apart by a number. In the
-  // project's own texture folder, and in the folder the images are moved to
-  // after the save, what is at a name is the project's when it is the
-  // texture's own file (the project names it) or a texture file the program
-  // wrote there and that still holds those bytes; anything else is the
-  // user's and keeps its name, the image taking the next free one with "~"
-  // before the extension.
+  // that give the same file name are told apart by a number. In the folder
+  // the images are written to (the project's own texture folder, a folder
+  // the user chose or the project's folder), and in the folder they are
+  // moved to after the save, what is at a name is the project's when it is
+  // the texture's own file (the project names it) or a texture file the
+  // program wrote there and that still holds those bytes; anything else is
+  // the user's and keeps its name, the image taking the next free one with
+  // "~" before the extension.
   const std::string destination = TextureDestinationOf(database);
   const std::string ownFile = CdnFsPath(content->GetTextureFileName(texture));
   const auto usersNameAt = [&](const CdnString& candidate) {
@@ -498,7 +499,7 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
       const std::string at = in + "/" + file;
       return EntryThere(at) && !IsOwnTextureFile(at, ownFile) && !IsWrittenTexture(in, file);
     };
-    return (ownFolder && !folder.IsEmpty() && users(CdnFsPath(folder))) || (!destination.empty() && users(destination));
+    return (!folder.IsEmpty() && users(CdnFsPath(folder))) || (!destination.empty() && users(destination));
   };
   const CdnString base = ToFileNameComponent(name, CdnString(u"texture"));
   CdnString stem = base;
@@ -526,14 +527,15 @@ CdnString ExportTextureImage(CdnDatabase* database, const CdnString& folder, con
   if (content->IsTextureExported(texture) && TextureFileExists(path)) return path;
   const bool fileThere = EntryThere(CdnFsPath(path));
   if (!WriteImageSafely(*writer, image, path)) return refuse(CdnFsPath(path) + ": the image could not be written");
-  // The project's own texture folder: what the save wrote there is the
-  // program's, which a later save may remove once no material uses it.
-  if (!folder.IsEmpty() && ownFolder) {
+  // What the save wrote is the program's, which a later save may replace;
+  // in the project's own texture folder, also remove once no material uses
+  // it.
+  if (!folder.IsEmpty()) {
     const std::string record = CdnFsPath(folder) + "/" + kWrittenTexturesRecord;
     const bool recordThere = EntryThere(record);
     RecordWrittenTexture(CdnFsPath(folder), CdnFsPath(GetFileNameAndExtension(path)));
-    if (log && !fileThere) log->newFiles.push_back(CdnFsPath(path));
-    if (log && !recordThere && EntryThere(record)) log->newFiles.push_back(record);
+    if (log && ownFolder && !fileThere) log->newFiles.push_back(CdnFsPath(path));
+    if (log && ownFolder && !recordThere && EntryThere(record)) log->newFiles.push_back(record);
   }
   content->SetTextureExported(texture, true);
   return path;

@@ -1,8 +1,10 @@
-// The record, in a project's texture folder, of the texture files a save of
-// the program wrote there: one line per file, the SHA-256 digest of the
-// bytes written (64 hexadecimal digits), a space and the file's name. A
-// file is recorded when the save writes it, never for being used, so that
-// only the program's own bytes are ever removed.
+// The record, in a folder a save writes texture images to (a project's
+// texture folder, a folder the user chose, the project's folder), of the
+// texture files a save of the program wrote there: one line per file, the
+// SHA-256 digest of the bytes written (64 hexadecimal digits), a space and
+// the file's name. A file is recorded when the save writes it, never for
+// being used, so that only the program's own bytes are ever replaced or
+// removed.
 #pragma once
 
 #include <set>

@@ -679,14 +679,16 @@ TEST(DatabaseSave, TheTextureRecordNamesWhatTheSaveWrote) {
   EXPECT_EQ(record().count("notes.txt"), 0u);
 }
 
-// In the project's texture folder a save replaces only what is the
-// project's: the texture's own file, or a texture file a save wrote there
-// (named in the record, still holding its bytes). Anything else at a
-// texture's name is the user's and keeps its bytes, the image going under
-// the next free name with "~" before the extension, which the project
-// names; the next save finds that name again.
+// In the folder a save writes texture images to (the project's texture
+// folder, a folder the user chose, the project's own folder) a save
+// replaces only what is the project's: the texture's own file, or a texture
+// file a save wrote there (named in the record, still holding its bytes).
+// Anything else at a texture's name is the user's and keeps its bytes, the
+// image going under the next free name with "~" before the extension, which
+// the project names; the next save finds that name again.
 TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
   const auto mine = [](const std::string& file) { std::ofstream(file) << "mine"; };
+  enum class Into { OwnFolder, ChosenFolder, BesideProject };
   const struct {
     const char* name;
     std::vector<std::string> saves;                 // the titles saved, in turn
@@ -694,6 +696,7 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
     std::function<void(const std::string&)> plant;  // in the texture folder of that save
     const char* brickFile;                          // the Brick texture's file after the saves
     fs::file_type atBrickName;                      // what is at Brick.png then
+    Into into = Into::OwnFolder;                    // where the images are written
   } cases[] = {
       {"a file of the user's before the first save",
        {"house"},
@@ -762,6 +765,34 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
        [&](const std::string& f) { mine(f + "/Brick.png"); },
        "Brick~.png",
        fs::file_type::regular},
+      {"a file of the user's in the texture folder the user chose",
+       {"house"},
+       0,
+       [&](const std::string& f) { mine(f + "/Brick.png"); },
+       "Brick~.png",
+       fs::file_type::regular,
+       Into::ChosenFolder},
+      {"the texture's own file in the texture folder the user chose",
+       {"house", "house"},
+       0,
+       nullptr,
+       "Brick.png",
+       fs::file_type::regular,
+       Into::ChosenFolder},
+      {"a file of the user's beside the project",
+       {"house"},
+       0,
+       [&](const std::string& f) { mine(f + "/Brick.png"); },
+       "Brick~.png",
+       fs::file_type::regular,
+       Into::BesideProject},
+      {"the texture's own file beside the project",
+       {"house", "house"},
+       0,
+       nullptr,
+       "Brick.png",
+       fs::file_type::regular,
+       Into::BesideProject},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -775,6 +806,11 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
       return files;
     };
     Project p;
+    if (c.into == Into::ChosenFolder) {
+      p.db.SetUseTextureFolder(true);
+      p.db.SetTextureFolder(CdnString::FromUtf8(dir / "chosen/"));
+    }
+    p.db.SetBesideDocument(c.into == Into::BesideProject);
     std::vector<std::string> kept;
     std::string folder;
     // The last title is saved once more: the name found is found again.
@@ -782,7 +818,19 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
     saves.push_back(saves.back());
     for (std::size_t save = 0; save < saves.size(); ++save) {
       SCOPED_TRACE(saves[save] + " " + std::to_string(save));
-      folder = dir / (saves[save] + "_TX");
+      // The folder, and how the project names a file in it.
+      std::string named;
+      switch (c.into) {
+        case Into::OwnFolder:
+          folder = dir / (saves[save] + "_TX");
+          named = saves[save] + "_TX/";
+          break;
+        case Into::ChosenFolder:
+          folder = dir / "chosen";
+          named = "chosen/";
+          break;
+        case Into::BesideProject: folder = dir.path; break;
+      }
       if (save == c.plantBefore && c.plant) {
         fs::create_directories(folder);
         c.plant(folder);
@@ -797,7 +845,7 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
       if (save + 2 < saves.size()) continue;
       const std::string xml = TextOf(text);
       EXPECT_EQ(p.brick.file.ToUtf8(), folder + "/" + c.brickFile);
-      EXPECT_EQ(CountOf(xml, "img=\"" + saves[save] + "_TX/" + c.brickFile + "\""), 1) << xml;
+      EXPECT_EQ(CountOf(xml, "img=\"" + named + c.brickFile + "\""), 1) << xml;
       // The file named holds the texture's own image.
       std::unique_ptr<CdnImage> image(CpdnLoaderList().Load(p.brick.file));
       ASSERT_NE(image, nullptr);
