@@ -43,6 +43,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -690,6 +692,118 @@ TEST_F(SavedCapture, TheUsersFileInTheTextureFolderKeepsItsBytes) {
     QStringList expected = named + c.users;
     expected.sort();
     EXPECT_EQ(QDir(textures).entryList(QDir::Files, QDir::Name), expected);
+  }
+}
+
+// Writes a project file as the program does: UTF-16 text, compressed with
+// gzip.
+bool WriteProjectText(const QString& path, const QString& text) {
+  const QString marked = QChar(0xfeff) + text;
+  QProcess gzip;
+  gzip.setStandardOutputFile(path);
+  gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c")});
+  if (!gzip.waitForStarted()) return false;
+  gzip.write(reinterpret_cast<const char*>(marked.utf16()), marked.size() * 2);
+  gzip.closeWriteChannel();
+  return gzip.waitForFinished(120000) && gzip.exitStatus() == QProcess::NormalExit && gzip.exitCode() == 0;
+}
+
+// What the material "wall" of a project's text holds, on one line.
+QString WallMaterialOf(const QString& text) {
+  static const QRegularExpression material(QStringLiteral("<MTL [^>]*n=\"wall\"[^>]*>(.*?)</MTL>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+  const QRegularExpressionMatch found = material.match(text);
+  return found.hasMatch() ? found.captured(1).simplified() : QStringLiteral("(no material)");
+}
+
+// A project the user wrote by hand: a board of two faces takes the material
+// "wall", whose texture is a JPEG of the user's in the project's texture
+// folder. A material holds a colour or a texture map. One holding a texture
+// map alone shows its texture, and File > Save keeps a texture map naming a
+// file of the image (the user's JPEG keeping its bytes), which the reopened
+// project shows, also with a colour after the map; one whose file is gone
+// is looked for, and the save keeps naming it. One whose colour comes before
+// its texture map keeps the colour:
+// the open says so, naming the project's file, the material and the image,
+// and that a save writes the colour alone, before the save does so.
+TEST_F(SavedCapture, AHandWrittenMaterialsTextureIsShownOrItsAbsenceSaid) {
+  const QString textures = m_folder + QStringLiteral("/Bowl_TX");
+  ASSERT_TRUE(QDir().mkpath(textures));
+  QImage image(256, 256, QImage::Format_RGB32);
+  image.fill(QColor(200, 60, 20));
+  const QString jpeg = textures + QStringLiteral("/wall.jpg");
+  ASSERT_TRUE(image.save(jpeg, "JPEG"));
+  const QByteArray jpegBytes = ReadFile(jpeg);
+  ASSERT_TRUE(ChownTree(textures, m_uid, m_gid));
+  const QString original = computed_capture::ProjectText(m_project);
+  ASSERT_TRUE(original.contains(QStringLiteral("</DNML>")));
+  const QString board = QStringLiteral(
+      "<SOBJ i=\"900\" n=\"board\">\n<MESH>\n<V x=\"-2\" y=\"-2\" z=\"-3\"/>\n<V x=\"2\" y=\"-2\" z=\"-3\"/>\n"
+      "<V x=\"2\" y=\"2\" z=\"-3\"/>\n<V x=\"-2\" y=\"2\" z=\"-3\"/>\n<TC u=\"0\" v=\"0\"/>\n<TC u=\"1\" v=\"0\"/>\n"
+      "<TC u=\"1\" v=\"1\"/>\n<TC u=\"0\" v=\"1\"/>\n<F v=\"1 2 3\" t=\"1 2 3\"/>\n<F v=\"1 3 4\" t=\"1 3 4\"/>\n"
+      "<MG m=\"77\" f=\"1-2\"/>\n</MESH>\n</SOBJ>\n");
+  const QString product = CdnApplication::GetProductName().ToQString();
+  const struct {
+    const char* name;
+    QString material;  // the MTL's children
+    bool shown;        // the texture has its image
+    QString said;      // what the open says; empty: nothing
+    QString saved;     // the material after the save
+  } cases[] = {
+      {"a texture map alone", QStringLiteral("<MAP img=\"Bowl_TX/wall.jpg\"/>"), true, QString(),
+       QStringLiteral("<MAP img=\"Bowl_TX/wall.png\"/>")},
+      {"a photo's texture map by a full name", QStringLiteral("<MAP sl=\"1\" img=\"") + jpeg + QStringLiteral("\"/>"),
+       true, QString(), QStringLiteral("<MAP img=\"Bowl_TX/wall.png\" sl=\"1\"/>")},
+      {"a colour after the texture map",
+       QStringLiteral("<MAP img=\"Bowl_TX/wall.jpg\"/>\n<C r=\"200\" g=\"200\" b=\"200\"/>"), true, QString(),
+       QStringLiteral("<MAP img=\"Bowl_TX/wall.png\"/>")},
+      {"a texture map whose file is gone", QStringLiteral("<MAP img=\"Bowl_TX/gone.jpg\"/>"), false,
+       QStringLiteral("Looking for file gone.jpg|QFileDialog"), QStringLiteral("<MAP img=\"Bowl_TX/gone.jpg\"/>")},
+      {"a colour before the texture map",
+       QStringLiteral("<C r=\"200\" g=\"200\" b=\"200\"/>\n<MAP sl=\"1\" img=\"Bowl_TX/wall.jpg\"/>"), false,
+       product + QLatin1Char('|') + m_project +
+           QStringLiteral("\n\nPart of the 3D content of this file is damaged; what could not be read was left out:\n"
+                          "- material \"wall\": its texture map (\"Bowl_TX/wall.jpg\") comes after its colour, and a "
+                          "material holds one of the two: the texture is not shown, and saving the project writes "
+                          "the material with its colour alone\n\nSaving the project keeps the meshes as they are "
+                          "now."),
+       QStringLiteral("<C r=\"200\" g=\"200\" b=\"200\"/>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_modals.noted.clear();
+    QString text = original;
+    text.insert(text.lastIndexOf(QStringLiteral("</DNML>")),
+                QStringLiteral("<MTL i=\"77\" n=\"wall\">\n") + c.material + QStringLiteral("\n</MTL>\n") + board);
+    ASSERT_TRUE(WriteProjectText(m_project, text));
+    ASSERT_EQ(::chown(QFile::encodeName(m_project).constData(), m_uid, m_gid), 0);
+    ActAsUser();
+    ASSERT_TRUE(Open());
+    if (!c.said.isEmpty()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+    }
+    EXPECT_EQ(m_modals.noted.join(QLatin1Char('\n')).toStdString(), c.said.toStdString());
+    CsgFileTexture* texture = TextureOfMaterial(Db(), u"wall");
+    EXPECT_EQ(texture && texture->GetImage() && texture->GetImage()->GetWidth() == 256, c.shown);
+    ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
+    EXPECT_EQ(m_modals.noted.join(QLatin1Char('\n')).toStdString(), c.said.toStdString()) << "the save says nothing";
+    EXPECT_EQ(WallMaterialOf(computed_capture::ProjectText(m_project)).toStdString(), c.saved.toStdString());
+    EXPECT_EQ(ReadFile(jpeg), jpegBytes) << "the user's image";
+    if (c.shown) {
+      // Reopened, the project shows the texture from the file it names.
+      m_handler->NewProject(false);
+      ASSERT_TRUE(Open());
+      texture = TextureOfMaterial(Db(), u"wall");
+      ASSERT_NE(texture, nullptr);
+      EXPECT_EQ(QFileInfo(texture->GetFileName().ToQString()).absoluteFilePath(),
+                QFileInfo(textures + QStringLiteral("/wall.png")).absoluteFilePath());
+      ASSERT_NE(texture->GetImage(), nullptr);
+      EXPECT_EQ(texture->GetImage()->GetWidth(), 256);
+    }
+    m_user.reset();
+    m_handler->NewProject(false);
+    for (const char* written : {"/wall.png", "/.dn-textures"})
+      QFile::remove(textures + QLatin1String(written));
   }
 }
 

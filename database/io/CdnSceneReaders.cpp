@@ -603,6 +603,17 @@ bool ReadMaterial(CdnLoadContext& load, const CdnmlMaterial* element) {
       content.SetMaterialTexture(material.get(), texture);
       load.textures.push_back(texture);
     }
+  } else if (element->GetColor()) {
+    // A material holds a colour or a texture map, the first of them: a map
+    // after the colour is only a plain child, and its texture is not used.
+    for (std::size_t i = 0; i < element->GetChildCount(); ++i)
+      if (const auto* map = dynamic_cast<const CdnmlTextureMap*>(element->GetChild(i))) {
+        db.AddLoadWarning(cdn_load::Named("material ", element->GetName(), ": its texture map (\"") + map->GetImage() +
+                          CdnString(u"\") comes after its colour, and a material holds one of the two: the texture "
+                                    u"is not shown, and saving the project writes the material with its colour "
+                                    u"alone"));
+        break;
+      }
   }
   const std::int32_t id = db.AddMaterial(material.get(), true);
   if (id == -1) return false;

@@ -207,6 +207,13 @@ CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMate
             content->SetTextureFileName(desc.texture, path);
             content->InvalidateTexture(desc.texture);
           }
+        } else if (!copyMode) {
+          // No image to write (its file gone or unreadable since the open):
+          // the map keeps naming the texture's file, from the new document.
+          CdnString file = content->GetTextureFileName(desc.texture);
+          const CdnString previous = database->GetPreviousDocumentPath();
+          if (!file.IsEmpty() && !IsAbsolutePath(file) && !previous.IsEmpty()) file = MakeAbsolutePath(file, previous);
+          if (!file.IsEmpty()) map->SetImage(IsAbsolutePath(file) ? MakeRelativePath(file, documentPath) : file);
         }
         if (kind == Content::TextureFileExtracted)
           for (const CdnShot* shot : content->GetTextureSourceShots(desc.texture))

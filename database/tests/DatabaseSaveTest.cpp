@@ -856,6 +856,36 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
   }
 }
 
+// A texture whose image is not there (its file gone or unreadable since the
+// open) has no image to write: the project's texture map keeps naming its
+// file, as seen from where the project is saved, instead of an empty name.
+TEST(DatabaseSave, ATextureWithoutItsImageKeepsNamingItsFile) {
+  const struct {
+    const char* name;
+    std::string file;   // the texture's file as read; relative to the project read
+    std::string saved;  // where the project is saved, in the folder
+    std::string img;    // what its texture map names
+  } cases[] = {
+      {"a relative name, saved in place", "house_TX/gone.jpg", "house.3dp", "house_TX/gone.jpg"},
+      {"a relative name, saved in another folder", "house_TX/gone.jpg", "sub/other.3dp", "../house_TX/gone.jpg"},
+      {"a full name", "pictures/gone.jpg", "house.3dp", "pictures/gone.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    fs::create_directories(dir / "sub");
+    Project p;
+    p.db.SetDocumentPath(CdnString::FromUtf8(dir / "house.3dp"));
+    p.brick.image.reset();
+    p.brick.file = CdnString::FromUtf8(c.file.rfind("pictures", 0) == 0 ? dir / c.file : c.file);
+    CdnString text;
+    ASSERT_TRUE(p.Save(dir / c.saved, &text)) << TextOf(p.db.GetSaveFailure());
+    const std::string xml = TextOf(text);
+    EXPECT_EQ(CountOf(xml, "<MAP img=\"" + c.img + "\"/>"), 1) << xml;
+    EXPECT_EQ(CountOf(xml, "img=\"\""), 0) << xml;
+  }
+}
+
 // Texture images are named after their materials: two materials whose names
 // give the same file name (a folder part, or characters a file name cannot
 // hold) keep one image each instead of the second writing over the first.
