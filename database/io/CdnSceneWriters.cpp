@@ -210,10 +210,18 @@ CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMate
         } else if (!copyMode) {
           // No image to write (its file gone or unreadable since the open):
           // the map keeps naming the texture's file, from the new document.
+          // A copy recorded under its file name alone leaves the computer:
+          // it names the file by its name, never by a way to the user's
+          // folders.
           CdnString file = content->GetTextureFileName(desc.texture);
           const CdnString previous = database->GetPreviousDocumentPath();
+          const CdnString recorded = database->GetRecordedPath();
           if (!file.IsEmpty() && !IsAbsolutePath(file) && !previous.IsEmpty()) file = MakeAbsolutePath(file, previous);
-          if (!file.IsEmpty()) map->SetImage(IsAbsolutePath(file) ? MakeRelativePath(file, documentPath) : file);
+          if (!recorded.IsEmpty() && GetDirectoryPart(recorded).IsEmpty())
+            file = GetFileNameAndExtension(file);
+          else if (IsAbsolutePath(file))
+            file = MakeRelativePath(file, documentPath);
+          if (!file.IsEmpty()) map->SetImage(file);
         }
         if (kind == Content::TextureFileExtracted)
           for (const CdnShot* shot : content->GetTextureSourceShots(desc.texture))

@@ -858,17 +858,20 @@ TEST(DatabaseSave, TheUsersFileAtATexturesNameKeepsItsBytes) {
 
 // A texture whose image is not there (its file gone or unreadable since the
 // open) has no image to write: the project's texture map keeps naming its
-// file, as seen from where the project is saved, instead of an empty name.
+// file, as seen from where the project is saved, instead of an empty name;
+// a copy that leaves the computer names it by its file name alone.
 TEST(DatabaseSave, ATextureWithoutItsImageKeepsNamingItsFile) {
   const struct {
     const char* name;
-    std::string file;   // the texture's file as read; relative to the project read
-    std::string saved;  // where the project is saved, in the folder
-    std::string img;    // what its texture map names
+    std::string file;     // the texture's file as read; relative to the project read
+    std::string saved;    // where the project is saved, in the folder
+    std::string img;      // what its texture map names
+    bool leaves = false;  // a copy recorded under its file name alone
   } cases[] = {
       {"a relative name, saved in place", "house_TX/gone.jpg", "house.3dp", "house_TX/gone.jpg"},
       {"a relative name, saved in another folder", "house_TX/gone.jpg", "sub/other.3dp", "../house_TX/gone.jpg"},
       {"a full name", "pictures/gone.jpg", "house.3dp", "pictures/gone.jpg"},
+      {"a copy that leaves the computer", "house_TX/gone.jpg", "sub/copy.3dp", "gone.jpg", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -878,6 +881,7 @@ TEST(DatabaseSave, ATextureWithoutItsImageKeepsNamingItsFile) {
     p.db.SetDocumentPath(CdnString::FromUtf8(dir / "house.3dp"));
     p.brick.image.reset();
     p.brick.file = CdnString::FromUtf8(c.file.rfind("pictures", 0) == 0 ? dir / c.file : c.file);
+    if (c.leaves) p.db.SetRecordedPath(CdnString(u"copy.3dp"));
     CdnString text;
     ASSERT_TRUE(p.Save(dir / c.saved, &text)) << TextOf(p.db.GetSaveFailure());
     const std::string xml = TextOf(text);
