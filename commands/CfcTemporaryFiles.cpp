@@ -44,6 +44,11 @@ QStringList& DownloadedCaptures() {
   return captures;
 }
 
+std::function<QStringList()>& JobResultPathsSource() {
+  static std::function<QStringList()> source;
+  return source;
+}
+
 // The folder a download made for the project: its own folder below the
 // bridge's private folder; empty when it lies in that folder itself.
 QString DownloadFolderOf(const QString& project) {
@@ -80,18 +85,37 @@ void NoteDownloadedCapture(const QString& projectPath) {
   DownloadedCaptures() << project;
 }
 
-void RemoveDownloadedCaptures(const QString& keepPath) {
-  const QString keep = CleanAbsolute(keepPath);
-  const QString keptFolder = keep.isEmpty() ? QString() : DownloadFolderOf(keep);
+namespace {
+
+// Removes the noted captures but those of the paths kept; with jobsKeep,
+// those of the paths the jobs still write into are kept too.
+void RemoveNotedCaptures(const QStringList& keepPaths, bool jobsKeep) {
+  QStringList kept;
+  QStringList keptFolders;
+  QStringList held = keepPaths;
+  if (jobsKeep && JobResultPathsSource()) held << JobResultPathsSource()();
+  for (const QString& path : held) {
+    const QString clean = CleanAbsolute(path);
+    if (clean.isEmpty()) continue;
+    kept << clean;
+    if (const QString folder = DownloadFolderOf(clean); !folder.isEmpty()) keptFolders << folder;
+  }
   QStringList& captures = DownloadedCaptures();
   for (qsizetype i = captures.size() - 1; i >= 0; --i) {
     const QString project = captures[i];
-    if (!keep.isEmpty() && (project == keep || (!keptFolder.isEmpty() && DownloadFolderOf(project) == keptFolder)))
-      continue;
+    if (kept.contains(project) || keptFolders.contains(DownloadFolderOf(project))) continue;
     RemoveCapture(project);
     captures.removeAt(i);
   }
 }
+
+}  // namespace
+
+void RemoveDownloadedCaptures(const QString& keepPath) { RemoveNotedCaptures(QStringList{keepPath}, true); }
+
+void RemoveDownloadedCaptures(const QStringList& keepPaths) { RemoveNotedCaptures(keepPaths, true); }
+
+void SetJobResultPathsSource(std::function<QStringList()> source) { JobResultPathsSource() = std::move(source); }
 
 namespace {
 
@@ -179,7 +203,8 @@ void RemoveProgramTemporaryFiles(const QString& workingFolder, bool cleanWorking
   // the application object is gone: ended first, so that none comes after.
   CdnThumbnailStore::EndWriting();
   RemoveProcessTempNames();
-  RemoveDownloadedCaptures(QString());
+  // A result that has not come by the end does not come into them.
+  RemoveNotedCaptures({}, false);
   // Only a folder of the program's own, below its private folder, is
   // emptied; in a folder the user chose only the program's thumbnails go.
   if (cleanWorkingFolder) {

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -23,8 +26,16 @@ bool IsInProgramTemporaryFolder(const QString& path);
 // for it, by RemoveDownloadedCaptures. Other paths are not noted.
 void NoteDownloadedCapture(const QString& projectPath);
 // Removes the noted captures but the one of keepPath (the project being
-// opened, which may lie in the same folder); empty: all of them.
+// opened, which may lie in the same folder) and those whose folder a job
+// still writes its result into (SetJobResultPathsSource); empty: all others.
 void RemoveDownloadedCaptures(const QString& keepPath);
+// The same, keeping the captures of every path of keepPaths.
+void RemoveDownloadedCaptures(const QStringList& keepPaths);
+// The paths the client's jobs still write their results to (a followed
+// job's, one awaiting the sign-in, a local run's): a downloaded capture's
+// folder holding one stays, with the capture noted, until no job names it.
+// Installed by the wizard; null: none. The program's end removes them all.
+void SetJobResultPathsSource(std::function<QStringList()> source);
 
 // The program's end: every temporary name the process made (unpacked
 // meshes, packing folders, work files, copies), the noted captures and,

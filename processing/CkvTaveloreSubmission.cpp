@@ -270,6 +270,8 @@ void CkvVexholmWebBlackBox::slotTimerUpdateProgress() {
   RequestReturnedMap reply;
   reply.insert(QStringLiteral("ProgressMessage"), message);
   reply.insert(QStringLiteral("ProgressStatus"), status);
+  if (message.isEmpty() && bridge->LastRequestFailedAtProxy())
+    reply.insert(QString::fromLatin1(kPollProxyFailureKey), bridge->LastRequestFailure());
   emit signalJobState(reply);
   const auto endWithError = [&](const char* why) {
     reply.insert(QStringLiteral("workerStatus"), QStringLiteral("ERROR"));

@@ -108,6 +108,10 @@ inline constexpr const char* kJobEndUnknown = "UNKNOWN";
 // sign-in (ResumeFollowingJob). kJobReasonKey gives the service's reason for
 // the session's end, when it gave one.
 inline constexpr const char* kJobEndSessionEnded = "SESSION_ENDED";
+// signalJobState's reply of a poll that failed at the proxy of the
+// preferences (no answer, the proxy's host refused or closed, an error the
+// proxy reported): the failure, naming the proxy, under this key.
+inline constexpr const char* kPollProxyFailureKey = "proxyFailure";
 inline constexpr int kUnknownJobPolls = 3;
 
 // What Init hands to ApplyProxySettings, from the stored proxy preferences.

@@ -55,10 +55,16 @@ QString CjsProxyFailureText(CjsProxyFailure failure, const QNetworkProxy& proxy)
   return ProxyClause(reason, proxy);
 }
 
-QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& proxy) {
-  const QNetworkProxy used = proxy.type() == QNetworkProxy::DefaultProxy ? QNetworkProxy::applicationProxy() : proxy;
+namespace {
+
+QNetworkProxy UsedProxy(const QNetworkProxy& proxy) {
+  return proxy.type() == QNetworkProxy::DefaultProxy ? QNetworkProxy::applicationProxy() : proxy;
+}
+
+// The proxy's clause of the reply's failure; null when it did not fail there.
+const char* ProxyReason(const QNetworkReply& reply, const QNetworkProxy& used) {
   const bool http = used.type() == QNetworkProxy::HttpProxy || used.type() == QNetworkProxy::HttpCachingProxy;
-  if (!http && used.type() != QNetworkProxy::Socks5Proxy) return reply.errorString();
+  if (!http && used.type() != QNetworkProxy::Socks5Proxy) return nullptr;
   const char* reason = nullptr;
   switch (reply.error()) {
     case QNetworkReply::ProxyNotFoundError: reason = kNotFound; break;
@@ -74,8 +80,20 @@ QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& prox
     case QNetworkReply::TimeoutError: reason = http ? kTimeout : nullptr; break;
     default: break;
   }
+  return reason;
+}
+
+}  // namespace
+
+QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& proxy) {
+  const QNetworkProxy used = UsedProxy(proxy);
+  const char* reason = ProxyReason(reply, used);
   if (!reason) return reply.errorString();
   return ProxyClause(reason, used);
+}
+
+bool CjsFailedAtProxy(const QNetworkReply& reply, const QNetworkProxy& proxy) {
+  return ProxyReason(reply, UsedProxy(proxy)) != nullptr;
 }
 
 }  // namespace webpanel

@@ -26,6 +26,8 @@ void CjsApplyApplicationProxy(const CdnPreferences& preferences);
 // proxy; anything else is the reply's own error text. proxy: the one the
 // request was sent with (DefaultProxy: the application's).
 QString CjsTransferFailure(const QNetworkReply& reply, const QNetworkProxy& proxy);
+// True when CjsTransferFailure names the proxy: the request failed there.
+bool CjsFailedAtProxy(const QNetworkReply& reply, const QNetworkProxy& proxy);
 
 // A proxy's failure, as a clause in CjsTransferFailure's words ("the proxy
 // host:port could not be found").

@@ -7,11 +7,15 @@
 namespace zp {
 inline namespace webpanel {
 
-bool CjsWriteDownload(const QString& path, const QByteArray& bytes) {
+bool CjsWriteDownload(const QString& path, const QByteArray& bytes, QString* failure) {
+  if (failure) failure->clear();
   if (path.isEmpty()) return false;
   CdnReplacedFile file;
-  return file.CreateAtPath(QFile::encodeName(path).toStdString(), CdnReplacedFile::Fallback::Fail) &&
-         file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Commit();
+  if (file.CreateAtPath(QFile::encodeName(path).toStdString(), CdnReplacedFile::Fallback::Fail) &&
+      file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.Commit())
+    return true;
+  if (failure) *failure = QString::fromLocal8Bit(file.GetFailure().c_str());
+  return false;
 }
 
 }  // namespace webpanel

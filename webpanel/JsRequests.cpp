@@ -7,6 +7,8 @@
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
@@ -71,6 +73,8 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
                                      bool toDownload) {
   Reply result;
   m_limitRefusal.clear();
+  m_requestFailure.clear();
+  m_requestFailedAtProxy = false;
   // Re-checked here: a caller-prepared request passes the same transport rule.
   const QUrl url = CjsSecureUrl(request.url(), m_settings.allowPlainLoopback);
   if (!url.isValid()) return result;
@@ -138,7 +142,10 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
     result.body = reply->readAll();
     if (result.status == 429) m_limitRefusal = LimitReason(result.body);
     // No status: the request did not get through (the proxy among the causes).
-    if (!code.isValid()) m_lastTransportError = CjsTransferFailure(*reply, manager->proxy());
+    if (!code.isValid()) {
+      m_requestFailure = m_lastTransportError = CjsTransferFailure(*reply, manager->proxy());
+      m_requestFailedAtProxy = CjsFailedAtProxy(*reply, manager->proxy());
+    }
     if (toDownload)
       finishedDownload(reply);
     else
@@ -148,9 +155,12 @@ jsinterop::Reply jsinterop::Exchange(QNetworkRequest request, const QByteArray& 
     // a part of a reply only.
     Log(QStringLiteral("Reply cut before its end: ") + request.url().toDisplayString(QUrl::RemoveQuery) +
         QStringLiteral(" (") + reply->errorString() + QLatin1Char(')'));
+    m_requestFailure = CjsTransferFailure(*reply, manager->proxy());
+    m_requestFailedAtProxy = CjsFailedAtProxy(*reply, manager->proxy());
   } else {
     reply->abort();
-    m_lastTransportError = QStringLiteral("no answer within %1 seconds").arg(m_requestTimeout / 1000);
+    m_requestFailure = m_lastTransportError =
+        QStringLiteral("no answer within %1 seconds").arg(m_requestTimeout / 1000);
   }
   reply->deleteLater();
   manager.release()->deleteLater();
@@ -254,6 +264,7 @@ bool jsinterop::SendPreparedRequest(QString& reply, int& status, int method, con
 
 bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int retries) {
   int wait = 5000;
+  m_downloadFailure.clear();
   while (retries >= 0) {
     int lastStatus = -1;
     QByteArray bytes;
@@ -264,12 +275,29 @@ bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int re
       const Reply r = Exchange(request, "GET", QByteArray(), true);
       lastStatus = r.answered ? r.status : -1;
       bytes = r.body;
+      if (!r.answered || lastStatus <= 0)
+        m_downloadFailure =
+            QCoreApplication::translate("jsinterop", "the service did not answer: %1")
+                .arg(m_requestFailure.isEmpty() ? QCoreApplication::translate("jsinterop", "its reply ended too early")
+                                                : m_requestFailure);
+      else if (lastStatus != 200)
+        m_downloadFailure =
+            QCoreApplication::translate("jsinterop", "the service answered with the status %1").arg(lastStatus);
+    } else {
+      m_downloadFailure = url.isEmpty() ? QCoreApplication::translate("jsinterop", "the service gave no link to it")
+                                        : QCoreApplication::translate("jsinterop",
+                                                                      "the service gave a link that "
+                                                                      "cannot be downloaded");
     }
     if (lastStatus == 200) {
-      if (CjsWriteDownload(filePath, bytes)) {
+      QString written;
+      if (CjsWriteDownload(filePath, bytes, &written)) {
+        m_downloadFailure.clear();
         Log(QStringLiteral("DownloadFile Successful- downloadURL:") + url);
         return true;
       }
+      m_downloadFailure = QCoreApplication::translate("jsinterop", "it could not be written: %1")
+                              .arg(written.isEmpty() ? QDir::toNativeSeparators(filePath) : written);
     }
     m_waitClock->Wait(wait);
     --retries;

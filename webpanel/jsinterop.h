@@ -252,6 +252,17 @@ public:
   bool SendPreparedRequest(QString& reply, int& status, int method, const QNetworkRequest& request,
                            const QByteArray& body);
   bool DownloadFile(const QString& url, const QString& filePath, int retries);
+  // Why the last DownloadFile failed, its last attempt's reason as a clause
+  // ("the service answered with the status 404", "it could not be written:
+  // <path>: <reason>"); empty after one that succeeded.
+  QString LastDownloadFailure() const { return m_downloadFailure; }
+  // Why the last request got no HTTP answer (CjsTransferFailure's clause,
+  // naming the proxy where it failed there); empty when it was answered.
+  QString LastRequestFailure() const { return m_requestFailure; }
+  // True when that failure was the proxy's (its host refused or closed the
+  // connection, could not be found or did not answer, or it reported an
+  // error): the clause names the proxy.
+  bool LastRequestFailedAtProxy() const { return m_requestFailedAtProxy; }
   void ApplyProxy(QNetworkAccessManager* manager);
   bool CheckInternetQuickly(bool useReferenceProxy);
 
@@ -465,6 +476,10 @@ private:
   QString m_signInFailure;
   // The error of the last request that got no HTTP answer.
   QString m_lastTransportError;
+  // The last request's, empty when it was answered.
+  QString m_requestFailure;
+  bool m_requestFailedAtProxy = false;
+  QString m_downloadFailure;
   QString m_limitRefusal;
   // A publish or update is running.
   bool m_publishing = false;

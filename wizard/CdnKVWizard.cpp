@@ -2,8 +2,10 @@
 
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcTemporaryFiles.h"
 #include "editor/Cfc3DView.h"
 #include "editor/CfcApp.h"
+#include "editor/CfcEditorKernel.h"
 #include "framework/CdnMissingHook.h"
 #include "framework/CdnNotificationTypes.h"
 #include "imaging/camera/CdnCameraSensorTable.h"
@@ -129,9 +131,32 @@ CdnKVWizard::CdnKVWizard(QWidget* parent) : QDialog(parent) {
   limits->beginGroup(QStringLiteral("Settings"));
   if (limits->contains(QStringLiteral("MaxResolution")))
     m_maxPhotoSize = static_cast<int>(limits->value(QStringLiteral("MaxResolution"), 6.0).toDouble() * 1000000.0);
+  // A capture downloaded from My corner keeps its folder while a job's
+  // result is still to come into it, even once the capture is closed.
+  SetJobResultPathsSource([this] { return ResultPathsInUse(); });
+}
+
+QStringList CdnKVWizard::ResultPathsInUse() const {
+  QStringList inUse;
+  if (m_localRunActive) inUse << m_localResultPath;
+  if (m_followingJob || m_awaitedJob) inUse << m_resultPath;
+  if (m_awaitedJob) inUse << m_awaitedJob->resultPath;
+  inUse.removeAll(QString());
+  return inUse;
+}
+
+void CdnKVWizard::GiveBackJobDownloadFolders() {
+  // The folders of downloaded captures a job kept go once no job writes
+  // there and the project open is not one of them.
+  QStringList open;
+  if (CfcCommandHandler* handler = GetCommandHandler()) open << handler->GetProjectPath().ToQString();
+  if (CfcApp* window = GetMainWindow(); window && window->GetKernel())
+    open << window->GetKernel()->GetDocumentName().ToQString();
+  RemoveDownloadedCaptures(open);
 }
 
 CdnKVWizard::~CdnKVWizard() {
+  SetJobResultPathsSource(nullptr);
   // A capture the program's end stopped, or whose result comes later
   // another way, keeps no name taken for it.
   RemoveUnusedCaptureClaims(true);

@@ -411,6 +411,9 @@ private:
   void LeaveStalledJobPage();
   void NoteServiceAnswer();
   void OnServiceSilence();
+  // The silent service's lines: the proxy's failure when the polls failed
+  // there, else that the service has not answered.
+  void ShowServiceSilence();
   // The close question while a job is followed: true to close.
   bool ConfirmCloseWhileFollowing();
   // The stop question of a local run (its progress window's Stop, Esc or a
@@ -444,6 +447,18 @@ private:
   // The box of a cloud submission without the service: what failed, and that
   // the capture and the registration are kept.
   void ShowServiceOutOfReach();
+  // The retry question of a result whose download failed, owned by owner
+  // (the editor window), with the last attempt's reason: true for Yes.
+  bool AskToDownloadAgain(QWidget* owner);
+  // The reason of the last failed download as the boxes say it; empty when
+  // there is none.
+  QString DownloadFailureText() const;
+  // The paths the jobs still write their results into: a followed or
+  // awaited job's, a local run's.
+  QStringList ResultPathsInUse() const;
+  // The downloaded captures' folders kept for a job's result go once no job
+  // writes there and the open project is not in them.
+  void GiveBackJobDownloadFolders();
   // "clientStatus" of the client's run, replacing (result not used).
   void RecordJobStatus(const QString& status);
   bool AcceptsDrag(const QMimeData* data) const;
@@ -590,6 +605,8 @@ private:
   // Single shot, armed for the silence limit at each answer of the service.
   QTimer* m_serviceWatch = nullptr;
   QTime m_lastServiceAnswer;
+  // Why the last poll failed at the proxy (naming it); empty when it did not.
+  QString m_pollProxyFailure;
 };
 
 // The storage client's download progress: ShowDownloadProgress of the

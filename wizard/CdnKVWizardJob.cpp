@@ -481,6 +481,9 @@ void CdnKVWizard::OnStitchProcessUpdate(RequestReturnedMap reply) {
   const QString message = reply.isEmpty() ? QString() : CkvVexholmWebBlackBox::GetReplyValue(reply, "ProgressMessage");
   // A poll the service did not answer carries no message.
   if (!message.isEmpty()) NoteServiceAnswer();
+  // Said by the page once the service is silent: where the polls fail.
+  const QString atProxy = reply.value(QString::fromLatin1(kPollProxyFailureKey));
+  if (atProxy != std::exchange(m_pollProxyFailure, atProxy) && m_serviceSilent) ShowServiceSilence();
   if (!m_serviceSilent) {
     m_ui.m_pLaCreate->setText(JobText("In Progress"));
     m_ui.m_pProgressCreation->setEnabled(true);
@@ -507,6 +510,7 @@ void CdnKVWizard::RebuildBoardWithWaitCursor() {
 void CdnKVWizard::BeginFollowingJob() {
   m_followingJob = true;
   m_serviceSilent = false;
+  m_pollProxyFailure.clear();
   m_ui.m_pLaJobNote->hide();
   m_lastServiceAnswer = QTime::currentTime();
   if (!m_serviceWatch) {
@@ -571,18 +575,34 @@ void CdnKVWizard::NoteServiceAnswer() {
 void CdnKVWizard::OnServiceSilence() {
   if (!m_followingJob || m_serviceSilent) return;
   m_serviceSilent = true;
+  ShowServiceSilence();
+}
+
+void CdnKVWizard::ShowServiceSilence() {
   // The bar keeps the last value the service gave, greyed.
   m_ui.m_pWidgetCreate->show();
   m_ui.m_pProgressCreation->setEnabled(false);
-  m_ui.m_pLaCreate->setText(JobText("No Answer from the Service"));
   const QString since = m_lastServiceAnswer.toString(QStringLiteral("HH:mm:ss"));
-  m_ui.m_pLaJobNote->setText(
-      JobText("The service has not answered since %1: it may have stopped, or the connection is lost.\nThis "
-              "window keeps asking: the capture is followed again as soon as the service answers.")
-          .arg(since));
+  if (!m_pollProxyFailure.isEmpty()) {
+    // The request failed at the proxy, not at the service.
+    m_ui.m_pLaCreate->setText(JobText("No Answer through the Proxy"));
+    m_ui.m_pLaJobNote->setText(
+        JobText("The service cannot be reached through the proxy since %1: %2; check the proxy settings.\nThis "
+                "window keeps asking: the capture is followed again as soon as the service answers.")
+            .arg(since, m_pollProxyFailure));
+  } else {
+    m_ui.m_pLaCreate->setText(JobText("No Answer from the Service"));
+    m_ui.m_pLaJobNote->setText(
+        JobText("The service has not answered since %1: it may have stopped, or the connection is lost.\nThis "
+                "window keeps asking: the capture is followed again as soon as the service answers.")
+            .arg(since));
+  }
   m_ui.m_pLaJobNote->show();
   if (jsinterop* bridge = JobBridge())
-    bridge->Log(QStringLiteral("Tavelore Progress: no answer from the service since ") + since);
+    bridge->Log(m_pollProxyFailure.isEmpty()
+                    ? QStringLiteral("Tavelore Progress: no answer from the service since ") + since
+                    : QStringLiteral("Tavelore Progress: no answer through the proxy since ") + since +
+                          QStringLiteral(": ") + m_pollProxyFailure);
 }
 
 bool CdnKVWizard::ConfirmCloseWhileFollowing() {
@@ -939,7 +959,10 @@ void CdnKVWizard::KeepJobAsset() {
 
 bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {
   if (!arrived || !QFileInfo::exists(path)) {
-    QMessageBox::critical(this, QStringLiteral(" "), JobText("Cannot get the Tave Lore."), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral(" "), JobText("Cannot get the Tave Lore."), QMessageBox::Ok,
+                    this);
+    if (!arrived) box.setInformativeText(DownloadFailureText());
+    box.exec();
     m_handOver = false;
     close();
     return false;

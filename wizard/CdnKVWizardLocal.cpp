@@ -740,11 +740,7 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
   };
   bool downloaded = download();
   while (!downloaded || !QFileInfo::exists(path)) {
-    const auto answer =
-        CdnMessageBox::Question(window, LocalText("Loading Error"),
-                                LocalText("Failed to download Tavelore data file. Do you want to try again?"),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
+    if (!AskToDownloadAgain(window)) {
       if (window) window->HideEditor();
       RemoveFromRecentFiles(path);
       m_ui.m_pMainStackedWidget->setCurrentIndex(0);

@@ -9,6 +9,8 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/CdnMissingHook.h"
+#include "framework/qt/CdnDialogOwner.h"
+#include "framework/qt/CdnMessageBox.h"
 #include "webpanel/CjsServiceReach.h"
 #include "webpanel/jsinterop.h"
 #include "wizard/CdnKVPictureScene.h"
@@ -23,6 +25,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
@@ -163,6 +166,27 @@ void CdnKVWizard::ResetAfterProblem() {
 }
 
 void CdnKVWizard::OnSignalProblem(int problem) { ReportProblem(problem, QString()); }
+
+QString CdnKVWizard::DownloadFailureText() const {
+  CfcApp* window = GetMainWindow();
+  jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+  const QString reason = bridge ? bridge->LastDownloadFailure() : QString();
+  return reason.isEmpty() ? QString() : WizardProblemText("The download failed: %1.").arg(reason);
+}
+
+bool CdnKVWizard::AskToDownloadAgain(QWidget* owner) {
+  CdnMessageBox::RegisterIcons();
+  // Owned as the client's other boxes are: by the window the user sees when
+  // the owner is hidden.
+  QMessageBox box(QMessageBox::Question, WizardProblemText("Loading Error"),
+                  WizardProblemText("Failed to download Tavelore data file. Do you want to try again?"),
+                  QMessageBox::Yes | QMessageBox::No, CdnDialogOwner(owner),
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  box.setIconPixmap(QPixmap(QStringLiteral(":/dnQMessageIcons/interrogation.png")));
+  box.setDefaultButton(QMessageBox::No);
+  box.setInformativeText(DownloadFailureText());
+  return box.exec() == QMessageBox::Yes;
+}
 
 void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   const ProblemRow* row = nullptr;

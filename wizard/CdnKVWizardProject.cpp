@@ -317,6 +317,7 @@ void CdnKVWizard::RemoveUnusedCaptureClaims(bool evenInUse) {
     CdnNameWalk walk;
     if (ReachesClaimAsMade(walk, claim.path, claim.device, claim.inode)) walk.RemoveEntry(walk.Name());
   }
+  if (!evenInUse) GiveBackJobDownloadFolders();
 }
 
 bool CdnKVWizard::IsUnusedCaptureClaim(const QString& path) const {
