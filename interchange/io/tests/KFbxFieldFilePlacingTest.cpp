@@ -150,8 +150,10 @@ TEST(KFbxFieldFileCreateMemory, WritesTheFileIntoTheBlockOrFailsCleanly) {
     EXPECT_STREQ(reader.ReadStringField("Name", "").Text(), "memory");
     reader.Close();
 
-    // Too small by one byte: the block keeps its bytes and Close says why.
-    std::vector<unsigned char> small(length - 1, 0xCD);
+    // Too small (by one byte where the length is fixed; ASCII's stamp may
+    // write fewer digits the next time, up to 8): the block keeps its bytes
+    // and Close says why.
+    std::vector<unsigned char> small(length - (binary ? 1 : 16), 0xCD);
     std::vector<unsigned char> guarded(small.size() + 16, 0xEF);
     KFbxFieldFile tooSmall;
     ASSERT_TRUE(tooSmall.CreateMemory(guarded.data(), small.size(), nullptr, binary, kind.enciphered, nullptr));
