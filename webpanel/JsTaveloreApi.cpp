@@ -136,6 +136,9 @@ bool jsinterop::GetStorageCredentials(QString& keyId, QString& secret, QString& 
                                            {QStringLiteral("clientID"), m_settings.siteKey},
                                            {QStringLiteral("timestamp"), timestamp}},
                                           false, status);
+    // Refused (not signed in, the sign-in or its signature not accepted):
+    // asked again at once it is refused again, so this need asks once.
+    if (status == 401 || status == 403) return false;
     if (!JsAnswered(reply, status)) continue;
     const QString scrambledKey = GetXmlValue(reply, QStringLiteral("keyID"), 0);
     const QString scrambledSecret = GetXmlValue(reply, QStringLiteral("secret"), 0);

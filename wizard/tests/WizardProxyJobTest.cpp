@@ -4,25 +4,30 @@
 // during the job while the service runs on: the progress page says that the
 // service cannot be reached through the proxy, naming it and its failure,
 // not that the service may have stopped; once the polls reach the service
-// again the job is followed to its result.
+// again the job is followed to its result. Nobody signed in, opening a
+// capture asks for the storage's credentials once for each need.
 #include "WizardTestSupport.h"
 
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS) && defined(DN_FAKE_BATCH_PROGRAM)
 
 #include "QtTestSupport.h"
 #include "editor/CfcApp.h"
+#include "commands/CfcCommandHandler.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/qt/CdnApplication.h"
 #include "preferences/CdnPreferences.h"
 #include "WizardFixture.h"
+#include "WizardProxyFixture.h"
 #include "WizardServiceSupport.h"
 #include "webpanel/tests/ProxyTestSupport.h"
 #include "webpanel/tests/TestHttpProxy.h"
+#include "webpanel/jsinterop.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
@@ -116,6 +121,67 @@ TEST_F(WizardProxyJob, AProxyThatEndsDuringAJobIsNamedAndTheJobIsFollowedOnceThe
       60000))
       << GetMainWindow()->GetKernel()->GetDocumentName().ToQString().toStdString();
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+}
+
+// Nobody signed in, a proxy that logs what goes through it: a capture
+// computed on this computer opened in the editor asks the service for the
+// storage's credentials once for each need of them, where each refused
+// request was sent again at once, three more times.
+class WizardProxyOpen : public WizardProxyFixture {
+protected:
+  WizardProxyOpen() : WizardProxyFixture("proxy-open", kProxyJobEmail, kProxyJobPassword) {}
+};
+
+TEST_F(WizardProxyOpen, NotSignedInACapturesOpenAsksForTheCredentialsOncePerNeed) {
+  // A capture computed by the batch program: its mesh in its package.
+  const QString project = m_root + QStringLiteral("/Bowl.3dp");
+  {
+    CfcEditorKernel kernel(nullptr);
+    std::int32_t device = -1;
+    for (const QString& photo : MakeTestPhotos(m_root, QStringLiteral("o"), 3, 64, 48))
+      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
+    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
+  }
+  QProcess batch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VEXHOLM_COLMAP"),
+                     QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
+  batch.setProcessEnvironment(environment);
+  batch.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
+              {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
+               QStringLiteral("--infile"), project, QStringLiteral("--progress"),
+               m_root + QStringLiteral("/status.txt"), QStringLiteral("--fkp")});
+  ASSERT_TRUE(batch.waitForFinished(60000));
+  ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+
+  TestHttpProxy logging(TestHttpProxy::Mode::forward);
+  ASSERT_NE(logging.port(), 0);
+  UseProxyAtStart(QStringLiteral("127.0.0.1"), logging.port());
+  UseServiceClient();
+  m_wizard = QuietTestWizard();
+  ASSERT_NE(m_wizard, nullptr);
+  jsinterop* bridge = ClientBridge();
+  ASSERT_FALSE(bridge->IsSignedIn());
+  const auto count = [&](const QString& call) {
+    int n = 0;
+    for (const TestHttpProxy::Seen& seen : logging.seen())
+      n += seen.line.contains(call) ? 1 : 0;
+    return n;
+  };
+  const int credentialsBefore = count(QStringLiteral("/service/credentials"));
+  const int signingsBefore = count(QStringLiteral("/SignURL"));
+
+  ModalRecorder boxes;
+  GetCommandHandler()->OpenProject(CdnString(project), true, true);
+  ASSERT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), project);
+  const int credentials = count(QStringLiteral("/service/credentials")) - credentialsBefore;
+  const int signings = count(QStringLiteral("/SignURL")) - signingsBefore;
+  QString seen;
+  for (const TestHttpProxy::Seen& line : logging.seen())
+    seen += line.line + QLatin1Char('\n');
+  EXPECT_GT(credentials, 0) << "the open asked nothing: the case no longer shows the needs\n" << seen.toStdString();
+  EXPECT_EQ(credentials, signings) << seen.toStdString();
+  EXPECT_LE(credentials, 3) << seen.toStdString();
 }
 
 #endif
