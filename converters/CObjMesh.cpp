@@ -2,7 +2,7 @@
 
 #include "converters/CPageTouches.h"
 #include "converters/ObjScan.h"
-#include "converters/ObjWideText.h"
+#include "framework/CdnWideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -1025,7 +1025,7 @@ bool CObjMesh::Read(const std::string& path, std::FILE* messages, std::string& e
     return false;
   }
   // UTF-16 and UTF-32 text is read decoded, as the translators read it.
-  const FileDescriptor decoded(ObjTextAsBytes(opened.Get()));
+  const FileDescriptor decoded(CdnWideTextAsUtf8(opened.Get()));
   const FileDescriptor& file = decoded.Get() >= 0 ? decoded : opened;
   if (messages) {
     std::fprintf(messages, "Loading %s\n", path.c_str());
