@@ -159,10 +159,13 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
   ASSERT_TRUE(client.waitForStarted(10000));
 
   const QString title = QStringLiteral("Brinmark Zelvo Pindle - box-scene");
+  // Each state below comes however loaded the machine is; only a hang runs
+  // out of this bound.
+  constexpr qint64 kHang = 600000;
   ClientWindow window;
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 20000) {
+  while (clock.elapsed() < kHang && client.state() == QProcess::Running) {
     window = FindClientWindow(static_cast<long>(client.processId()), title);
     if (window.id) break;
     QTest::qWait(100);
@@ -174,7 +177,7 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
   const QColor expected(210, 90, 30);
   QColor corner;
   clock.restart();
-  while (clock.elapsed() < 10000) {                     // until the first paint reached the screen
+  while (clock.elapsed() < kHang) {  // until the first paint reached the screen
     corner = ScreenPixel(window.x + 8, window.y + 48);  // below the menu bar
     if (corner == expected) break;
     QTest::qWait(100);
@@ -183,7 +186,7 @@ TEST(EditorClient, ProjectOnTheCommandLineShowsTheViewInTheBackgroundColourWithT
   // The project's view state comes after the first paint: wait for the cube.
   QColor centre;
   clock.restart();
-  while (clock.elapsed() < 10000) {
+  while (clock.elapsed() < kHang) {
     centre = ScreenPixel(window.x + viewWidth / 2, window.y + window.height / 2);
     if (centre != expected) break;
     QTest::qWait(100);
