@@ -1320,7 +1320,21 @@ void CfcCommandHandler::RequestNewMesh() {
                                                                  {region.size[0], region.size[1], region.size[2]}));
   const QString document = kernel->GetDocumentName().ToQString();
   if (wizard->IsLocalMode()) {
-    const QString path = TildeProjectPath(document);
+    // The copy the program computes takes its name now, only where nothing
+    // is: a file at the project's "~" name (an earlier new mesh the user
+    // kept) stays as it is, and the next free name is taken.
+    m_keyPointClaims.Release();
+    std::string failure;
+    const QString path = QFile::decodeName(
+        m_keyPointClaims.Claim(QFile::encodeName(TildeProjectPath(document)).toStdString(), &failure).c_str());
+    if (path.isEmpty()) {
+      QMessageBox::warning(
+          window, QStringLiteral(" "),
+          QCoreApplication::translate("FCUI", "The mesh could not be computed: its file\n%1\ncannot be made (%2).")
+              .arg(QDir::toNativeSeparators(TildeProjectPath(document)), QString::fromLocal8Bit(failure.c_str())));
+      return;
+    }
+    m_keyPointResultPath = path;
     // The intermediate project goes without the mesh.
     const bool meshSaved = mesh && mesh->TestFlag(FlagSaved);
     if (mesh) mesh->SetFlag(FlagSaved, false);
@@ -1328,11 +1342,15 @@ void CfcCommandHandler::RequestNewMesh() {
     if (mesh) mesh->SetFlag(FlagSaved, meshSaved);
     // The wizard has said why; a program started now would compute an
     // earlier run's copy, or none.
-    if (!written) return;
+    if (!written) {
+      m_keyPointClaims.Release();
+      return;
+    }
     // Named after a name reserved in the private temporary folder, where no
     // other user can put a file or a link in its place.
     const QString reserved = MakeTempFileName(CdnString(), true).ToQString();
     if (reserved.isEmpty()) {
+      m_keyPointClaims.Release();
       QMessageBox::warning(window, QStringLiteral(" "),
                            QCoreApplication::translate(
                                "FCUI", "The mesh could not be computed: no file can be made in the temporary folder."));
@@ -1350,7 +1368,8 @@ void CfcCommandHandler::OpenLocalKeyPointResult() {
   CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return;
-  const QString path = TildeProjectPath(kernel->GetDocumentName().ToQString());
+  const QString path =
+      !m_keyPointResultPath.isEmpty() ? m_keyPointResultPath : TildeProjectPath(kernel->GetDocumentName().ToQString());
   if (QProgressDialog* progress = GetKeyPointJob().GetProgressDialog()) {
     progress->setLabelText(QCoreApplication::translate("FCUI", "Opening Project."));
     progress->setMaximum(100);

@@ -13,6 +13,7 @@
 #include "editor/CfcEditorContext.h"
 #include "editor/IfcDocumentCommands.h"
 #include "framework/CdnDataServer.h"
+#include "framework/CdnNameClaims.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnString.h"
 #include "framework/CdnWidget.h"
@@ -445,6 +446,10 @@ private:
   CfcCloudAccess m_cloud;
   CfcMissingFiles m_missing;
   std::unique_ptr<CfcKeyPointJob> m_keyPointJob;
+  // The name a local new mesh is computed into, taken at its request (the
+  // project's "~" name, or the next free one).
+  CdnNameClaims m_keyPointClaims;
+  QString m_keyPointResultPath;
   IfcProjectStorage* m_storage = nullptr;
   QProgressDialog* m_xrefProgress = nullptr;
   bool m_locatorsFound = true;

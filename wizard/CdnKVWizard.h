@@ -13,6 +13,7 @@
 #pragma once
 
 #include "framework/CdnMissingHook.h"
+#include "framework/CdnNameClaims.h"
 #include "framework/CdnNotifier.h"
 #include "framework/CdnTimersOwner.h"
 #include "framework/qt/ICaptureWizard.h"
@@ -314,6 +315,9 @@ public:
   // free name with "~" before the extension (the name field then shows it).
   // The path taken; empty when nothing can be made there (said).
   QString ClaimCaptureName(const QString& resultPath);
+  // The name a job's result will open under, taken at its launch: <name>.3dp
+  // beside the capture's photos or the next free "~" name (ClaimCaptureName).
+  QString ClaimJobResultName(const QString& name);
   // Removes the empty files ClaimCaptureName made that are still those files
   // (a result written over one is another file): those of a failed or
   // refused capture, all of them with evenInUse (the program's end), else
@@ -525,13 +529,8 @@ private:
   bool m_ownCaptureFolderMade = false;
   dev_t m_ownCaptureFolderDevice = 0;
   ino_t m_ownCaptureFolderInode = 0;
-  // The names ClaimCaptureName took, each its file as made.
-  struct CaptureClaim {
-    QString path;
-    dev_t device = 0;
-    ino_t inode = 0;
-  };
-  QList<CaptureClaim> m_captureClaims;
+  // The names ClaimCaptureName took.
+  CdnNameClaims m_nameClaims;
   // The name the followed job's result takes (the capture name typed for it
   // or the new mesh's), kept apart from the capture-name field, which the
   // photo page sets to a default name whenever it is shown.

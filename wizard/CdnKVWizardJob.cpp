@@ -272,6 +272,11 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   if (resubmit ? RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))
                : (resultPath = WritableNewCaptureResult(GetProjectFilePath())).isEmpty())
     return false;
+  // A resubmission's result takes its name now too, beside the photos
+  // (the project's own name taken, the next free "~" one); the project
+  // itself keeps its name at the service.
+  const QString resubmittedName = m_ui.m_pLESceneName->text();
+  if (resubmit && (resultPath = ClaimJobResultName(resubmittedName)).isEmpty()) return false;
   // A launch that does not reach the service leaves no folder made for it.
   auto dropFolder = qScopeGuard([this] { RemoveUnusedOwnCaptureFolder(); });
   if (!ConfirmDevelopmentLaunch()) return false;
@@ -301,7 +306,7 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
     connect(m_cloudClient, SIGNAL(signalJobFinished(RequestReturnedMap)), this,
             SLOT(OnStitchProcessFinishedRefineMesh(RequestReturnedMap)));
 
-  const QString sceneName = m_ui.m_pLESceneName->text();
+  const QString sceneName = resubmit ? resubmittedName : m_ui.m_pLESceneName->text();
   const QString earlierResultName = m_resultName, earlierResultPath = m_resultPath;
   m_resultName = resubmit ? QString() : sceneName;
   m_resultPath = resultPath;
@@ -352,6 +357,8 @@ bool CdnKVWizard::LaunchCloudJob(QString*, bool resubmit, const QString& capture
   m_jobOutputPath.clear();
   // The client polls the job now, unless the e-mail road already gave it up.
   if (m_handOver && !m_followingJob) BeginFollowingJob();
+  // The name of a job this one replaced goes.
+  if (m_followingJob) RemoveUnusedCaptureClaims();
   return true;
 }
 
@@ -632,7 +639,8 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
     // Its result's place is fixed now, as it would have been at its end: the
     // wizard may hold another capture's photos, or none, by the sign-in.
     QString resultPath = m_resultPath;
-    if (refine) {
+    // A name taken at the launch stays the result's.
+    if (refine && !IsUnusedCaptureClaim(resultPath)) {
       CdnDatabase* database = JobDatabase();
       resultPath.clear();
       if (database && database->GetShotIterator().Count() > 0) {

@@ -341,7 +341,9 @@ bool CdnKVWizard::RunLocalProcessing(QString* name, bool resubmit, const QString
     reference = located;
     QString shown;
     resultPath = LocalResultPath(located, QDateTime::currentDateTime(), &shown);
-    m_ui.m_pLESceneName->setText(shown);
+    // Taken at once, as a new capture's name is, in a folder that can take it.
+    if (RefuseUnwritableResultFolder(resultPath) || (resultPath = ClaimCaptureName(resultPath)).isEmpty()) return false;
+    m_ui.m_pLESceneName->setText(QFileInfo(resultPath).completeBaseName());
   } else {
     // A new capture: photos whose folder cannot take it get the choice of
     // another folder first.
@@ -510,7 +512,11 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     // Stopped by the user: nothing of the run is kept, the photos page comes
     // back with the capture's photos for another run (or the wizard closes,
     // as its close asked).
-    if (!m_resubmit) RemoveUnusedOwnCaptureFolder();
+    // A resubmission's name taken goes (a new capture's with its folder).
+    if (m_resubmit)
+      RemoveUnusedCaptureClaims();
+    else
+      RemoveUnusedOwnCaptureFolder();
     QMessageBox::information(this, title,
                              LocalText("The computation was stopped: nothing of it was kept. The photos stay in the "
                                        "capture as they were; Create Project computes it again."),
@@ -524,14 +530,19 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     return;
   }
   if (!failure.isEmpty()) {
-    // The folder made for a new capture holds nothing of a failed run.
-    if (!m_resubmit) RemoveUnusedOwnCaptureFolder();
+    // The folder made for a new capture holds nothing of a failed run, nor
+    // the name taken for it (a resubmission's goes alone).
+    if (m_resubmit)
+      RemoveUnusedCaptureClaims();
+    else
+      RemoveUnusedOwnCaptureFolder();
     QMessageBox::warning(this, title, LocalText("The capture could not be computed: %1").arg(failure), QMessageBox::Ok);
     on_m_pBViewScene_clicked();
     return;
   }
   on_m_pBViewScene_clicked();
-  if (QFileInfo::exists(m_localResultPath)) {
+  // The name taken still empty: the program wrote no result there.
+  if (QFileInfo::exists(m_localResultPath) && !IsUnusedCaptureClaim(m_localResultPath)) {
     AwaitEditorOnScreen();
     update();
     repaint();
@@ -547,6 +558,7 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
     QApplication::restoreOverrideCursor();
     ShowLeftOutPhotosNotice();
   } else {
+    RemoveUnusedCaptureClaims();
     QMessageBox::critical(this, QStringLiteral(" "), LocalText("Cannot open the Tave Lore."), QMessageBox::Ok);
     m_handOver = false;
     close();
@@ -653,9 +665,13 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
   // The capture is saved in its own file before anything is sent: a folder
   // that cannot take that save is refused before the photos go up.
   const QString document = asked.document;
+  const QString earlierName = m_ui.m_pLESceneName->text();
+  // The name the new mesh opens under is taken before anything is sent.
+  QString claimed;
   if ((database && database->GetShotIterator().Count() > 0 &&
        RefuseUnwritableResultFolder(GetPhotoFolder() + QStringLiteral("capture.3dp"))) ||
-      (!document.isEmpty() && !IsInProgramTemporaryFolder(document) && RefuseUnsavableCapture(document))) {
+      (!document.isEmpty() && !IsInProgramTemporaryFolder(document) && RefuseUnsavableCapture(document)) ||
+      (claimed = ClaimJobResultName(name.isEmpty() ? m_ui.m_pLESceneName->text() : name)).isEmpty()) {
     if (!m_followingJob) {
       m_regeneration = asked;
       m_regenerationFollowed = false;
@@ -665,7 +681,6 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     return false;
   }
   // What a request that fails gives back to a job still followed.
-  const QString earlierName = m_ui.m_pLESceneName->text();
   const QString earlierResultName = m_resultName;
   const Regeneration earlierRegeneration = m_regeneration;
   const bool earlierRegenerationFollowed = m_regenerationFollowed;
@@ -680,7 +695,7 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
   m_regenerationToRepeat = false;
   m_resultName = m_ui.m_pLESceneName->text();
   const QString earlierResultPath = m_resultPath;
-  m_resultPath.clear();
+  m_resultPath = claimed;
   // A job followed already (its window closed back to the editor) is still
   // followed when this request fails.
   const bool followedBefore = m_followingJob;
@@ -705,6 +720,9 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
     m_regeneration = earlierRegeneration;
     m_regenerationFollowed = earlierRegenerationFollowed;
   }
+  // Only the name of the job followed now stays taken: a failed request's,
+  // or that of a job this one replaced, goes.
+  RemoveUnusedCaptureClaims();
   return true;
 }
 
@@ -741,6 +759,8 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
   bool downloaded = download();
   while (!downloaded || !QFileInfo::exists(path)) {
     if (!AskToDownloadAgain(window)) {
+      // The name taken for the result goes with it.
+      RemoveUnusedCaptureClaims();
       if (window) window->HideEditor();
       RemoveFromRecentFiles(path);
       m_ui.m_pMainStackedWidget->setCurrentIndex(0);

@@ -40,8 +40,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -252,80 +250,45 @@ QString CdnKVWizard::MakeOwnCaptureFolder(const QString& resultPath) {
   return own + QLatin1Char('/') + result.fileName();
 }
 
-namespace {
-
-// The walk reached the empty file a claim made, still there as made and the
-// user's.
-bool ReachesClaimAsMade(CdnNameWalk& walk, const QString& path, dev_t device, ino_t inode) {
-  struct stat info {};
-  return walk.Walk(QFile::encodeName(path).toStdString()) && !walk.Name().empty() && walk.Stat(info) &&
-         S_ISREG(info.st_mode) && info.st_size == 0 && info.st_uid == ::getuid() && info.st_dev == device &&
-         info.st_ino == inode;
-}
-
-}  // namespace
-
 QString CdnKVWizard::ClaimCaptureName(const QString& resultPath) {
-  const QFileInfo result(resultPath);
-  const QString folder = result.absolutePath() + QLatin1Char('/');
-  const QString suffix = result.suffix().isEmpty() ? QString() : QLatin1Char('.') + result.suffix();
-  QString base = result.completeBaseName();
-  QString candidate = resultPath;
-  QString reason;
-  // Made only where nothing is (O_EXCL): another capture, another copy of
-  // the program or the user taking the name between the look and the write
-  // leaves it theirs, and this capture goes on to the next name.
-  for (int attempt = 0; attempt < 1000 && reason.isEmpty(); ++attempt) {
-    CdnNameWalk walk;
-    if (!walk.Walk(QFile::encodeName(candidate).toStdString()) || walk.Name().empty()) {
-      reason = QString::fromLocal8Bit(walk.Failure().c_str());
-      break;
-    }
-    const int file = walk.Open(O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (file >= 0) {
-      struct stat info {};
-      const bool known = ::fstat(file, &info) == 0;
-      ::close(file);
-      if (known) m_captureClaims.push_back({candidate, info.st_dev, info.st_ino});
-      if (base != result.completeBaseName()) m_ui.m_pLESceneName->setText(base);
-      return candidate;
-    }
-    if (errno != EEXIST) {
-      reason = QString::fromLocal8Bit(std::strerror(errno));
-      break;
-    }
-    base += QLatin1Char('~');
-    candidate = folder + base + suffix;
+  std::string reason;
+  const std::string claimed = m_nameClaims.Claim(QFile::encodeName(resultPath).toStdString(), &reason);
+  if (!claimed.empty()) {
+    const QString path = QFile::decodeName(claimed.c_str());
+    if (path != resultPath) m_ui.m_pLESceneName->setText(QFileInfo(path).completeBaseName());
+    return path;
   }
-  if (reason.isEmpty()) reason = ProjectText("every name made from it is taken");
   QMessageBox::warning(this, CdnApplication::GetProductName().ToQString(),
                        ProjectText("The capture cannot be computed: its file\n%1\ncannot be made (%2).\n\n"
                                    "Nothing was computed and nothing is lost: the photos stay in this capture.")
-                           .arg(QDir::toNativeSeparators(resultPath), reason),
+                           .arg(QDir::toNativeSeparators(resultPath), QString::fromLocal8Bit(reason.c_str())),
                        QMessageBox::Ok);
   return QString();
 }
 
+QString CdnKVWizard::ClaimJobResultName(const QString& name) {
+  const QString folder = GetPhotoFolder();
+  if (folder.isEmpty() || name.isEmpty()) return QString();
+  return ClaimCaptureName(folder + name + QStringLiteral(".3dp"));
+}
+
 void CdnKVWizard::RemoveUnusedCaptureClaims(bool evenInUse) {
-  for (qsizetype i = m_captureClaims.size() - 1; i >= 0; --i) {
-    const CaptureClaim claim = m_captureClaims[i];
-    if (!evenInUse && ((m_localRunActive && claim.path == m_localResultPath) ||
-                       ((m_followingJob || m_awaitedJob) && claim.path == m_resultPath)))
-      continue;
-    m_captureClaims.removeAt(i);
-    // Only the empty file made, still there and still the user's.
-    CdnNameWalk walk;
-    if (ReachesClaimAsMade(walk, claim.path, claim.device, claim.inode)) walk.RemoveEntry(walk.Name());
+  if (evenInUse) {
+    m_nameClaims.Release();
+    return;
   }
-  if (!evenInUse) GiveBackJobDownloadFolders();
+  // Not the name a local run, a followed job or one awaiting the sign-in
+  // still computes into.
+  QStringList inUse;
+  if (m_localRunActive) inUse << m_localResultPath;
+  if (m_followingJob || m_awaitedJob) inUse << m_resultPath;
+  if (m_awaitedJob) inUse << m_awaitedJob->resultPath;
+  m_nameClaims.Release([&](const std::string& path) { return inUse.contains(QFile::decodeName(path.c_str())); });
+  GiveBackJobDownloadFolders();
 }
 
 bool CdnKVWizard::IsUnusedCaptureClaim(const QString& path) const {
-  for (const CaptureClaim& claim : m_captureClaims) {
-    CdnNameWalk walk;
-    if (claim.path == path) return ReachesClaimAsMade(walk, path, claim.device, claim.inode);
-  }
-  return false;
+  return m_nameClaims.IsUnused(QFile::encodeName(path).toStdString());
 }
 
 void CdnKVWizard::RemoveUnusedOwnCaptureFolder() {

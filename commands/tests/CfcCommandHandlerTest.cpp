@@ -901,7 +901,11 @@ TEST_F(CfcNewMeshWindow, LocalJobIsNotStartedWhenTheProjectCopyCannotBeWritten) 
   const CdnString document = window->GetKernel()->GetDocumentName();
   ChooseMeshQuality(2);
   handler->RequestNewMesh();
-  EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("intermediate scene~.3dp")});
+  // The earlier copy keeps its name: this run's copy takes the next free
+  // one, which goes again with the failed write.
+  EXPECT_EQ(wizard.calls, QStringList{QStringLiteral("intermediate scene~~.3dp")});
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("scene~~.3dp"))));
+  EXPECT_TRUE(QFileInfo(tilde).isFile());
   // Started, the job would be running (its program and its poll) now.
   EXPECT_FALSE(handler->IsKeyPointJobRunning());
   EXPECT_EQ(handler->GetKeyPointJob().GetProgressDialog(), nullptr);

@@ -183,6 +183,43 @@ TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
   EXPECT_EQ(asked, 1);
 }
 
+// A file at the project's "~" name when a local new mesh is requested (an
+// earlier new mesh the user kept) stays as it is: the copy the program
+// computes takes the next free name, and the result opens from there.
+TEST_F(MeshJobFiles, AFileAtTheProjectsTildeNameStaysAndTheRunTakesTheNextFreeName) {
+  ASSERT_NO_FATAL_FAILURE(SaveCaptureOfTwoPhotos());
+  const QString kept = work.path() + QStringLiteral("/photos/scene~.3dp");
+  const QByteArray keptBytes = "an earlier new mesh";
+  {
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(keptBytes) == keptBytes.size());
+  }
+  // The batch program: notes the project it was given, reports its last stage.
+  wizard.program = work.path() + QStringLiteral("/batch.sh");
+  const QString noted = work.path() + QStringLiteral("/project-path.txt");
+  std::ofstream(wizard.program.toStdString())
+      << "#!/bin/sh\nprintf '%s' \"$2\" > '" << noted.toStdString() << "'\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
+  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  handler->GetKeyPointJob().SetPollInterval(20);
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
+      dialog->RadioButton(2)->click();
+      dialog->accept();
+    }
+  });
+  handler->RequestNewMesh();
+  const QString taken = work.path() + QStringLiteral("/photos/scene~~.3dp");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return wizard.shown && window->GetKernel()->GetDocumentName().ToQString() == taken; }, kHangGuardMs))
+      << window->GetKernel()->GetDocumentName().ToUtf8();
+  std::ifstream in(noted.toStdString());
+  const std::string given((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(QString::fromStdString(given), taken);
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), keptBytes);
+}
+
 // A run whose result does not open (the batch program left it broken) is
 // no result: the Loading Error box, the start page, and the editor left
 // with an empty project that is neither named after the result nor

@@ -15,12 +15,14 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcCommandIds.h"
 #include "editor/CfcEditorKernel.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
@@ -196,6 +198,58 @@ TEST_F(WizardCaptureName, AFailedRunGivesItsNameBack) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_FALSE(QFileInfo::exists(taken));
   EXPECT_FALSE(QFileInfo(taken).isSymLink());
+}
+
+// A resubmission computed on this computer takes its result's name (the
+// project's with the date and time) as it is launched: the names another
+// holds by then (another copy's resubmission of the same second) are left
+// as they are and the next free "~" name is taken; a run that fails gives
+// its name back.
+TEST_F(WizardCaptureName, AResubmissionTakesItsResultsNameAtItsLaunch) {
+  const QString project = Compute(QStringLiteral("r"), QStringLiteral("Jug"));
+  ASSERT_EQ(project, m_folder + QStringLiteral("/Jug.3dp"));
+  // The refined result's draft notice is not asked for.
+  OpenClientSettings(QStringLiteral("ADT_UI"))->setValue(QStringLiteral("DoNotShowAgain/DraftMesh"), false);
+  const auto notice = qScopeGuard(
+      [] { OpenClientSettings(QStringLiteral("ADT_UI"))->remove(QStringLiteral("DoNotShowAgain/DraftMesh")); });
+  const QByteArray theOthers = "the other's";
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the run fails" : "the run succeeds");
+    // Every name the launch may take within the next minute is another's.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList others;
+    for (int second = 0; second <= 60; ++second) {
+      others << CdnKVWizard::LocalResultPath(project, now.addSecs(second), nullptr);
+      QFile file(others.back());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(theOthers) == theOthers.size());
+    }
+    if (fails) qputenv("VEXHOLM_BATCH_MODE", "fail");
+    m_wizard->show();
+    ModalRecorder boxes;
+    CdnKVCommandWizard commands(*m_wizard);
+    commands.SubmitCapture(QStringLiteral("Jug"), {});
+    const QString result = m_wizard->GetLocalResultPath();
+    ASSERT_TRUE(result.endsWith(QStringLiteral("~.3dp"))) << result.toStdString();
+    EXPECT_TRUE(others.contains(result.chopped(5) + QStringLiteral(".3dp"))) << result.toStdString();
+    EXPECT_TRUE(QFileInfo(result).isFile()) << "the name is taken as the run starts";
+    EXPECT_EQ(m_wizard->Form().m_pLESceneName->text(), QFileInfo(result).completeBaseName());
+    ASSERT_TRUE(WaitFor([&] { return !m_wizard->isVisible() && !m_wizard->IsLocalProgressShown(); }, 60000));
+    qunsetenv("VEXHOLM_BATCH_MODE");
+    if (fails) {
+      EXPECT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_FALSE(QFileInfo::exists(result));
+    } else {
+      EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+      EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), result);
+      EXPECT_GT(QFileInfo(result).size(), 0);
+    }
+    for (const QString& other : others) {
+      QFile file(other);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << other.toStdString();
+      EXPECT_EQ(file.readAll(), theOthers) << other.toStdString();
+      file.remove();
+    }
+  }
 }
 
 // The computed capture opens in the editor without entering the recent

@@ -871,6 +871,56 @@ TEST_F(WizardNewMesh, TheNameTypedForTheNewMeshNamesItsResult) {
   }
 }
 
+// A new mesh's name is taken as it is requested: its file is there, empty,
+// before the service has computed anything. A
+// second request while the first is followed takes the next free name; the
+// first's name goes back once the second replaces its job, and the
+// second's result opens at its own, the capture's file staying beside it.
+TEST_F(WizardNewMesh, TwoNewMeshesRequestedCloseTogetherTakeTwoNames) {
+  OpenVase();
+  const QString first = folder + QStringLiteral("/Vase~.3dp");
+  const QString second = folder + QStringLiteral("/Vase~~.3dp");
+  services.web.setProgressScript({{"PROCESSING", "10"}});
+  ModalRecorder boxes;
+  ASSERT_TRUE(RequestNewMesh());
+  EXPECT_TRUE(QFileInfo(first).isFile());
+  EXPECT_EQ(QFileInfo(first).size(), 0);
+  ASSERT_TRUE(wizard->IsFollowingJob());
+  ASSERT_TRUE(RequestNewMesh());
+  EXPECT_TRUE(QFileInfo(second).isFile());
+  EXPECT_FALSE(QFileInfo::exists(first)) << "the replaced job's name was not given back";
+  services.web.setProgressScript({{"DONE", "100"}});
+  ASSERT_TRUE(WaitForEditor());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), second);
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QStringLiteral("Vase~~"));
+  EXPECT_GT(QFileInfo(second).size(), 0);
+  EXPECT_FALSE(QFileInfo::exists(first));
+  EXPECT_TRUE(QFileInfo(vase).isFile());
+}
+
+// A new mesh that ends without its result gives its name back: the job
+// failed at the service, or its download failed and the retry was declined.
+TEST_F(WizardNewMesh, ANewMeshWithoutAResultGivesItsNameBack) {
+  OpenVase();
+  const QString taken = CdnKVWizard::FreeResultPath(vase);
+  for (const bool jobFails : {true, false}) {
+    SCOPED_TRACE(jobFails ? "the job failed" : "the download failed");
+    if (jobFails) {
+      services.web.setProgressScript({{"ERROR", "0"}});
+    } else {
+      services.web.setProgressScript({{"DONE", "100"}});
+      services.web.setSceneLink(services.webRelay.base() + "/files/no-such-result.3dp");
+    }
+    ModalRecorder boxes;  // answers the retry question with its default, No
+    ASSERT_TRUE(RequestNewMesh());
+    EXPECT_TRUE(QFileInfo(taken).isFile());
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty() && !wizard->IsFollowingJob(); }, 60000));
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(taken); }, 10000)) << taken.toStdString();
+    EXPECT_NE(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), taken);
+  }
+}
+
 // The publish form of a new mesh of a capture whose file names no asset
 // (reopened from a file) takes the details of the asset made for it (its
 // record's category, no description nor tags), not those given at the
@@ -926,8 +976,11 @@ TEST_F(WizardNewMesh, AFileThatAppearsAtTheNewMeshsNameIsNotOpened) {
   OpenVase();
   const QString expected = CdnKVWizard::FreeResultPath(vase);
   services.web.setSceneLink(services.webRelay.base() + "/files/no-such-result.3dp");
+  // Another's file put at the name in place of the empty one taken for it.
   clock->onWait = [&] {
-    if (!QFileInfo::exists(expected)) QFile::copy(vase, expected);
+    if (QFileInfo(expected).size() > 0) return;
+    QFile::remove(expected);
+    QFile::copy(vase, expected);
   };
   ModalRecorder boxes;  // answers the question with its default, No
   EXPECT_TRUE(RequestNewMesh());
@@ -994,15 +1047,19 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
   GetMainWindow()->hide();
   ModalRecorder boxes;
   EXPECT_TRUE(wizard->SubmitCapture(nullptr, true, QFileInfo(vase).completeBaseName(), nullptr));
+  // The new result's name is taken at the launch, the first free "~" one
+  // beside the project; the copy sent lies beside the project under the
+  // next one.
+  const QString opened = folder + QStringLiteral("/Vase~.3dp");
+  EXPECT_TRUE(QFileInfo(opened).isFile());
   ASSERT_TRUE(WaitForEditor());
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(CdnMissingHookReports(kProcessingUploadSaveHook), 0);
-  // The copy sent lies beside the project with a tilde, so the new result
-  // takes the next free name; the project sent went up as the source.
-  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~.3dp")));
-  const QString opened = folder + QStringLiteral("/Vase~~.3dp");
-  EXPECT_TRUE(QFileInfo::exists(opened));
+  // The project sent went up as the source.
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~~.3dp")));
+  EXPECT_GT(QFileInfo(opened).size(), 0);
   EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), opened);
+  EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QStringLiteral("Vase~"));
   EXPECT_EQ(RoadShotCount(), 12);
   const auto& entries = services.log->entries();
   EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
@@ -1030,9 +1087,9 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
     EXPECT_FALSE(text.contains(local + QLatin1Char('/'))) << local.toStdString();
 }
 
-// Beside the project lies a file at the copy's name (the result of an
-// earlier new mesh lands there): the copy sent takes the next name nothing
-// has, and that file stays as it was.
+// Beside the project lies a file at the first "~" name (the result of an
+// earlier new mesh lands there): the result and the copy sent take the next
+// names nothing has, and that file stays as it was.
 TEST_F(WizardNewMesh, AResubmissionKeepsTheFileAtTheCopysName) {
   OpenVase();
   const QString earlier = folder + QStringLiteral("/Vase~.3dp");
@@ -1051,8 +1108,9 @@ TEST_F(WizardNewMesh, AResubmissionKeepsTheFileAtTheCopysName) {
   QFile file(earlier);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), kept);
-  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~~.3dp")));
-  const QString opened = folder + QStringLiteral("/Vase~~~.3dp");
+  // The result took the next free name at its launch, the copy the one after.
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~~~.3dp")));
+  const QString opened = folder + QStringLiteral("/Vase~~.3dp");
   EXPECT_TRUE(QFileInfo::exists(opened));
   EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), opened);
   EXPECT_EQ(RoadShotCount(), 12);

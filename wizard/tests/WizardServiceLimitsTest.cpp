@@ -354,12 +354,10 @@ TEST_F(WizardServiceLimits, ASessionExpiredDuringAJobIsFollowedAgainAfterTheSign
     const qsizetype endedBefore = ended();
     ASSERT_TRUE(WriteFixtureFile(m_go, {}));
     ASSERT_TRUE(WaitFor([&] { return ended() > endedBefore; }, 30000)) << m_service.output.toStdString();
-    // Nothing of the result is written meanwhile: a new capture's name is
-    // held by the empty file taken at its launch.
-    if (newMesh)
-      EXPECT_FALSE(QFileInfo::exists(expected));
-    else
-      EXPECT_EQ(QFileInfo(expected).size(), 0) << "the name is not held, or the result was written";
+    // Nothing of the result is written meanwhile: its name is held by the
+    // empty file taken at its launch.
+    EXPECT_TRUE(QFileInfo(expected).isFile()) << "the name is not held";
+    EXPECT_EQ(QFileInfo(expected).size(), 0) << "the name is not held, or the result was written";
 
     // Signed in again: the same job is followed and its result opens.
     ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
