@@ -5,6 +5,8 @@
 #include "webpanel/CjsDownloadFile.h"
 #include "webpanel/jsinterop.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
@@ -257,12 +259,23 @@ bool jsinterop::DownloadAssetFile(const QString& assetId, const QString& fileId,
   const QString host = GetDownloadServer();
   const QUrl url = QUrl::fromUserInput(QStringLiteral("http://") + host + QStringLiteral("/Download/?id=") +
                                        PercentEncode(assetId + QLatin1Char('_') + fileId));
-  if (host.isEmpty() || !CjsIsWebUrl(url)) return false;
+  m_downloadFailure.clear();
+  if (host.isEmpty() || !CjsIsWebUrl(url)) {
+    m_downloadFailure = QCoreApplication::translate("jsinterop", "the service gave no place to download it from");
+    return false;
+  }
   QNetworkRequest request(url);
   AddBridgeHeaders(request, false);
   const Reply r = Exchange(request, "GET", QByteArray(), true);
-  if (!r.answered || r.status != 200) return false;
-  return CjsWriteDownload(filePath, r.body);
+  if (!r.answered || r.status != 200) {
+    m_downloadFailure = DownloadReplyFailure(r.answered, r.status);
+    return false;
+  }
+  QString written;
+  if (CjsWriteDownload(filePath, r.body, &written)) return true;
+  m_downloadFailure = QCoreApplication::translate("jsinterop", "it could not be written: %1")
+                          .arg(written.isEmpty() ? QDir::toNativeSeparators(filePath) : written);
+  return false;
 }
 
 }  // namespace webpanel

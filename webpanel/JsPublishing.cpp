@@ -117,6 +117,22 @@ void jsinterop::UpdateUploadDialog(const QString& state) { CallPage(QStringLiter
 
 void jsinterop::HandleMessage(const QString& messageId) { CallPage(QStringLiteral("HandleMessage"), messageId); }
 
+// The reason of a failed download as the page's sentence; empty without one.
+static QString JsDownloadFailureSentence(const QString& reason) {
+  return reason.isEmpty() ? QString()
+                          : QCoreApplication::translate("jsinterop", "The download failed: %1.").arg(reason);
+}
+
+void jsinterop::HandleMessage(const QString& messageId, const QString& detail) {
+  if (detail.isEmpty()) {
+    HandleMessage(messageId);
+    return;
+  }
+  QString text = JsonString(messageId) + QLatin1Char(',') + JsonString(detail);
+  text.replace(QChar(0x2028), QStringLiteral("\\u2028")).replace(QChar(0x2029), QStringLiteral("\\u2029"));
+  RunScript(QStringLiteral("HandleMessage(") + text + QStringLiteral(");"));
+}
+
 void jsinterop::ProjectChanged() {
   if (m_panel) RunScript(QStringLiteral("if (window.panelProjectChanged) panelProjectChanged();"));
 }
@@ -349,9 +365,13 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
       // only those.
       if (!path.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String("3dp"), Qt::CaseInsensitive) != 0)
         path += QStringLiteral(".3dp");
-      if (!path.isEmpty())
-        HandleMessage(DownloadAssetFile(id, fileId, path) ? QStringLiteral("msgAssetSaved")
-                                                          : QStringLiteral("msgDownloadFailed"));
+      if (path.isEmpty()) {
+        // cancelled
+      } else if (DownloadAssetFile(id, fileId, path)) {
+        HandleMessage(QStringLiteral("msgAssetSaved"));
+      } else {
+        HandleMessage(QStringLiteral("msgDownloadFailed"), JsDownloadFailureSentence(LastDownloadFailure()));
+      }
     } else if (!m_privateFolder.isEmpty()) {
       // Each open has a folder of its own: another running copy may have
       // the capture open from the folder of an earlier download.
@@ -359,14 +379,18 @@ void jsinterop::DownloadMyFile(QString assetID, bool saveAs) {
           MakeOwnFolder(CdnString(m_privateFolder + QDir::separator() + SafeFileName(id))).ToQString();
       const QString path = folder + QDir::separator() + SafeFileName(name) + QStringLiteral(".3dp");
       if (folder.isEmpty()) {
-        HandleMessage(QStringLiteral("msgDownloadFailed"));
+        HandleMessage(
+            QStringLiteral("msgDownloadFailed"),
+            JsDownloadFailureSentence(QCoreApplication::translate("jsinterop", "no folder could be made for it in %1")
+                                          .arg(QDir::toNativeSeparators(m_privateFolder))));
       } else {
         // The open is tried either way; the page says that the transfer
         // failed once the open (which clears the page's status) is done.
         const bool downloaded = DownloadAssetFile(id, fileId, path);
+        const QString why = downloaded ? QString() : JsDownloadFailureSentence(LastDownloadFailure());
         host->OpenProject(path);
         host->SetDownloadId(id);
-        if (!downloaded) HandleMessage(QStringLiteral("msgDownloadFailed"));
+        if (!downloaded) HandleMessage(QStringLiteral("msgDownloadFailed"), why);
       }
     }
   }

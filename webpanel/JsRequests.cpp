@@ -262,6 +262,14 @@ bool jsinterop::SendPreparedRequest(QString& reply, int& status, int method, con
   return true;
 }
 
+QString jsinterop::DownloadReplyFailure(bool answered, int status) const {
+  if (answered && status > 0)
+    return QCoreApplication::translate("jsinterop", "the service answered with the status %1").arg(status);
+  return QCoreApplication::translate("jsinterop", "the service did not answer: %1")
+      .arg(m_requestFailure.isEmpty() ? QCoreApplication::translate("jsinterop", "its reply ended too early")
+                                      : m_requestFailure);
+}
+
 bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int retries) {
   int wait = 5000;
   m_downloadFailure.clear();
@@ -275,14 +283,7 @@ bool jsinterop::DownloadFile(const QString& url, const QString& filePath, int re
       const Reply r = Exchange(request, "GET", QByteArray(), true);
       lastStatus = r.answered ? r.status : -1;
       bytes = r.body;
-      if (!r.answered || lastStatus <= 0)
-        m_downloadFailure =
-            QCoreApplication::translate("jsinterop", "the service did not answer: %1")
-                .arg(m_requestFailure.isEmpty() ? QCoreApplication::translate("jsinterop", "its reply ended too early")
-                                                : m_requestFailure);
-      else if (lastStatus != 200)
-        m_downloadFailure =
-            QCoreApplication::translate("jsinterop", "the service answered with the status %1").arg(lastStatus);
+      if (!r.answered || lastStatus != 200) m_downloadFailure = DownloadReplyFailure(r.answered, lastStatus);
     } else {
       m_downloadFailure = url.isEmpty() ? QCoreApplication::translate("jsinterop", "the service gave no link to it")
                                         : QCoreApplication::translate("jsinterop",

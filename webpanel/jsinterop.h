@@ -252,9 +252,10 @@ public:
   bool SendPreparedRequest(QString& reply, int& status, int method, const QNetworkRequest& request,
                            const QByteArray& body);
   bool DownloadFile(const QString& url, const QString& filePath, int retries);
-  // Why the last DownloadFile failed, its last attempt's reason as a clause
-  // ("the service answered with the status 404", "it could not be written:
-  // <path>: <reason>"); empty after one that succeeded.
+  // Why the last DownloadFile or DownloadAssetFile failed (its last
+  // attempt's reason) as a clause ("the service answered with the status
+  // 404", "it could not be written: <path>: <reason>"); empty after one that
+  // succeeded.
   QString LastDownloadFailure() const { return m_downloadFailure; }
   // Why the last request got no HTTP answer (CjsTransferFailure's clause,
   // naming the proxy where it failed there); empty when it was answered.
@@ -263,6 +264,9 @@ public:
   // connection, could not be found or did not answer, or it reported an
   // error): the clause names the proxy.
   bool LastRequestFailedAtProxy() const { return m_requestFailedAtProxy; }
+  // A download's failure for its reply: the status the service answered, or
+  // that it did not answer and why (LastRequestFailure).
+  QString DownloadReplyFailure(bool answered, int status) const;
   void ApplyProxy(QNetworkAccessManager* manager);
   bool CheckInternetQuickly(bool useReferenceProxy);
 
@@ -348,6 +352,8 @@ public:
   // ---- page functions ----
   void UpdateUploadDialog(const QString& state);
   void HandleMessage(const QString& messageId);
+  // The message with a sentence of detail after it (the reason of a failure).
+  void HandleMessage(const QString& messageId, const QString& detail);
   // Another project is open in the editor (a new one began, or one was
   // opened): the page drops what it showed of the former one (its status
   // line, the home page's photos and publish form). Nothing without a panel.

@@ -503,7 +503,7 @@ TEST_F(PublishingTest, AnUngivenRecordIsSaidAsTheServicesNotTheAssets) {
 
 // A transfer that fails still leads to the open, during which the page is
 // told of another project (and drops its status line): the failure is said
-// after the open, so the page keeps it.
+// after the open, so the page keeps it, with why the download failed.
 TEST_F(PublishingTest, AFailedTransferIsSaidAfterTheOpenItLeadsTo) {
   ready();
   signIn();
@@ -513,7 +513,10 @@ TEST_F(PublishingTest, AFailedTransferIsSaidAfterTheOpenItLeadsTo) {
   bridge->DownloadMyFile("84");
   ASSERT_EQ(host->opened.size(), 1);
   EXPECT_EQ(panel.scripts, (QStringList{"ShowProgressBar();", "if (window.panelProjectChanged) panelProjectChanged();",
-                                        "HandleMessage(\"msgDownloadFailed\");", "HideProgressBar();"}));
+                                        "HandleMessage(\"msgDownloadFailed\",\"The download failed: the service "
+                                        "answered with the status 404.\");",
+                                        "HideProgressBar();"}))
+      << panel.scripts.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PublishingTest, SaveAsDownloadsToTheChosenPathOrNothingWhenCancelled) {

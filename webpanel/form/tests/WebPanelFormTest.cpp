@@ -685,6 +685,20 @@ TEST_F(WebPanelFormTest, TheHomePagesUpdateUpdatesTheNamedAsset) {
   EXPECT_TRUE(web.requestsTo("CreateAsset").empty());
 }
 
+// A failed download of My corner's Open is said on the page with why it
+// failed, after the page's own sentence.
+TEST_F(WebPanelFormTest, MyCornerSaysWhyADownloadFailed) {
+  open();
+  ASSERT_TRUE(load(localPage("mycorner.html")));
+  ASSERT_TRUE(bridgeReady());
+  const QString status = QStringLiteral("document.getElementById('status').textContent");
+  bridge->HandleMessage(QStringLiteral("msgDownloadFailed"),
+                        QStringLiteral("The download failed: the service answered with the status 404."));
+  EXPECT_TRUE(waitFor(status + QStringLiteral(" === 'The capture could not be downloaded from the service. The "
+                                              "download failed: the service answered with the status 404.'")))
+      << eval(status).toString().toStdString();
+}
+
 // Another project open in the editor: both pages drop the status line they
 // showed of the former one; the home page empties its publish and update
 // forms and shows the new project's photos.

@@ -157,8 +157,10 @@ function panelDate(text) {
          two(value.getHours()) + ':' + two(value.getMinutes());
 }
 
-function HandleMessage(id) {
-  panelStatus(panelMessages[id] || String(id));
+// detail: a sentence the client adds (why a download failed), or nothing.
+function HandleMessage(id, detail) {
+  var text = panelMessages[id] || String(id);
+  panelStatus(detail ? text + ' ' + String(detail) : text);
   if (id === 'msgAssetRunning') panelNotice = panelField('asset');
 }
 
