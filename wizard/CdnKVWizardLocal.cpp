@@ -511,7 +511,9 @@ void CdnKVWizard::slotStartCallbackOnCalibJob() {
   if (!failure.isEmpty() && stopped) {
     // Stopped by the user: nothing of the run is kept, the photos page comes
     // back with the capture's photos for another run (or the wizard closes,
-    // as its close asked).
+    // as its close asked). The run's own names in the temporary folder go
+    // now, before the box: its reason was read already.
+    RemoveTempName(CdnString(m_localStatusPath));
     // A resubmission's name taken goes (a new capture's with its folder).
     if (m_resubmit)
       RemoveUnusedCaptureClaims();

@@ -1059,7 +1059,8 @@ TEST_F(WizardLocal, TheStopQuestionGoesWhenTheRunEnds) {
 // A run stopped from the windows (the progress window's Stop button, Esc,
 // a close of the wizard), the stop question answered with Stop Computation:
 // the batch program ends, nothing the run made is left (no result, no
-// project saved for it, no status file, no work folder of the program), the
+// project saved for it, no status file, no work folder of the program; the
+// run's temporary names gone already while the stop is told), the
 // photos' folder and the capture's photos stay as they were, and one box
 // says so. The photos page comes back with Create Project, or the wizard
 // closes as its close asked.
@@ -1086,16 +1087,24 @@ TEST_F(WizardLocal, AStoppedRunLeavesNothingItMadeAndSaysSo) {
     const HeldEngine held;
     ModalRecorder boxes;
     int questions = 0;
+    QString work, status;
+    // The run's names in the temporary folder, left while the stop is told.
+    QStringList leftAtTheBox;
     boxes.onBox = [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box && box->text().startsWith(QStringLiteral("The computation was stopped"))) {
+        for (const QString& name : {work, status, status.chopped(13)})
+          if (QFileInfo::exists(name)) leftAtTheBox << name;
+        return;
+      }
       if (!box || !box->text().endsWith(QStringLiteral("Stop the computation?"))) return;
       ++questions;
       for (QAbstractButton* button : box->buttons())
         if (button->text() == QStringLiteral("Stop Computation")) button->click();
     };
     EXPECT_TRUE(wizard->SubmitCapture(nullptr, false, QString(), nullptr));
-    const QString work = wizard->GetLocalWorkPath();
-    const QString status = wizard->GetLocalStatusPath();
+    work = wizard->GetLocalWorkPath();
+    status = wizard->GetLocalStatusPath();
     QPointer<QProgressDialog> progress = LocalProgress();
     ASSERT_NE(progress, nullptr);
     // The program runs (its status file is there) before it is stopped.
@@ -1122,6 +1131,7 @@ TEST_F(WizardLocal, AStoppedRunLeavesNothingItMadeAndSaysSo) {
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_FALSE(QFileInfo::exists(status));
     EXPECT_FALSE(QFileInfo::exists(status.chopped(13)));
+    EXPECT_EQ(leftAtTheBox, QStringList()) << "gone only after the stop was told";
     // The program's work folder went with it (the client's own private
     // folder there goes at the client's end).
     EXPECT_EQ(QDir(temp).entryList({QStringLiteral("vexholmbatch*")}, QDir::AllEntries | QDir::Hidden), QStringList());
