@@ -229,8 +229,13 @@ TEST_F(WizardCaptureName, AResubmissionTakesItsResultsNameAtItsLaunch) {
     CdnKVCommandWizard commands(*m_wizard);
     commands.SubmitCapture(QStringLiteral("Jug"), {});
     const QString result = m_wizard->GetLocalResultPath();
+    // One of the names held with "~" (more than one when an earlier round's
+    // result of the same second holds the first).
     ASSERT_TRUE(result.endsWith(QStringLiteral("~.3dp"))) << result.toStdString();
-    EXPECT_TRUE(others.contains(result.chopped(5) + QStringLiteral(".3dp"))) << result.toStdString();
+    QString stem = result.chopped(4);
+    while (stem.endsWith(QLatin1Char('~')))
+      stem.chop(1);
+    EXPECT_TRUE(others.contains(stem + QStringLiteral(".3dp"))) << result.toStdString();
     EXPECT_TRUE(QFileInfo(result).isFile()) << "the name is taken as the run starts";
     EXPECT_EQ(m_wizard->Form().m_pLESceneName->text(), QFileInfo(result).completeBaseName());
     ASSERT_TRUE(WaitFor([&] { return !m_wizard->isVisible() && !m_wizard->IsLocalProgressShown(); }, 60000));
