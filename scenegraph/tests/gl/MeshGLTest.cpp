@@ -186,20 +186,67 @@ TEST_F(MeshGL, DrawContentsDrawsFaces) {
   EXPECT_FALSE(mesh.IsDisplayDirty());
 }
 
-// A material whose texture file cannot be read is drawn untextured (grey),
-// not with the texture that the group drawn before it left bound.
-TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
-  scenegraph_gl::OffscreenView view;
-  if (!view.Open(kSize, {1.5, 0.5, 4}, {1.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
+// A scratch folder for one test, named after the test and this process.
+std::filesystem::path ScratchFolder(const std::string& name) {
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("sg_compact_gl_" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// An 8 x 8 red picture at dir/red.png.
+bool WriteRedPicture(const std::filesystem::path& dir) {
   CdnImageT<CdnColor> red(8, 8, 1);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
       reinterpret_cast<CdnColor*>(red.GetRow(y))[x] = {0, 0, 255};
   CdnPNGSaver saver;
-  ASSERT_TRUE(saver.Save(&red, CdnString::FromUtf8((dir / "red.png").string())));
+  return saver.Save(&red, CdnString::FromUtf8((dir / "red.png").string()));
+}
+
+// A unit square at x, y 0..1 textured with red.png.
+void WriteRedSquare(const std::filesystem::path& dir) {
+  std::ofstream(dir / "m.mtl") << "newmtl red\nmap_Kd red.png\n";
+  std::ofstream(dir / "m.obj") << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1 2 3\nf 1 3 4\n";
+}
+
+// Draws a compact mesh unlit over a cleared (black, transparent) view.
+void DrawCompactMesh(scenegraph_gl::OffscreenView& view, CsgCompactMesh& mesh) {
+  glDisable(GL_LIGHTING);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  view.camera.LoadGLMatrices();
+  mesh.DrawContents(view.ctx.get(), nullptr);
+  glFinish();
+}
+
+// The colours seen across the unit square's diagonal, inside its border.
+std::set<std::array<unsigned char, 4>> DiagonalColours(scenegraph_gl::OffscreenView& view, double step) {
+  std::set<std::array<unsigned char, 4>> colours;
+  for (double t = 0.2; t <= 0.8; t += step) {
+    const CdnVect2<int> p = view.PixelOf({t, 1 - t, 0});
+    std::array<unsigned char, 4> rgba{};
+    glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    colours.insert(rgba);
+  }
+  return colours;
+}
+
+// Gives back every texture the port still holds.
+void ReleaseAllTextures(scenegraph_gl::GLTestPort& port) {
+  for (auto& [name, count] : port.references)
+    while (count > 0)
+      port.ReleaseTexture(name);
+}
+
+// A material whose texture file cannot be read is drawn untextured (grey),
+// not with the texture that the group drawn before it left bound.
+TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
+  scenegraph_gl::OffscreenView view;
+  if (!view.Open(kSize, {1.5, 0.5, 4}, {1.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
+  const std::filesystem::path dir = ScratchFolder("sg_compact_gl");
+  ASSERT_TRUE(WriteRedPicture(dir));
   std::ofstream(dir / "broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
   std::ofstream(dir / "m.mtl") << "newmtl broken\nmap_Kd broken.png\nnewmtl red\nmap_Kd red.png\n";
   // Two unit squares, x 0..1 (red) and 2..3 (broken); the red group is the
@@ -215,12 +262,7 @@ TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
   scenegraph_gl::GLTestPort port;
   view.ctx->SetPort(&port);
   view.ctx->SetDraw3dObjects(true);
-  glDisable(GL_LIGHTING);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  view.camera.LoadGLMatrices();
-  mesh.DrawContents(view.ctx.get(), nullptr);
-  glFinish();
+  DrawCompactMesh(view, mesh);
   const auto pixel = [&](const CdnVect3<double>& at) {
     const CdnVect2<int> p = view.PixelOf(at);
     std::array<unsigned char, 4> rgba{};
@@ -234,9 +276,7 @@ TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
   EXPECT_GT(broken[0], 20);
   EXPECT_EQ(broken[0], broken[1]);
   EXPECT_EQ(broken[1], broken[2]);
-  for (auto& [name, count] : port.references)
-    while (count > 0)
-      port.ReleaseTexture(name);
+  ReleaseAllTextures(port);
   std::filesystem::remove_all(dir);
 }
 
@@ -245,18 +285,9 @@ TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
 TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
   scenegraph_gl::OffscreenView view;
   if (!view.Open(kSize, {0.5, 0.5, 1.6}, {0.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("sg_compact_wire_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  CdnImageT<CdnColor> red(8, 8, 1);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      reinterpret_cast<CdnColor*>(red.GetRow(y))[x] = {0, 0, 255};
-  CdnPNGSaver saver;
-  ASSERT_TRUE(saver.Save(&red, CdnString::FromUtf8((dir / "red.png").string())));
-  std::ofstream(dir / "m.mtl") << "newmtl red\nmap_Kd red.png\n";
-  std::ofstream(dir / "m.obj") << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1 2 3\nf 1 3 4\n";
+  const std::filesystem::path dir = ScratchFolder("sg_compact_wire");
+  ASSERT_TRUE(WriteRedPicture(dir));
+  WriteRedSquare(dir);
   CsgCompactMesh mesh;
   mesh.SetQuality(0);
   ASSERT_TRUE(mesh.IsDraft());
@@ -266,25 +297,13 @@ TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
   view.ctx->SetPort(&port);
   view.ctx->SetDraw3dObjects(true);
   view.ctx->SetDraftMeshDisplay(true);
-  // The colours seen across the square's diagonal, inside its border.
+  // The colours seen across the square's diagonal in one drawing mode.
   const auto diagonalColours = [&](int mode) {
     view.ctx->SetDrawingMode(mode, false);
-    glDisable(GL_LIGHTING);
     // As the 3D view draws: a line over its own face passes the depth test.
     glDepthFunc(GL_LEQUAL);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    view.camera.LoadGLMatrices();
-    mesh.DrawContents(view.ctx.get(), nullptr);
-    glFinish();
-    std::set<std::array<unsigned char, 4>> colours;
-    for (double t = 0.2; t <= 0.8; t += 0.01) {
-      const CdnVect2<int> p = view.PixelOf({t, 1 - t, 0});
-      std::array<unsigned char, 4> rgba{};
-      glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-      colours.insert(rgba);
-    }
-    return colours;
+    DrawCompactMesh(view, mesh);
+    return DiagonalColours(view, 0.01);
   };
   const auto textured = diagonalColours(2);
   EXPECT_EQ(textured.size(), 1u) << "the faces alone";
@@ -297,9 +316,7 @@ TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
   const auto wireOnly = diagonalColours(0);
   EXPECT_GT(wireOnly.size(), 1u) << "the wire across the diagonal edge";
   EXPECT_EQ(wireOnly.count(std::array<unsigned char, 4>{}), 1u) << "no face drawn";
-  for (auto& [name, count] : port.references)
-    while (count > 0)
-      port.ReleaseTexture(name);
+  ReleaseAllTextures(port);
   std::filesystem::remove_all(dir);
 }
 
@@ -309,18 +326,9 @@ TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
 TEST(CompactMeshGL, WireModeDrawsTheEdgesAloneInTheWireColour) {
   scenegraph_gl::OffscreenView view;
   if (!view.Open(kSize, {0.5, 0.5, 1.6}, {0.5, 0.5, 0})) GTEST_SKIP() << "no X display with OpenGL";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("sg_compact_wiremode_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  CdnImageT<CdnColor> red(8, 8, 1);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      reinterpret_cast<CdnColor*>(red.GetRow(y))[x] = {0, 0, 255};
-  CdnPNGSaver saver;
-  ASSERT_TRUE(saver.Save(&red, CdnString::FromUtf8((dir / "red.png").string())));
-  std::ofstream(dir / "m.mtl") << "newmtl red\nmap_Kd red.png\n";
-  std::ofstream(dir / "m.obj") << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1 2 3\nf 1 3 4\n";
+  const std::filesystem::path dir = ScratchFolder("sg_compact_wiremode");
+  ASSERT_TRUE(WriteRedPicture(dir));
+  WriteRedSquare(dir);
   CdnColor savedWire;
   CsgDrawContext::GetWireframeColor(savedWire);
   CsgDrawContext::SetWireframeColor({0, 255, 0});
@@ -339,26 +347,12 @@ TEST(CompactMeshGL, WireModeDrawsTheEdgesAloneInTheWireColour) {
     view.ctx->SetDraw3dObjects(true);
     view.ctx->SetDraftMeshDisplay(true);
     view.ctx->SetDrawingMode(0, false);
-    glDisable(GL_LIGHTING);
     glDepthFunc(GL_LEQUAL);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    view.camera.LoadGLMatrices();
-    mesh.DrawContents(view.ctx.get(), nullptr);
-    glFinish();
+    DrawCompactMesh(view, mesh);
     // Across the square's diagonal edge, inside its border.
-    std::set<std::array<unsigned char, 4>> colours;
-    for (double t = 0.2; t <= 0.8; t += 0.002) {
-      const CdnVect2<int> p = view.PixelOf({t, 1 - t, 0});
-      std::array<unsigned char, 4> rgba{};
-      glReadPixels(p.x, p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-      colours.insert(rgba);
-    }
-    EXPECT_EQ(colours, (std::set<std::array<unsigned char, 4>>{{0, 0, 0, 0}, c.wire}))
+    EXPECT_EQ(DiagonalColours(view, 0.002), (std::set<std::array<unsigned char, 4>>{{0, 0, 0, 0}, c.wire}))
         << "the background and the wire, no texture";
-    for (auto& [name, count] : port.references)
-      while (count > 0)
-        port.ReleaseTexture(name);
+    ReleaseAllTextures(port);
   }
   CsgDrawContext::SetWireframeColor(savedWire);
   std::filesystem::remove_all(dir);
