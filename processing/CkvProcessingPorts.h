@@ -53,6 +53,9 @@ struct CkvProcessingPorts {
   // the open project keeps its paths. savedFiles receives the files written.
   std::function<QString(QStringList* savedFiles, const std::map<CdnShot*, CkvUploadName>& uploadNames)>
       saveProjectForUpload;
+  // Gives back what saveProjectForUpload wrote, once the copy's upload has
+  // ended (sent or not): each file only while it is still the file written.
+  std::function<void()> releaseUploadCopy;
   // The stored preferences whose proxy new storage connections take (not
   // owned; null or missing: no proxy).
   std::function<const CdnPreferences*()> preferences;

@@ -19,6 +19,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 namespace zp {
@@ -218,6 +219,10 @@ int CkvVexholmWebBlackBox::ResubmitSteps(const QString& captureName, int maxPixe
   }
   const QString projectFile =
       ports.saveProjectForUpload(savedFiles, uploadNames).replace(QLatin1Char('\\'), QLatin1Char('/'));
+  // The copy is of no use once its upload has ended, whatever the end.
+  const auto releaseCopy = qScopeGuard([&ports] {
+    if (ports.releaseUploadCopy) ports.releaseUploadCopy();
+  });
 
   // Reference files, by local path; only files inside the companion folder.
   const QString companion = CompanionFolder(ports.documentName());

@@ -5,6 +5,7 @@
 #include "processing/CkvVexholmWebBlackBox.h"
 #include "cloud/storage/CkvWizardProgress.h"
 #include "commands/CfcCommandHandler.h"
+#include "commands/CfcProjectFiles.h"
 #include "commands/CfcTemporaryFiles.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnShot.h"
@@ -12,6 +13,7 @@
 #include "editor/CfcEditorKernel.h"
 #include "editor/CfcPrefDialog.h"
 #include "framework/CdnFileCopy.h"
+#include "framework/CdnNameWalk.h"
 #include "framework/CdnTempFiles.h"
 #include "framework/qt/CdnApplication.h"
 #include "framework/qt/CdnImageServices.h"
@@ -24,12 +26,18 @@
 #include "wizard/CdnKVWizard.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
-#include <QtCore/QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace zp {
@@ -49,13 +57,87 @@ bool HookIsManualLocator(CdnEntity* entity) {
   return locator && locator->IsAutoLocator() && !locator->IsAutoMatched();
 }
 
+// A file a save wrote, known by its identity: removed later only while it
+// is still that file, unchanged.
+struct WrittenFile {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+};
+
+bool Identify(const std::string& path, WrittenFile& file) {
+  CdnNameWalk walk;
+  struct stat info {};
+  if (!walk.Walk(path) || walk.Name().empty() || !walk.Stat(info) || !S_ISREG(info.st_mode) ||
+      info.st_uid != ::geteuid())
+    return false;
+  file = {path, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+  return true;
+}
+
+void RemoveIfUnchanged(const WrittenFile& file) {
+  CdnNameWalk walk;
+  struct stat info {};
+  if (!walk.Walk(file.path) || walk.Name().empty() || !walk.Stat(info) || !S_ISREG(info.st_mode)) return;
+  if (info.st_dev != file.device || info.st_ino != file.inode || info.st_size != file.size ||
+      info.st_mtim.tv_sec != file.modified.tv_sec || info.st_mtim.tv_nsec != file.modified.tv_nsec)
+    return;
+  walk.RemoveEntry(walk.Name());
+}
+
+// The entries of a folder (none when it is not a real folder).
+std::set<std::string> FolderEntries(const std::string& folder, bool* isFolder) {
+  std::set<std::string> names;
+  struct stat info {};
+  *isFolder = ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (!*isFolder) return names;
+  for (const QString& name : QDir(QFile::decodeName(folder.c_str()))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    names.insert(QFile::encodeName(name).toStdString());
+  return names;
+}
+
+// What one save for upload wrote: the copy beside the document, the files
+// and folders it added to the copy's data and texture folders, and the
+// temporary name its unpacked copy lies under.
+struct UploadCopy {
+  std::vector<WrittenFile> files;
+  std::vector<std::string> madeFolders;  // deepest last
+  QString reservedName;
+};
+
+std::vector<UploadCopy>& PendingUploadCopies() {
+  static std::vector<UploadCopy> pending;
+  return pending;
+}
+
+// Gives back what the saves for upload wrote once the upload has ended:
+// each file only while still as written, a folder the save made only when
+// it is empty then, the unpacked copy with its temporary name.
+void HookReleaseUploadCopies() {
+  std::vector<UploadCopy> pending;
+  pending.swap(PendingUploadCopies());
+  for (const UploadCopy& copy : pending) {
+    for (const WrittenFile& file : copy.files)
+      RemoveIfUnchanged(file);
+    for (auto folder = copy.madeFolders.rbegin(); folder != copy.madeFolders.rend(); ++folder) {
+      CdnNameWalk walk;
+      if (walk.Walk(*folder) && !walk.Name().empty()) ::unlinkat(walk.Folder(), walk.Name().c_str(), AT_REMOVEDIR);
+    }
+    if (!copy.reservedName.isEmpty()) RemoveTempName(CdnString(copy.reservedName));
+  }
+}
+
 // The project copy a resubmission sends: the open project saved by the
 // wizard as "<title>~<extension>" beside its document (more tildes when
 // something has that name: an earlier new mesh's result, a file of the
-// user's, a link; none is replaced), then unpacked into the temporary
-// folder under the document's own file name. In the copy each
-// shot of names refers to its photo by the name sent, with the size sent;
-// the open project keeps its own. Empty when the copy was not written.
+// user's, a link; none is replaced), then unpacked into a folder of a
+// temporary name of its own under the document's own file name. In the copy
+// each shot of names refers to its photo by the name sent, with the size
+// sent; the open project keeps its own. Empty when the copy was not written.
+// What it wrote goes again with HookReleaseUploadCopies.
 QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot*, CkvUploadName>& names) {
   CdnKVWizard* wizard = GetWizard();
   CfcEditorKernel* kernel = HookKernel();
@@ -78,6 +160,13 @@ QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot
     shot->SetImageFile(CdnString(name.fileName), shot->GetKind());
     shot->SetImageSize(name.width, name.height);
   }
+  // The copy's side folders as they were: what the save adds there is its own.
+  const QString copyTitle = QFileInfo(copy).path() + QLatin1Char('/') + QFileInfo(copy).completeBaseName();
+  const std::string sideFolders[] = {QFile::encodeName(ProjectDataFolder(copy)).toStdString(),
+                                     QFile::encodeName(copyTitle + QStringLiteral("_TX")).toStdString()};
+  bool wasFolder[2] = {false, false};
+  const std::set<std::string> before[2] = {FolderEntries(sideFolders[0], &wasFolder[0]),
+                                           FolderEntries(sideFolders[1], &wasFolder[1])};
   QString report;
   // The copy leaves the computer: its root names the file it is sent as,
   // none of the user's folders.
@@ -92,11 +181,31 @@ QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot
   }
   if (!saved) return QString();
   if (savedFiles) savedFiles->append(copy);
+  UploadCopy written;
+  WrittenFile file;
+  if (Identify(QFile::encodeName(copy).toStdString(), file)) written.files.push_back(file);
+  for (int i = 0; i < 2; ++i) {
+    bool isFolder = false;
+    for (const std::string& name : FolderEntries(sideFolders[i], &isFolder))
+      if (!before[i].count(name) && Identify(sideFolders[i] + "/" + name, file)) written.files.push_back(file);
+    if (isFolder && !wasFolder[i]) written.madeFolders.push_back(sideFolders[i]);
+  }
+  PendingUploadCopies().push_back(written);
+  UploadCopy& pending = PendingUploadCopies().back();
 
-  const QString folder = GetTempDirectory(false).ToQString();
-  QString target = folder + info.fileName();
-  if (QFileInfo::exists(target) && !QFile::remove(target))
-    target = folder + info.completeBaseName() + QUuid::createUuid().toString(QUuid::WithBraces) + extension;
+  // Unpacked under a temporary name of its own, given back with it (at the
+  // program's end at the latest).
+  const QString reserved = MakeTempFileName(GetTempDirectory(false), false).ToQString();
+  if (!reserved.endsWith(QStringLiteral(".tmp"))) return QString();
+  pending.reservedName = reserved;
+  const QString folder = reserved.chopped(4) + QStringLiteral("tmp");
+  bool made = false;
+  std::string failure;
+  const int opened =
+      CdnMakeFolder(QFile::encodeName(folder).toStdString(), 0700, CdnFolderUse::Private, &made, &failure);
+  if (opened < 0) return QString();
+  ::close(opened);
+  const QString target = folder + QLatin1Char('/') + info.fileName();
   if (!GzipDecompressFile(CdnString(copy), CdnString(target))) return QString();
   if (savedFiles) savedFiles->append(target);
   return target;
@@ -129,16 +238,21 @@ void InstallClientHooks() {
   // A regeneration saves its capture where the capture is: one opened from
   // My corner stays in the folder it was opened in, beside the photos fetched
   // for it, so that no photo is copied into another capture's folder. Only a
-  // capture never saved asks for a name.
+  // capture never saved asks for a name. One saved at its name and unchanged
+  // since is not written again.
   ports.saveProject = [] {
     CfcCommandHandler* handler = GetCommandHandler();
-    CfcApp* window = GetMainWindow();
+    CfcEditorKernel* kernel = HookKernel();
     if (!handler) return;
-    const QString document =
-        window && window->GetKernel() ? window->GetKernel()->GetDocumentName().ToQString() : QString();
+    const QString document = kernel ? kernel->GetDocumentName().ToQString() : QString();
+    CdnDatabase* database = kernel ? kernel->Database() : nullptr;
+    if (database && !database->IsModified() && !document.isEmpty() &&
+        ProjectSaveName(QString(), document) == document && QFileInfo(document).isFile())
+      return;
     handler->SaveProject(false, IsInProgramTemporaryFolder(document) ? document : QString(), 0);
   };
   ports.saveProjectForUpload = HookSaveProjectForUpload;
+  ports.releaseUploadCopy = HookReleaseUploadCopies;
   InstallProcessingPorts(std::move(ports));
   cloud::SetDownloadProgressReceiver(
       [](std::int64_t written, std::uint32_t total) { WizardDownloadProgress(written, total); });

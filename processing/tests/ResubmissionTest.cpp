@@ -262,6 +262,57 @@ TEST_F(ResubmissionTest, LinkedReferencesAreNotSentAndAFailedOneFailsTheResubmis
     EXPECT_NE(kind, "process");
 }
 
+// The copy saved for the upload is given back once, after its upload ended,
+// whatever the end: sent and started, refused by the storage, or the
+// resubmission failing on a reference before it was sent. A resubmission
+// that saved no copy gives nothing back.
+TEST_F(ResubmissionTest, TheCopySavedForTheUploadIsGivenBackAtItsEnd) {
+  CkvProcessingPorts ports = GetProcessingPorts();
+  int released = 0;
+  std::size_t storedAtRelease = 0;
+  ports.releaseUploadCopy = [&] {
+    ++released;
+    storedAtRelease = storedKeys().size();
+  };
+  InstallProcessingPorts(ports);
+  struct Case {
+    const char* name;
+    bool signedIn;
+    const char* fault;  // storage request refused, or none
+    int result;
+    int releases;
+  };
+  // Signed out first: the fixture's session names no member.
+  const Case cases[] = {{"signed out", false, nullptr, -1, 0},
+                        {"sent", true, nullptr, 1, 1},
+                        {"document refused", true, "PUT /photos/3.0.0", -1, 1},
+                        {"reference refused", true, "PUT /photos/3.1.7", -1, 1}};
+  addReference(3, "wall.dwg", "wall.dwg", true);
+  noFileLinks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    released = 0;
+    storedAtRelease = 0;
+    relayLog->clear();
+    cloudService.clearFaults();
+    if (c.signedIn && !bridge->IsSignedIn()) signIn();
+    if (c.fault) {
+      cloud::standin::Fault fault;
+      fault.match = c.fault;
+      fault.times = -1;
+      fault.status = 503;
+      fault.code = "ServiceUnavailable";
+      cloudService.inject(fault);
+    }
+    EXPECT_EQ(resubmit(), c.result) << logText().toStdString();
+    EXPECT_EQ(released, c.releases);
+    // Given back after every storage request of the resubmission.
+    if (c.releases) {
+      EXPECT_EQ(storedAtRelease, storedKeys().size());
+    }
+  }
+}
+
 TEST_F(ResubmissionTest, ReferencePathsStayInsideTheCompanionFolder) {
   const QString companion = CkvVexholmWebBlackBox::CompanionFolder(QStringLiteral("/w/House.3dp"));
   EXPECT_EQ(companion, QStringLiteral("/w/House~/"));

@@ -7,6 +7,7 @@
 #include "WizardTestSupport.h"
 
 #include "processing/CkvProcessingPorts.h"
+#include "commands/CfcCommandHandler.h"
 #include "database/elements/CdnDatabase.h"
 #include "database/elements/CdnLocator.h"
 #include "database/elements/CdnMarker.h"
@@ -25,9 +26,12 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QSettings>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QStackedWidget>
@@ -237,10 +241,11 @@ TEST_F(WizardLaunch, TheResubmittedCopyNamesThePhotosSentAndLeavesTheProjectAlon
   ModalRecorder boxes;
   const QString copy = save(&saved, {{sent, CkvUploadName{QStringLiteral("sent-1.jpg"), 640, 480}}});
   EXPECT_TRUE(boxes.boxes.empty());
-  // Beside the document with a tilde, and unpacked into the temporary folder
-  // under the document's own name.
-  const QString temporary = GetTempDirectory(false).ToQString() + QStringLiteral("Cup.3dp");
-  EXPECT_EQ(copy, temporary);
+  // Beside the document with a tilde, and unpacked into a folder of the
+  // temporary folder under the document's own name.
+  const QString temporary = copy;
+  EXPECT_TRUE(temporary.startsWith(GetTempDirectory(false).ToQString())) << temporary.toStdString();
+  EXPECT_EQ(QFileInfo(temporary).fileName(), QStringLiteral("Cup.3dp"));
   EXPECT_EQ(saved, (QStringList{folder + QStringLiteral("/Cup~.3dp"), temporary}));
   QFile file(copy);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -260,8 +265,95 @@ TEST_F(WizardLaunch, TheResubmittedCopyNamesThePhotosSentAndLeavesTheProjectAlon
   EXPECT_EQ(sent->GetHeight(), height);
   EXPECT_EQ(kernel->GetDocumentName().ToQString(), document);
 
-  // A second copy replaces the first in the temporary folder.
-  EXPECT_EQ(save(&saved, {}), temporary);
+  // A second copy lies beside the first, both given back once sent.
+  saved.clear();
+  const QString second = save(&saved, {});
+  EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("Cup.3dp"));
+  EXPECT_NE(second, temporary);
+  ASSERT_TRUE(GetProcessingPorts().releaseUploadCopy);
+  GetProcessingPorts().releaseUploadCopy();
+  for (const QString& gone : {temporary, second, folder + QStringLiteral("/Cup~.3dp"), saved.value(0)})
+    EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(temporary).path()));
+}
+
+// The copy sent is given back once its upload has ended: the copy beside
+// the document and what its save added to its data folder, only while each
+// is still the file written; the user's files in that folder (the
+// project's reference files) and a file put at the copy's name since stay.
+TEST_F(WizardLaunch, TheResubmittedCopyGoesOnceSentButNothingOfTheUsers) {
+  AddThreePhotos();
+  const auto& ports = GetProcessingPorts();
+  ASSERT_TRUE(ports.saveProjectForUpload && ports.releaseUploadCopy);
+  const QString folder = TestRoot().path() + QStringLiteral("/launch-release");
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Cup~")));
+  const QString reference = folder + QStringLiteral("/Cup~/wall.dwg");
+  {
+    QFile file(reference);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the user's reference") > 0);
+  }
+  GetMainWindow()->GetKernel()->Main().SetDocumentName(CdnString(folder + QStringLiteral("/Cup.3dp")));
+  const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  const struct {
+    const char* name;
+    bool replaced;  // the user puts another file at the copy's name before the end
+  } cases[] = {{"as written", false}, {"replaced since", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList saved;
+    const QString temporary = ports.saveProjectForUpload(&saved, {});
+    ASSERT_EQ(saved.size(), 2);
+    const QString copy = saved[0];
+    ASSERT_TRUE(QFileInfo(copy).isFile() && QFileInfo(temporary).isFile());
+    if (c.replaced) {
+      ASSERT_TRUE(QFile::remove(copy));
+      QFile file(copy);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("the user's own") > 0);
+    }
+    ports.releaseUploadCopy();
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    EXPECT_EQ(QFileInfo::exists(copy), c.replaced);
+    QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (c.replaced) after.removeOne(QFileInfo(copy).fileName());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QDir(folder + QStringLiteral("/Cup~")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("wall.dwg")});
+    if (c.replaced) QFile::remove(copy);
+  }
+}
+
+// A Mesh Quality launch saves the capture first: one saved at its name and
+// unchanged since is not written again; a changed one is saved.
+TEST_F(WizardLaunch, TheLaunchSaveWritesOnlyAChangedCapture) {
+  AddThreePhotos();
+  const auto& save = GetProcessingPorts().saveProject;
+  ASSERT_TRUE(save);
+  const QString folder = TestRoot().path() + QStringLiteral("/launch-save");
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString document = folder + QStringLiteral("/Cup.3dp");
+  CfcEditorKernel* kernel = GetMainWindow()->GetKernel();
+  kernel->Main().SetDocumentName(CdnString(document));
+  ASSERT_TRUE(GetCommandHandler()->SaveProject(false, document, 0));
+  ASSERT_FALSE(TestDatabase()->IsModified());
+  // Marked as a file the save did not write: a save replaces it.
+  const QByteArray mark = "not written by a save";
+  const auto markFile = [&] {
+    QFile file(document);
+    return file.open(QIODevice::WriteOnly) && file.write(mark) == mark.size();
+  };
+  const auto contents = [&] {
+    QFile file(document);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  ASSERT_TRUE(markFile());
+  save();
+  EXPECT_EQ(contents(), mark) << "an unchanged capture was written again";
+  TestDatabase()->NotifyChanged(true);
+  save();
+  EXPECT_NE(contents(), mark);
+  EXPECT_FALSE(TestDatabase()->IsModified());
 }
 
 TEST_F(WizardLaunch, TheCommandHandlerReachesTheWizardThroughItsSeam) {

@@ -22,6 +22,7 @@
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
 #include "framework/CdnMissingHook.h"
+#include "framework/CdnTempFiles.h"
 #include "webpanel/Analytics.h"
 #include "webpanel/CjsWaitClock.h"
 #include "webpanel/jsinterop.h"
@@ -34,6 +35,7 @@
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
@@ -1055,8 +1057,13 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
   ASSERT_TRUE(WaitForEditor());
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
   EXPECT_EQ(CdnMissingHookReports(kProcessingUploadSaveHook), 0);
-  // The project sent went up as the source.
-  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~~.3dp")));
+  // The copy sent went up as the source and went again once sent.
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Vase~~.3dp")));
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Vase~~")));
+  // So did its unpacked copy in the temporary folder.
+  QDirIterator unpacked(GetTempDirectory(false).ToQString(), {QStringLiteral("Vase.3dp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+  EXPECT_FALSE(unpacked.hasNext()) << unpacked.next().toStdString();
   EXPECT_GT(QFileInfo(opened).size(), 0);
   EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), opened);
   EXPECT_EQ(wizard->Form().m_pLESceneName->text(), QStringLiteral("Vase~"));
@@ -1108,8 +1115,9 @@ TEST_F(WizardNewMesh, AResubmissionKeepsTheFileAtTheCopysName) {
   QFile file(earlier);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), kept);
-  // The result took the next free name at its launch, the copy the one after.
-  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Vase~~~.3dp")));
+  // The result took the next free name at its launch, the copy the one
+  // after, given back once sent.
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Vase~~~.3dp")));
   const QString opened = folder + QStringLiteral("/Vase~~.3dp");
   EXPECT_TRUE(QFileInfo::exists(opened));
   EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), opened);
