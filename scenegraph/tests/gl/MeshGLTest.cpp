@@ -211,6 +211,19 @@ void WriteRedSquare(const std::filesystem::path& dir) {
                                   "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl red\nf 1 2 3\nf 1 3 4\n";
 }
 
+// dir/m.obj loaded into `mesh` at `quality`, its textures read from dir.
+bool LoadCompactMesh(CsgCompactMesh& mesh, const std::filesystem::path& dir, int quality) {
+  mesh.SetQuality(quality);
+  mesh.model.folder = dir.string() + "/";
+  return mesh.model.loadObj((dir / "m.obj").string(), false);
+}
+
+// The view draws its 3D objects, their textures bound through `port`.
+void DrawObjectsThrough(scenegraph_gl::OffscreenView& view, scenegraph_gl::GLTestPort& port) {
+  view.ctx->SetPort(&port);
+  view.ctx->SetDraw3dObjects(true);
+}
+
 // Draws a compact mesh unlit over a cleared (black, transparent) view.
 void DrawCompactMesh(scenegraph_gl::OffscreenView& view, CsgCompactMesh& mesh) {
   glDisable(GL_LIGHTING);
@@ -256,12 +269,9 @@ TEST(CompactMeshGL, AGroupWhoseTextureCannotBeReadIsDrawnGrey) {
                                   "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                                   "usemtl broken\nf 5 6 7\nf 5 7 8\nusemtl red\nf 1 2 3\nf 1 3 4\n";
   CsgCompactMesh mesh;
-  mesh.SetQuality(1);
-  mesh.model.folder = dir.string() + "/";
-  ASSERT_TRUE(mesh.model.loadObj((dir / "m.obj").string(), false));
+  ASSERT_TRUE(LoadCompactMesh(mesh, dir, 1));
   scenegraph_gl::GLTestPort port;
-  view.ctx->SetPort(&port);
-  view.ctx->SetDraw3dObjects(true);
+  DrawObjectsThrough(view, port);
   DrawCompactMesh(view, mesh);
   const auto pixel = [&](const CdnVect3<double>& at) {
     const CdnVect2<int> p = view.PixelOf(at);
@@ -289,13 +299,10 @@ TEST(CompactMeshGL, TexturedModeDrawsNoWireEvenOfADraft) {
   ASSERT_TRUE(WriteRedPicture(dir));
   WriteRedSquare(dir);
   CsgCompactMesh mesh;
-  mesh.SetQuality(0);
+  ASSERT_TRUE(LoadCompactMesh(mesh, dir, 0));
   ASSERT_TRUE(mesh.IsDraft());
-  mesh.model.folder = dir.string() + "/";
-  ASSERT_TRUE(mesh.model.loadObj((dir / "m.obj").string(), false));
   scenegraph_gl::GLTestPort port;
-  view.ctx->SetPort(&port);
-  view.ctx->SetDraw3dObjects(true);
+  DrawObjectsThrough(view, port);
   view.ctx->SetDraftMeshDisplay(true);
   // The colours seen across the square's diagonal in one drawing mode.
   const auto diagonalColours = [&](int mode) {
@@ -339,12 +346,9 @@ TEST(CompactMeshGL, WireModeDrawsTheEdgesAloneInTheWireColour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quality);
     CsgCompactMesh mesh;
-    mesh.SetQuality(c.quality);
-    mesh.model.folder = dir.string() + "/";
-    ASSERT_TRUE(mesh.model.loadObj((dir / "m.obj").string(), false));
+    ASSERT_TRUE(LoadCompactMesh(mesh, dir, c.quality));
     scenegraph_gl::GLTestPort port;
-    view.ctx->SetPort(&port);
-    view.ctx->SetDraw3dObjects(true);
+    DrawObjectsThrough(view, port);
     view.ctx->SetDraftMeshDisplay(true);
     view.ctx->SetDrawingMode(0, false);
     glDepthFunc(GL_LEQUAL);
