@@ -152,6 +152,45 @@ bool ReadMatches(sqlite3_stmt* row, int column, std::vector<std::uint32_t>& out,
   return true;
 }
 
+// The places (x and y, the first two of each keypoint's values) of a
+// keypoints row whose columns are image_id, rows, cols and data; false, with
+// the reason, when they disagree.
+bool ReadKeypointPlaces(sqlite3_stmt* row, std::vector<float>& places, std::string* error) {
+  const sqlite3_int64 image = sqlite3_column_int64(row, 0);
+  const sqlite3_int64 rows = sqlite3_column_int64(row, 1), cols = sqlite3_column_int64(row, 2);
+  const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(row, 3));
+  if (rows < 0 || (rows > 0 && cols < 2) ||
+      bytes != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(float))
+    return CvbFail(error, "the engine's keypoints of image " + std::to_string(image) + " are damaged");
+  const auto* values = static_cast<const unsigned char*>(sqlite3_column_blob(row, 3));
+  places.resize(static_cast<std::size_t>(rows) * 2);
+  for (std::size_t k = 0; k < places.size() / 2; ++k)
+    std::memcpy(&places[2 * k], values + k * static_cast<std::size_t>(cols) * sizeof(float), 2 * sizeof(float));
+  return true;
+}
+
+bool OpenToRead(const std::string& path, SqlFile& db, std::string* error) {
+  if (sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return CvbFail(error, "cannot read the engine's features in " + path);
+  return true;
+}
+
+// Disjoint sets of 0..n-1, each found under its root.
+class Groups {
+public:
+  explicit Groups(std::size_t n) : m_root(n) { std::iota(m_root.begin(), m_root.end(), std::size_t{0}); }
+  std::size_t Find(std::size_t x) {
+    while (m_root[x] != x)
+      x = m_root[x] = m_root[m_root[x]];
+    return x;
+  }
+  // Puts the set rooted at `root` under `under`, both roots.
+  void Join(std::size_t root, std::size_t under) { m_root[root] = under; }
+
+private:
+  std::vector<std::size_t> m_root;
+};
+
 std::string Folder(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash);
@@ -473,8 +512,7 @@ bool CvbSplitTriangulation(const std::string& source, const std::vector<std::str
   if (split) *split = {};
   if (targets.empty()) return CvbFail(error, "no database to triangulate in");
   SqlFile db;
-  if (sqlite3_open_v2(source.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    return CvbFail(error, "cannot read the engine's features in " + source);
+  if (!OpenToRead(source, db, error)) return false;
   // Every keypoint numbered once, image after image in id order: each
   // image's first number and its count. The parts keep the keypoints'
   // places only (x and y, the first two of each keypoint's values), all the
@@ -489,18 +527,12 @@ bool CvbSplitTriangulation(const std::string& source, const std::vector<std::str
     for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
       if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
       const sqlite3_int64 image = sqlite3_column_int64(*query, 0);
-      const sqlite3_int64 rows = sqlite3_column_int64(*query, 1), cols = sqlite3_column_int64(*query, 2);
-      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*query, 3));
-      if (rows < 0 || (rows > 0 && cols < 2) ||
-          bytes != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(float))
-        return CvbFail(error, "the engine's keypoints of image " + std::to_string(image) + " are damaged");
-      const auto* values = static_cast<const unsigned char*>(sqlite3_column_blob(*query, 3));
-      std::vector<float> place(static_cast<std::size_t>(rows) * 2);
-      for (std::size_t k = 0; k < place.size() / 2; ++k)
-        std::memcpy(&place[2 * k], values + k * static_cast<std::size_t>(cols) * sizeof(float), 2 * sizeof(float));
+      std::vector<float> place;
+      if (!ReadKeypointPlaces(*query, place, error)) return false;
+      const std::size_t rows = place.size() / 2;
       places.emplace_back(image, std::move(place));
-      numbered[image] = {keypoints, static_cast<std::size_t>(rows)};
-      keypoints += static_cast<std::size_t>(rows);
+      numbered[image] = {keypoints, rows};
+      keypoints += rows;
     }
   }
   // The verified matches of each pair, as numbered keypoints.
@@ -530,22 +562,17 @@ bool CvbSplitTriangulation(const std::string& source, const std::vector<std::str
     }
   }
   // The groups: keypoints joined by matches, each under its lowest number.
-  std::vector<std::size_t> root(keypoints);
-  std::iota(root.begin(), root.end(), std::size_t{0});
-  const auto find = [&](std::size_t x) {
-    while (root[x] != x)
-      x = root[x] = root[root[x]];
-    return x;
-  };
+  Groups joined(keypoints);
   for (const Pair& pair : pairs)
     for (std::size_t m = 0; m < pair.matches.size(); m += 2) {
-      const std::size_t a = find(pair.first + pair.matches[m]), b = find(pair.second + pair.matches[m + 1]);
-      if (a != b) root[std::max(a, b)] = std::min(a, b);
+      const std::size_t a = joined.Find(pair.first + pair.matches[m]),
+                        b = joined.Find(pair.second + pair.matches[m + 1]);
+      if (a != b) joined.Join(std::max(a, b), std::min(a, b));
     }
   std::vector<std::size_t> matchesOf(keypoints, 0);
   for (const Pair& pair : pairs)
     for (std::size_t m = 0; m < pair.matches.size(); m += 2)
-      ++matchesOf[find(pair.first + pair.matches[m])];
+      ++matchesOf[joined.Find(pair.first + pair.matches[m])];
   std::vector<std::size_t> groups;
   for (std::size_t k = 0; k < keypoints; ++k)
     if (matchesOf[k] > 0) groups.push_back(k);
@@ -570,7 +597,7 @@ bool CvbSplitTriangulation(const std::string& source, const std::vector<std::str
     loads.push({load + matchesOf[group], part});
   }
   for (std::size_t k = 0; k < keypoints; ++k)
-    partOf[k] = partOf[find(k)];
+    partOf[k] = partOf[joined.Find(k)];
   std::vector<std::string> failures(parts);
   CvbForEachIndex(parts, 1, 0, [&](std::size_t k) {
     std::string* failure = &failures[k];
@@ -703,17 +730,11 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every, int fur
     if (xl != yl) return photoBefore(xl, yl);
     return photoBefore(xh, yh);
   });
-  std::vector<std::size_t> root(photos.size());
-  std::iota(root.begin(), root.end(), std::size_t{0});
-  const auto find = [&](std::size_t x) {
-    while (root[x] != x)
-      x = root[x] = root[root[x]];
-    return x;
-  };
+  Groups joined(photos.size());
   for (const std::size_t p : order) {
-    const std::size_t a = find(pairs[p].first), b = find(pairs[p].second);
+    const std::size_t a = joined.Find(pairs[p].first), b = joined.Find(pairs[p].second);
     if (a == b) continue;
-    root[a] = b;
+    joined.Join(a, b);
     keep[p] = true;
   }
   {
@@ -735,8 +756,7 @@ bool CvbKeepPairs(const std::string& database, int strongest, int every, int fur
 
 bool CvbReadPlacementEvidence(const std::string& database, CvbPlacementEvidence* evidence, std::string* error) {
   SqlFile db;
-  if (sqlite3_open_v2(database.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    return CvbFail(error, "cannot read the engine's features in " + database);
+  if (!OpenToRead(database, db, error)) return false;
   CvbPlacementEvidence found;
   // Each image's keypoint positions (x, y), none for an image without.
   std::map<sqlite3_int64, std::vector<float>> points;
@@ -754,20 +774,12 @@ bool CvbReadPlacementEvidence(const std::string& database, CvbPlacementEvidence*
       return Failed(db.handle, "read", error);
     for (int step; (step = sqlite3_step(*query)) != SQLITE_DONE;) {
       if (step != SQLITE_ROW) return Failed(db.handle, "read", error);
-      const sqlite3_int64 image = sqlite3_column_int64(*query, 0);
-      const sqlite3_int64 rows = sqlite3_column_int64(*query, 1), cols = sqlite3_column_int64(*query, 2);
-      const std::size_t bytes = static_cast<std::size_t>(sqlite3_column_bytes(*query, 3));
-      if (rows < 0 || (rows > 0 && cols < 2) ||
-          bytes != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(float))
-        return CvbFail(error, "the engine's keypoints of image " + std::to_string(image) + " are damaged");
-      const auto* values = static_cast<const unsigned char*>(sqlite3_column_blob(*query, 3));
-      const auto known = points.find(image);
+      std::vector<float> place;
+      if (!ReadKeypointPlaces(*query, place, error)) return false;
+      const auto known = points.find(sqlite3_column_int64(*query, 0));
       if (known == points.end()) continue;
       ++found.recorded;
-      std::vector<float>& place = known->second;
-      place.resize(static_cast<std::size_t>(rows) * 2);
-      for (std::size_t k = 0; k < place.size() / 2; ++k)
-        std::memcpy(&place[2 * k], values + k * static_cast<std::size_t>(cols) * sizeof(float), 2 * sizeof(float));
+      known->second = std::move(place);
     }
   }
   std::vector<std::size_t> counts;
