@@ -80,6 +80,18 @@ protected:
         .entryList({QStringLiteral(".Bowl.partial*")}, QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name);
   }
   static std::string Names(const QStringList& names) { return names.join(QLatin1Char(' ')).toStdString(); }
+  // A project at m_project of `count` photos of the set copied into the
+  // subfolder "photos"; the copies, none when one could not be made.
+  QStringList ProjectOfCopiedPhotos(int count) {
+    const QString photos = m_folder.filePath(QStringLiteral("photos"));
+    if (!QDir().mkpath(photos)) return {};
+    QStringList copies;
+    for (const QString& photo : PhotoSet(count)) {
+      copies << photos + QLatin1Char('/') + QFileInfo(photo).fileName();
+      if (!QFile::copy(photo, copies.back())) return {};
+    }
+    return MakeProject(copies, m_project) ? copies : QStringList();
+  }
   // Starts a capture run and sends it the signal as soon as the project's
   // save beside the output shows (.Bowl.partial-XXXXXX.3dp or its temporary
   // file). A run that ended before is run again, up to five times; false
@@ -484,14 +496,8 @@ TEST_F(LocalBatchProgram, AnotherUsersFolderAtTheProjectsFoldersIsNotWrittenIn) 
 // relative to it in a subfolder; photos cut to half their length are left
 // out and named while three remain, and end the run when fewer remain.
 TEST_F(LocalBatchProgram, RelativePathsWorkAndUnreadablePhotosAreLeftOut) {
-  const QString photos = m_folder.filePath(QStringLiteral("photos"));
-  ASSERT_TRUE(QDir().mkpath(photos));
-  QStringList copies;
-  for (const QString& photo : PhotoSet(5)) {
-    copies << photos + QLatin1Char('/') + QFileInfo(photo).fileName();
-    ASSERT_TRUE(QFile::copy(photo, copies.back()));
-  }
-  ASSERT_TRUE(MakeProject(copies, m_project));
+  const QStringList copies = ProjectOfCopiedPhotos(5);
+  ASSERT_EQ(copies.size(), 5);
   auto truncate = [](const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2);
@@ -896,14 +902,8 @@ TEST_F(LocalBatchProgram, AnOutputTakenWhileComputingLeavesNothingBesideIt) {
 // is named as missing, beside one that cannot be read; with fewer than three
 // photos left, the failure names both kinds.
 TEST_F(LocalBatchProgram, AMissingPhotoIsCountedAndNamed) {
-  const QString photos = m_folder.filePath(QStringLiteral("photos"));
-  ASSERT_TRUE(QDir().mkpath(photos));
-  QStringList copies;
-  for (const QString& photo : PhotoSet(5)) {
-    copies << photos + QLatin1Char('/') + QFileInfo(photo).fileName();
-    ASSERT_TRUE(QFile::copy(photo, copies.back()));
-  }
-  ASSERT_TRUE(MakeProject(copies, m_project));
+  const QStringList copies = ProjectOfCopiedPhotos(5);
+  ASSERT_EQ(copies.size(), 5);
   ASSERT_TRUE(QFile::remove(copies[1]));
   ASSERT_TRUE(QFile(copies[3]).resize(0));
   const struct {
