@@ -64,6 +64,27 @@ protected:
   }
   bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
 
+  // The video-sharing service's sign-in address (empty: the default).
+  static void SetVideoSignIn(const QString& address) {
+    editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
+                                          address);
+  }
+  // Export video to YouTube, the strip's message cleared before: the titles
+  // of the dialogs it opened, each cancelled.
+  QStringList ExportToYoutube() {
+    QStringList dialogs;
+    m_modals.answer = [&](QDialog* dialog) {
+      dialogs << dialog->windowTitle();
+      dialog->reject();
+      return true;
+    };
+    m_strip->ShowMessage(QString(), QString(), false, 0);
+    m_handler->ShowExportYoutube(window.get());
+    QTest::qWait(100);
+    m_modals.answer = nullptr;
+    return dialogs;
+  }
+
   ReachWizard m_wizard;
   std::unique_ptr<CfcCommandHandler> m_handler;
   CfcThumbnailsView* m_strip = nullptr;
@@ -127,22 +148,12 @@ TEST_F(OfflineCommands, ExportToYoutubeSaysAtOnceThatTheVideoServiceCannotBeReac
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     port = probe.serverPort();
   }
-  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
-                                        QStringLiteral("https://127.0.0.1:%1/accounts/ClientLogin").arg(port));
+  SetVideoSignIn(QStringLiteral("https://127.0.0.1:%1/accounts/ClientLogin").arg(port));
   QTcpServer host;
   for (const bool hostAnswers : {false, true}) {
     SCOPED_TRACE(hostAnswers ? "in reach" : "out of reach");
     if (hostAnswers) { ASSERT_TRUE(host.listen(QHostAddress::LocalHost, port)); }
-    QStringList dialogs;
-    m_modals.answer = [&](QDialog* dialog) {
-      dialogs << dialog->windowTitle();
-      dialog->reject();
-      return true;
-    };
-    m_strip->ShowMessage(QString(), QString(), false, 0);
-    m_handler->ShowExportYoutube(window.get());
-    QTest::qWait(100);
-    m_modals.answer = nullptr;
+    const QStringList dialogs = ExportToYoutube();
     if (hostAnswers) {
       EXPECT_EQ(dialogs, QStringList{QStringLiteral("Export To Youtube")});
     } else {
@@ -151,8 +162,7 @@ TEST_F(OfflineCommands, ExportToYoutubeSaysAtOnceThatTheVideoServiceCannotBeReac
                                                           "service, which cannot be reached."));
     }
   }
-  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
-                                        QString());
+  SetVideoSignIn(QString());
 }
 
 // With a proxy server set, the video-sharing service's host is asked through
@@ -167,8 +177,7 @@ TEST_F(OfflineCommands, ExportToYoutubeAsksTheVideoServiceThroughTheProxy) {
   ASSERT_TRUE(host.listen(QHostAddress::LocalHost));
   zp::test::TestHttpProxy logging(zp::test::TestHttpProxy::Mode::forward);
   logging.route(QStringLiteral("video.offline.invalid"), QStringLiteral("127.0.0.1"), host.serverPort());
-  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
-                                        QStringLiteral("https://video.offline.invalid/accounts/ClientLogin"));
+  SetVideoSignIn(QStringLiteral("https://video.offline.invalid/accounts/ClientLogin"));
   const QString offline =
       QStringLiteral("Offline: exporting to YouTube needs the video-sharing service, which cannot be reached.");
   struct Case {
@@ -187,15 +196,7 @@ TEST_F(OfflineCommands, ExportToYoutubeAsksTheVideoServiceThroughTheProxy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     zp::test::SetProxy(*preferences, c.proxyHost, c.proxyPort);
-    QStringList dialogs;
-    m_modals.answer = [&](QDialog* dialog) {
-      dialogs << dialog->windowTitle();
-      dialog->reject();
-      return true;
-    };
-    m_strip->ShowMessage(QString(), QString(), false, 0);
-    m_handler->ShowExportYoutube(window.get());
-    m_modals.answer = nullptr;
+    const QStringList dialogs = ExportToYoutube();
     if (c.opens) {
       EXPECT_EQ(dialogs, QStringList{QStringLiteral("Export To Youtube")});
       EXPECT_TRUE(logging.sawRequestStartingWith(QStringLiteral("CONNECT video.offline.invalid:443 ")));
@@ -205,8 +206,7 @@ TEST_F(OfflineCommands, ExportToYoutubeAsksTheVideoServiceThroughTheProxy) {
     }
   }
   *preferences = kept;
-  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("VideoService/SignInAddress"),
-                                        QString());
+  SetVideoSignIn(QString());
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ bool ChownTree(const QString& folder, uid_t uid, gid_t gid) {
   return ok;
 }
 
+// A user other than the one the test acts as and root, to own what
+// "someone else" plants.
+uid_t OtherUser(uid_t actor) { return actor == 1 ? 2 : 1; }
+
 class SavedCapture : public editor_window_fixture::EditorWindowTest {
 protected:
   void SetUp() override {
@@ -236,6 +240,45 @@ protected:
 
   QString Title() const { return window->windowTitle().section(QStringLiteral(" - "), -1); }
 
+  // A link to `target` that another user planted in a folder anyone may
+  // write in, sticky as /tmp is: the link's own folder.
+  void PlantOthersLink(const QString& target, const QString& link) {
+    const QString shared = QFileInfo(link).path();
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(target, link));
+    const uid_t other = OtherUser(m_uid);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), other, other), 0);
+  }
+
+  // File > Save As... with `typed` in the dialog's file name field, a
+  // question whether to replace a file answered Yes; once a box is noted.
+  // The questions asked, each its text.
+  QStringList SaveAsTypedName(const QString& typed) {
+    QStringList questions;
+    int answers = 0;
+    m_modals.answer = [&](QDialog* dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->text().contains(QStringLiteral("exists"))) {
+        questions << box->text();
+        box->button(QMessageBox::Yes)->click();
+        return true;
+      }
+      auto* files = qobject_cast<QFileDialog*>(dialog);
+      auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (!name || answers++ > 0) return false;
+      name->setText(typed);
+      // Queued: a question the dialog itself asks while accepting is then
+      // answered here too.
+      QMetaObject::invokeMethod(static_cast<QDialog*>(files), &QDialog::accept, Qt::QueuedConnection);
+      return true;
+    };
+    EXPECT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
+    QTest::qWait(100);
+    m_modals.answer = nullptr;
+    return questions;
+  }
+
   std::unique_ptr<CfcCommandHandler> m_handler;
   NullCommandWizard m_wizard;
   CdnImagingServices m_images;
@@ -320,10 +363,6 @@ TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) 
   EXPECT_EQ(CloseQuestion(), QStringLiteral("Do you want to save the changes to Bowl.3dp?"));
 }
 
-// A user other than the one the test acts as and root, to own what
-// "someone else" plants.
-uid_t OtherUser(uid_t actor) { return actor == 1 ? 2 : 1; }
-
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
@@ -351,41 +390,17 @@ QStringList EntriesOf(const QString& folder) {
 TEST_F(SavedCapture, SaveAsOntoAnotherUsersLinkIsRefusedBeforeAnyQuestionAndLeavesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   const QString shared = m_scratch.path() + QStringLiteral("/shared");
-  ASSERT_TRUE(QDir().mkpath(shared));
-  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
   const QString victim = m_folder + QStringLiteral("/notes.txt");
   WriteFile(victim, "mine\n");
   ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), m_uid, m_gid), 0);
   const QString link = shared + QStringLiteral("/proj.3dp");
-  ASSERT_TRUE(QFile::link(victim, link));
-  const uid_t other = OtherUser(m_uid);
-  ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), other, other), 0);
+  ASSERT_NO_FATAL_FAILURE(PlantOthersLink(victim, link));
   ASSERT_TRUE(Open());
   AddAutomaticPoint(*Db());
   ActAsUser();
   CutOneFace();
   const auto before = FilesUnder(m_folder);
-  QStringList questions;
-  int answers = 0;
-  m_modals.answer = [&](QDialog* dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->text().contains(QStringLiteral("exists"))) {
-      questions << box->text();
-      box->button(QMessageBox::Yes)->click();
-      return true;
-    }
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-    if (!name || answers++ > 0) return false;
-    name->setText(link);
-    // Queued: a question the dialog itself asks while accepting is then
-    // answered here too.
-    QMetaObject::invokeMethod(static_cast<QDialog*>(files), &QDialog::accept, Qt::QueuedConnection);
-    return true;
-  };
-  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
-  QTest::qWait(100);
-  m_modals.answer = nullptr;
+  const QStringList questions = SaveAsTypedName(link);
   EXPECT_EQ(questions.join(QLatin1Char('|')).toStdString(), "") << "no question for a name the save refuses";
   EXPECT_EQ(m_modals.noted,
             QStringList{QStringLiteral("Zelvo Pindle|proj.3dp: The project could not be saved.\n") + link +
@@ -407,31 +422,15 @@ TEST_F(SavedCapture, SaveAsOntoAnotherUsersLinkIsRefusedBeforeAnyQuestionAndLeav
 TEST_F(SavedCapture, SaveAsOntoAnotherUsersDataFolderLinkNamesTheLinkAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   const QString shared = m_scratch.path() + QStringLiteral("/shared");
-  ASSERT_TRUE(QDir().mkpath(shared));
-  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
   const QString victim = m_folder + QStringLiteral("/mine");
   ASSERT_TRUE(QDir().mkpath(victim));
   ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), m_uid, m_gid), 0);
   const QString link = shared + QStringLiteral("/r");
-  ASSERT_TRUE(QFile::link(victim, link));
-  const uid_t other = OtherUser(m_uid);
-  ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), other, other), 0);
+  ASSERT_NO_FATAL_FAILURE(PlantOthersLink(victim, link));
   ASSERT_TRUE(Open());
   ActAsUser();
   CutOneFace();
-  int answers = 0;
-  m_modals.answer = [&](QDialog* dialog) {
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-    if (!name || answers++ > 0) return false;
-    name->setText(shared + QStringLiteral("/r.3dp"));
-    QMetaObject::invokeMethod(static_cast<QDialog*>(files), &QDialog::accept, Qt::QueuedConnection);
-    return true;
-  };
-  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save As...")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !m_modals.noted.isEmpty(); }, kHangGuardMs));
-  QTest::qWait(100);
-  m_modals.answer = nullptr;
+  EXPECT_EQ(SaveAsTypedName(shared + QStringLiteral("/r.3dp")), QStringList()) << "no question for a refused name";
   EXPECT_EQ(m_modals.noted.join(QLatin1Char('|')).toStdString(),
             (QStringLiteral("Zelvo Pindle|r.3dp: The project could not be saved.\n") + link +
              QStringLiteral(": a link of another user in a shared folder; not written through"))
