@@ -450,9 +450,12 @@ bool CdnKVWizard::SaveIntermediateProject(QString path, QString* output, int kin
       }
     }
     main.SetDocumentName(documentName);
-    // A copy leaves the user's project as unsaved as it was: closing it or
-    // starting another capture still asks to save it.
-    kernel->Database()->NotifyChanged(m_resubmit ? false : wasModified);
+    // A copy (a resubmission's too: the copy it sends or computes goes at
+    // its end) leaves the user's project as unsaved as it was: closing it,
+    // quitting or starting another capture still asks to save it. Only the
+    // project written at its own name is saved.
+    const bool ownFile = saved && QFileInfo(documentName.ToQString()) == QFileInfo(path);
+    kernel->Database()->NotifyChanged(ownFile ? false : wasModified);
   }
   WizardSetSaveKind(0);
   if (saved) m_writtenProject = path;

@@ -224,6 +224,9 @@ TEST_F(WizardCaptureName, AResubmissionTakesItsResultsNameAtItsLaunch) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(theOthers) == theOthers.size());
     }
     if (fails) qputenv("VEXHOLM_BATCH_MODE", "fail");
+    // A change of the scene's before a run that fails stays marked: only a
+    // copy was written for the run, and the scene is still open.
+    if (fails) TestDatabase()->NotifyChanged(true);
     m_wizard->show();
     ModalRecorder boxes;
     CdnKVCommandWizard commands(*m_wizard);
@@ -243,6 +246,8 @@ TEST_F(WizardCaptureName, AResubmissionTakesItsResultsNameAtItsLaunch) {
     if (fails) {
       EXPECT_EQ(boxes.boxes.size(), 1u);
       EXPECT_FALSE(QFileInfo::exists(result));
+      EXPECT_TRUE(TestDatabase()->IsModified()) << "the scene's change is no longer marked";
+      TestDatabase()->NotifyChanged(false);
     } else {
       EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
       EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), result);
