@@ -646,10 +646,13 @@ void CfcCommandHandler::ShowPreferences(int page) { CfcPrefDialog::ShowModal(m_e
 void CfcCommandHandler::ShowExportYoutube(QWidget* parent) {
   if (!m_exportYoutube) m_exportYoutube = new CfcExportYoutube(&GetMovieRenderer(m_editor), parent, Qt::Dialog);
   // Out of the video service's reach nothing could be signed in to or sent:
-  // the strip says so at once instead of the dialog asking for an account.
+  // the strip says so at once instead of the dialog asking for an account; a
+  // reason too long for the strip's one line (a proxy's failure with it, a
+  // narrow view) is said in a box, whole.
   if (const QString offline = m_exportYoutube->OutOfReachReason(); !offline.isEmpty()) {
     Cfc3DView* view = GetActive3DView();
-    if (CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr) {
+    CfcThumbnailsView* strip = view ? view->GetThumbnailsView() : nullptr;
+    if (strip && CfcThumbnailsView::ShowsWhole(view->width(), offline, QString())) {
       strip->ShowMessage(offline, QString(), true, 6000);
       view->update();
     } else {

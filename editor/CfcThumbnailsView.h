@@ -260,6 +260,8 @@ public:
   // strip's message font: whole when they fit, else cut at their end (the
   // detail first), never at their start.
   void FitMessage(int widgetWidth, QString& text, QString& detail) const;
+  // True when the message and its detail fit whole in a view widgetWidth wide.
+  static bool ShowsWhole(int widgetWidth, const QString& text, const QString& detail);
   int GetHintShot() const { return m_hintShot; }
 
 private:

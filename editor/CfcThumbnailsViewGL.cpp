@@ -971,13 +971,26 @@ namespace {
 QFont StripMessageFont() { return QFont(QStringLiteral("Calibri"), 13, QFont::Bold); }
 }  // namespace
 
+namespace {
+// The pill's round ends take half its height on each side.
+int StripMessageRoom(const QFontMetrics& metrics, int widgetWidth) {
+  return std::max(0, widgetWidth - int(metrics.height() * 1.4) - 4);
+}
+}  // namespace
+
+bool CfcThumbnailsView::ShowsWhole(int widgetWidth, const QString& text, const QString& detail) {
+  const QFontMetrics metrics(StripMessageFont());
+  const QString shown = detail.isEmpty() ? text : text + QStringLiteral(" ") + detail;
+  return metrics.horizontalAdvance(shown) <= StripMessageRoom(metrics, widgetWidth);
+}
+
 void CfcThumbnailsView::FitMessage(int widgetWidth, QString& text, QString& detail) const {
   const QFontMetrics metrics(StripMessageFont());
-  // The pill's round ends take half its height on each side: a message wider
-  // than the view loses the end of its detail, then of its text, not its start.
+  // A message wider than the view loses the end of its detail, then of its
+  // text, not its start.
   text = m_messageText;
   detail = m_messageDetail;
-  const int room = std::max(0, widgetWidth - int(metrics.height() * 1.4) - 4);
+  const int room = StripMessageRoom(metrics, widgetWidth);
   if (metrics.horizontalAdvance(text + detail) <= room) return;
   if (metrics.horizontalAdvance(text) > room) {
     text = metrics.elidedText(text, Qt::ElideRight, room);

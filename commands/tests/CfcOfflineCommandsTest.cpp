@@ -24,6 +24,7 @@
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
+#include <QtWidgets/QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -70,11 +71,16 @@ protected:
                                           address);
   }
   // Export video to YouTube, the strip's message cleared before: the titles
-  // of the dialogs it opened, each cancelled.
+  // of the dialogs it opened, each cancelled (a box's text in m_boxTexts).
   QStringList ExportToYoutube() {
     QStringList dialogs;
+    m_boxTexts.clear();
     m_modals.answer = [&](QDialog* dialog) {
-      dialogs << dialog->windowTitle();
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        m_boxTexts << box->text();
+      } else {
+        dialogs << dialog->windowTitle();
+      }
       dialog->reject();
       return true;
     };
@@ -85,7 +91,21 @@ protected:
     return dialogs;
   }
 
+  // The reason out of reach is said whole: in the strip when it fits its
+  // line in the view, else in a box.
+  void ExpectOfflineReason(const QString& reason) {
+    const int width = window->GetView()->width();
+    if (CfcThumbnailsView::ShowsWhole(width, reason, QString())) {
+      EXPECT_TRUE(m_boxTexts.isEmpty()) << m_boxTexts.join(QLatin1Char(',')).toStdString();
+      EXPECT_EQ(m_strip->GetMessageText().toStdString(), reason.toStdString());
+    } else {
+      EXPECT_EQ(m_boxTexts, QStringList{reason}) << "a view " << width << " wide";
+      EXPECT_TRUE(m_strip->GetMessageText().isEmpty()) << m_strip->GetMessageText().toStdString();
+    }
+  }
+
   ReachWizard m_wizard;
+  QStringList m_boxTexts;
   std::unique_ptr<CfcCommandHandler> m_handler;
   CfcThumbnailsView* m_strip = nullptr;
   editor_window_fixture::ModalWatch m_modals;
@@ -158,8 +178,18 @@ TEST_F(OfflineCommands, ExportToYoutubeSaysAtOnceThatTheVideoServiceCannotBeReac
       EXPECT_EQ(dialogs, QStringList{QStringLiteral("Export To Youtube")});
     } else {
       EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(',')).toStdString();
-      EXPECT_EQ(m_strip->GetMessageText(), QStringLiteral("Offline: exporting to YouTube needs the video-sharing "
-                                                          "service, which cannot be reached."));
+      const QString reason = QStringLiteral(
+          "Offline: exporting to YouTube needs the video-sharing service, which cannot be reached.");
+      ExpectOfflineReason(reason);
+      // A view too narrow for the reason's line: the box says it whole.
+      const QSize size = window->size();
+      window->resize(360, size.height());
+      QCoreApplication::processEvents();
+      ASSERT_FALSE(CfcThumbnailsView::ShowsWhole(window->GetView()->width(), reason, QString()));
+      EXPECT_TRUE(ExportToYoutube().isEmpty());
+      ExpectOfflineReason(reason);
+      window->resize(size);
+      QCoreApplication::processEvents();
     }
   }
   SetVideoSignIn(QString());
@@ -202,7 +232,7 @@ TEST_F(OfflineCommands, ExportToYoutubeAsksTheVideoServiceThroughTheProxy) {
       EXPECT_TRUE(logging.sawRequestStartingWith(QStringLiteral("CONNECT video.offline.invalid:443 ")));
     } else {
       EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(',')).toStdString();
-      EXPECT_EQ(m_strip->GetMessageText().toStdString(), c.message.toStdString());
+      ExpectOfflineReason(c.message);
     }
   }
   *preferences = kept;
