@@ -90,6 +90,24 @@ protected:
     ASSERT_TRUE(handler->SaveProject(false, photos + QStringLiteral("/scene.3dp"), 1));
   }
 
+  // The batch program a local run starts: a shell script of these lines.
+  void SetBatchScript(const std::string& lines) {
+    wizard.program = work.path() + QStringLiteral("/batch.sh");
+    std::ofstream(wizard.program.toStdString()) << "#!/bin/sh\n" << lines;
+    QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    handler->GetKeyPointJob().SetPollInterval(20);
+  }
+  // Requests a new mesh computed on this computer (the dialog's third choice).
+  void RequestLocalNewMesh() {
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
+        dialog->RadioButton(2)->click();
+        dialog->accept();
+      }
+    });
+    handler->RequestNewMesh();
+  }
+
   std::unique_ptr<CfcCommandHandler> handler;
   LocalMeshWizard wizard;
 };
@@ -103,22 +121,12 @@ TEST_F(MeshJobFiles, TheProgressFileOfALocalRunIsOutOfOtherUsersReach) {
   ASSERT_TRUE(QDir().mkpath(shared));
   ASSERT_NO_FATAL_FAILURE(SaveCaptureOfTwoPhotos());
   // The batch program: notes the progress file it was given, reports its last stage there.
-  wizard.program = work.path() + QStringLiteral("/batch.sh");
   const QString noted = work.path() + QStringLiteral("/progress-path.txt");
-  std::ofstream(wizard.program.toStdString()) << "#!/bin/sh\nprintf '%s' \"$8\" > '" << noted.toStdString()
-                                              << "'\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
-  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  handler->GetKeyPointJob().SetPollInterval(20);
+  SetBatchScript("printf '%s' \"$8\" > '" + noted.toStdString() + "'\nprintf '10\\n10\\ndone\\n' > \"$8\"\n");
 
   const QByteArray previousTmpdir = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(shared));
-  QTimer::singleShot(0, [] {
-    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
-      dialog->RadioButton(2)->click();
-      dialog->accept();
-    }
-  });
-  handler->RequestNewMesh();
+  RequestLocalNewMesh();
   const bool ended = QTest::qWaitFor([&] { return wizard.shown; }, kHangGuardMs);
   if (previousTmpdir.isNull())
     qunsetenv("TMPDIR");
@@ -144,17 +152,8 @@ TEST_F(MeshJobFiles, TheProgressFileOfALocalRunIsOutOfOtherUsersReach) {
 TEST_F(MeshJobFiles, TheResultOfALocalRunIsMarkedChangedInTheTitleAsQuitAsks) {
   ASSERT_NO_FATAL_FAILURE(SaveCaptureOfTwoPhotos());
   // The batch program: its last stage reported, the project it was given left as the result.
-  wizard.program = work.path() + QStringLiteral("/batch.sh");
-  std::ofstream(wizard.program.toStdString()) << "#!/bin/sh\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
-  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  handler->GetKeyPointJob().SetPollInterval(20);
-  QTimer::singleShot(0, [] {
-    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
-      dialog->RadioButton(2)->click();
-      dialog->accept();
-    }
-  });
-  handler->RequestNewMesh();
+  SetBatchScript("printf '10\\n10\\ndone\\n' > \"$8\"\n");
+  RequestLocalNewMesh();
   CdnDatabase* db = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -195,19 +194,9 @@ TEST_F(MeshJobFiles, AFileAtTheProjectsTildeNameStaysAndTheRunTakesTheNextFreeNa
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(keptBytes) == keptBytes.size());
   }
   // The batch program: notes the project it was given, reports its last stage.
-  wizard.program = work.path() + QStringLiteral("/batch.sh");
   const QString noted = work.path() + QStringLiteral("/project-path.txt");
-  std::ofstream(wizard.program.toStdString())
-      << "#!/bin/sh\nprintf '%s' \"$2\" > '" << noted.toStdString() << "'\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
-  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  handler->GetKeyPointJob().SetPollInterval(20);
-  QTimer::singleShot(0, [] {
-    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
-      dialog->RadioButton(2)->click();
-      dialog->accept();
-    }
-  });
-  handler->RequestNewMesh();
+  SetBatchScript("printf '%s' \"$2\" > '" + noted.toStdString() + "'\nprintf '10\\n10\\ndone\\n' > \"$8\"\n");
+  RequestLocalNewMesh();
   const QString taken = work.path() + QStringLiteral("/photos/scene~~.3dp");
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return wizard.shown && window->GetKernel()->GetDocumentName().ToQString() == taken; }, kHangGuardMs))
@@ -226,17 +215,7 @@ TEST_F(MeshJobFiles, AFileAtTheProjectsTildeNameStaysAndTheRunTakesTheNextFreeNa
 // modified, so that Quit asks nothing and no save moves the broken copy.
 TEST_F(MeshJobFiles, AResultThatDoesNotOpenLeavesNoPendingProject) {
   ASSERT_NO_FATAL_FAILURE(SaveCaptureOfTwoPhotos());
-  wizard.program = work.path() + QStringLiteral("/batch.sh");
-  std::ofstream(wizard.program.toStdString())
-      << "#!/bin/sh\nprintf 'not a project' > \"$2\"\nprintf '10\\n10\\ndone\\n' > \"$8\"\n";
-  QFile::setPermissions(wizard.program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  handler->GetKeyPointJob().SetPollInterval(20);
-  QTimer::singleShot(0, [] {
-    if (auto* dialog = qobject_cast<CfcMeshControlDlg*>(QApplication::activeModalWidget())) {
-      dialog->RadioButton(2)->click();
-      dialog->accept();
-    }
-  });
+  SetBatchScript("printf 'not a project' > \"$2\"\nprintf '10\\n10\\ndone\\n' > \"$8\"\n");
   QStringList shown;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&shown] {
@@ -246,7 +225,7 @@ TEST_F(MeshJobFiles, AResultThatDoesNotOpenLeavesNoPendingProject) {
     }
   });
   closer.start(20);
-  handler->RequestNewMesh();
+  RequestLocalNewMesh();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !handler->IsKeyPointJobRunning(); }, kHangGuardMs))
       << "the run's result is read";
   QApplication::processEvents();

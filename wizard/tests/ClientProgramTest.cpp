@@ -520,24 +520,7 @@ TEST_F(ClientProgram, SaveWritesAProjectOpenedFromTheCommandLineInPlace) {
 TEST_F(ClientProgram, SaveWritesAComputedCaptureInPlaceWithItsMeshPackage) {
   CloseServiceHosts();
   const QString project = home.path() + QStringLiteral("/Bowl.3dp");
-  {
-    CfcEditorKernel kernel(nullptr);
-    std::int32_t device = -1;
-    for (const QString& photo : MakeTestPhotos(home.path(), QStringLiteral("b"), 3, 64, 48))
-      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
-    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
-  }
-  QProcess batch;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("VEXHOLM_COLMAP"),
-                     QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
-  batch.setProcessEnvironment(environment);
-  batch.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
-              {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
-               QStringLiteral("--infile"), project, QStringLiteral("--progress"),
-               home.path() + QStringLiteral("/status.txt"), QStringLiteral("--fkp")});
-  ASSERT_TRUE(batch.waitForFinished(60000));
-  ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+  ASSERT_EQ(ComputeSmallCapture(project, QStringLiteral("b")), "");
   const QString text = ProjectText(project);
   ASSERT_EQ(ElementCount(text, QStringLiteral("CMESH")), 1);
   ASSERT_EQ(ElementCount(text, QStringLiteral("MESH")), 0);

@@ -135,24 +135,7 @@ protected:
 TEST_F(WizardProxyOpen, NotSignedInACapturesOpenAsksForTheCredentialsOncePerNeed) {
   // A capture computed by the batch program: its mesh in its package.
   const QString project = m_root + QStringLiteral("/Bowl.3dp");
-  {
-    CfcEditorKernel kernel(nullptr);
-    std::int32_t device = -1;
-    for (const QString& photo : MakeTestPhotos(m_root, QStringLiteral("o"), 3, 64, 48))
-      ASSERT_GE(kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0), 0);
-    ASSERT_TRUE(kernel.Main().SaveAs(CdnString(project), nullptr));
-  }
-  QProcess batch;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("VEXHOLM_COLMAP"),
-                     QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
-  batch.setProcessEnvironment(environment);
-  batch.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
-              {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
-               QStringLiteral("--infile"), project, QStringLiteral("--progress"),
-               m_root + QStringLiteral("/status.txt"), QStringLiteral("--fkp")});
-  ASSERT_TRUE(batch.waitForFinished(60000));
-  ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+  ASSERT_EQ(ComputeSmallCapture(project, QStringLiteral("o")), "");
 
   TestHttpProxy logging(TestHttpProxy::Mode::forward);
   ASSERT_NE(logging.port(), 0);

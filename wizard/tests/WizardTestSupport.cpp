@@ -16,6 +16,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
@@ -57,6 +59,29 @@ QStringList MakeUnrelatedTestPhotos(const QString& folder, const QString& prefix
     if (std::system(command.c_str()) == 0) photos << path;
   }
   return photos;
+}
+
+std::string ComputeSmallCapture(const QString& project, const QString& prefix) {
+  {
+    zp::CfcEditorKernel kernel(nullptr);
+    std::int32_t device = -1;
+    for (const QString& photo : MakeTestPhotos(QFileInfo(project).path(), prefix, 3, 64, 48))
+      if (kernel.App().AddShotFromFile(CdnString(photo), 0, nullptr, device, CdnString(u"Cam"), 50.0) < 0)
+        return "the photo " + photo.toStdString() + " was not added";
+    if (!kernel.Main().SaveAs(CdnString(project), nullptr)) return "the capture was not saved";
+  }
+  QProcess batch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VEXHOLM_COLMAP"),
+                     QStringLiteral(DN_SOURCE_DIR "/localbatch/tests/fake_colmap.sh"));
+  batch.setProcessEnvironment(environment);
+  batch.start(QStringLiteral(DN_LOCAL_BATCH_PROGRAM),
+              {QStringLiteral("--proxy"), QStringLiteral("6000000"), QStringLiteral("--output"), project,
+               QStringLiteral("--infile"), project, QStringLiteral("--progress"),
+               QFileInfo(project).path() + QStringLiteral("/status.txt"), QStringLiteral("--fkp")});
+  if (!batch.waitForFinished(60000)) return "the batch program did not end";
+  if (batch.exitCode() != 0) return "the batch program failed: " + batch.readAllStandardError().toStdString();
+  return std::string();
 }
 
 QStringList MakeTestPhotos(const QString& folder, const QString& prefix, int count, int width, int height) {

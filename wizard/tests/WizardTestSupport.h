@@ -34,6 +34,10 @@ QStringList MakeTestPhotos(const QString& folder, const QString& prefix, int cou
 // Photos of nothing in common (plasma textures of different seeds, 320 x 240),
 // named <prefix><n>.jpg in the folder: no engine can join them.
 QStringList MakeUnrelatedTestPhotos(const QString& folder, const QString& prefix, int count);
+// A capture of three photos of 64 x 48 ("<prefix><i>.jpg" beside it)
+// computed by the batch program with the engine's stand-in and saved at
+// project, its mesh in its package: empty, or what failed.
+std::string ComputeSmallCapture(const QString& project, const QString& prefix);
 // Writes tags with exiftool ("-Make=X" ...); false on failure.
 bool TagTestPhoto(const QString& path, const QStringList& assignments);
 
