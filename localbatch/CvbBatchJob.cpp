@@ -817,13 +817,15 @@ bool CvbBatchJob::Run(const std::string& input, const std::string& output, CvbJo
     newTextures.Undo();
     return false;
   }
-  // rename() replaces the output in one step; QFile::rename refuses an
-  // existing target.
-  if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(outputPath).constData()) != 0) {
-    const int why = errno;
+  // The project, beside the output, replaces it in one step, in the folder
+  // the walk reached (no link on the way taken after the check).
+  CdnNameWalk outputWalk;
+  const bool walked = outputWalk.Walk(QFile::encodeName(outputPath).toStdString());
+  if (!walked || !outputWalk.RenameOver(QFile::encodeName(QFileInfo(partial).fileName()).toStdString())) {
+    const std::string why = walked ? std::strerror(errno) : outputWalk.Failure();
     newSide.Undo();
     newTextures.Undo();
-    return CvbFail(error, "cannot write " + output + ": " + std::strerror(why));
+    return CvbFail(error, "cannot write " + output + ": " + why);
   }
   removePartial.path.clear();
   // The package the replaced mesh named, when it was this project's own.
