@@ -279,10 +279,7 @@ void CdnKVWizard::RemoveUnusedCaptureClaims(bool evenInUse) {
   }
   // Not the name a local run, a followed job or one awaiting the sign-in
   // still computes into.
-  QStringList inUse;
-  if (m_localRunActive) inUse << m_localResultPath;
-  if (m_followingJob || m_awaitedJob) inUse << m_resultPath;
-  if (m_awaitedJob) inUse << m_awaitedJob->resultPath;
+  const QStringList inUse = ResultPathsInUse();
   m_nameClaims.Release([&](const std::string& path) { return inUse.contains(QFile::decodeName(path.c_str())); });
   GiveBackJobDownloadFolders();
 }
