@@ -161,9 +161,9 @@ QString HookSaveProjectForUpload(QStringList* savedFiles, const std::map<CdnShot
     shot->SetImageSize(name.width, name.height);
   }
   // The copy's side folders as they were: what the save adds there is its own.
-  const QString copyTitle = QFileInfo(copy).path() + QLatin1Char('/') + QFileInfo(copy).completeBaseName();
-  const std::string sideFolders[] = {QFile::encodeName(ProjectDataFolder(copy)).toStdString(),
-                                     QFile::encodeName(copyTitle + QStringLiteral("_TX")).toStdString()};
+  const QString dataFolder = ProjectDataFolder(copy);
+  const std::string sideFolders[] = {QFile::encodeName(dataFolder).toStdString(),
+                                     QFile::encodeName(dataFolder + QStringLiteral("_TX")).toStdString()};
   bool wasFolder[2] = {false, false};
   const std::set<std::string> before[2] = {FolderEntries(sideFolders[0], &wasFolder[0]),
                                            FolderEntries(sideFolders[1], &wasFolder[1])};
