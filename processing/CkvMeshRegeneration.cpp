@@ -24,9 +24,7 @@ namespace zp {
 inline namespace processing {
 
 namespace {
-// The wizard's problems: the remote server cannot be accessed; the service
-// has no data of the project's tavelore.
-constexpr int kProblemServerUnreachable = 2;
+// The wizard's problem: the service has no data of the project's tavelore.
 constexpr int kProblemReferenceLost = 16;
 
 QString PhotoBaseName(CdnShot* shot) { return QFileInfo(shot->GetImageFile().ToQString()).completeBaseName(); }

@@ -71,6 +71,8 @@ inline namespace processing {
 
 class CkvProgressFeedback;
 
+// Problem 2 of signalProblem (above): the service out of reach.
+inline constexpr int kProblemServerUnreachable = 2;
 // Problem of a submission the service refused for an unknown session.
 inline constexpr int kProblemSessionEnded = 17;
 // Problem of a submission whose photos cannot be prepared on this computer:

@@ -207,7 +207,7 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
     text += QStringLiteral("\n\n") + WizardProblemText("The folder %1 cannot be used: %2.")
                                          .arg(m_cloudClient->GetProblemFolder(), m_cloudClient->GetProblemReason());
   // Out of reach through the proxy the preferences set: its failure.
-  if (problem == 2 && m_cloudClient && !m_cloudClient->GetProblemReason().isEmpty())
+  if (problem == kProblemServerUnreachable && m_cloudClient && !m_cloudClient->GetProblemReason().isEmpty())
     text += QStringLiteral("\n\n") +
             WizardProblemText("The service cannot be reached through the proxy: %1; check the proxy settings.")
                 .arg(m_cloudClient->GetProblemReason());
