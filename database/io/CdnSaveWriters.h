@@ -100,6 +100,10 @@ CdnmlCameraInfo* ExportCameraDevice(CdnmlProject* root, const CdnCameraDevice* d
 // The first-stitch override of a camera description (ExportToDocument only).
 void ApplyFirstStitch(CdnmlCameraInfo* info, CdnDatabase* database);
 CdnmlShot* ExportShot(CdnDatabase* database, CdnShot* shot, CdnmlProject* root, std::int32_t kinds, bool markerFlag);
+// True when the copy being saved is recorded under its file name alone: it
+// leaves the computer, and names its files by their names, never by a way to
+// the user's folders.
+bool RecordedUnderFileNameOnly(const CdnDatabase* database);
 CdnmlImagePlane* ExportImagePlane(CdnmlShot* shotElement, CdnmlProject* root, CdnDatabase* database, CdnShot* shot,
                                   std::int32_t kinds, bool markerFlag);
 bool ExportMarkers(CdnmlImagePlane* plane, CdnMarkerDatabase& markers, std::int32_t kind, std::int32_t face,

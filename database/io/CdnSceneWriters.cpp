@@ -215,9 +215,8 @@ CdnmlMaterial* ExportMaterial(CdnmlProject* root, CdnDatabase* database, CdnMate
           // folders.
           CdnString file = content->GetTextureFileName(desc.texture);
           const CdnString previous = database->GetPreviousDocumentPath();
-          const CdnString recorded = database->GetRecordedPath();
           if (!file.IsEmpty() && !IsAbsolutePath(file) && !previous.IsEmpty()) file = MakeAbsolutePath(file, previous);
-          if (!recorded.IsEmpty() && GetDirectoryPart(recorded).IsEmpty())
+          if (RecordedUnderFileNameOnly(database))
             file = GetFileNameAndExtension(file);
           else if (IsAbsolutePath(file))
             file = MakeRelativePath(file, documentPath);

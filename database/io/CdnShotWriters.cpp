@@ -330,6 +330,11 @@ CdnmlShot* ExportShot(CdnDatabase* database, CdnShot* shot, CdnmlProject* root, 
   return ExportImagePlane(element, root, database, shot, kinds, markerFlag) ? element : nullptr;
 }
 
+bool RecordedUnderFileNameOnly(const CdnDatabase* database) {
+  const CdnString recorded = database ? database->GetRecordedPath() : CdnString();
+  return !recorded.IsEmpty() && GetDirectoryPart(recorded).IsEmpty();
+}
+
 CdnmlImagePlane* ExportImagePlane(CdnmlShot* shotElement, CdnmlProject* root, CdnDatabase* database, CdnShot* shot,
                                   std::int32_t kinds, bool markerFlag) {
   CdnmlImagePlane* plane = shotElement ? shotElement->AddImagePlane() : nullptr;
@@ -337,12 +342,10 @@ CdnmlImagePlane* ExportImagePlane(CdnmlShot* shotElement, CdnmlProject* root, Cd
   const CdnString file = shot->GetKind() == ShotNadir ? shot->GetExportImageFile() : shot->GetImageFile();
   plane->SetHash(shot->GetImageHash());
   plane->SetKind(ImageKindCode(shot->GetKind()));
-  // A copy recorded under its file name alone leaves the computer: its photos
-  // are named by their file names (they travel beside it), never by a way
-  // from its folder to the user's.
-  const CdnString recorded = database ? database->GetRecordedPath() : CdnString();
-  const bool leaves = !recorded.IsEmpty() && GetDirectoryPart(recorded).IsEmpty();
-  plane->SetImage(leaves ? GetFileNameAndExtension(file) : MakeRelativePath(file, root->GetPath()));
+  // A copy that leaves the computer names its photos by their file names
+  // (they travel beside it).
+  plane->SetImage(RecordedUnderFileNameOnly(database) ? GetFileNameAndExtension(file)
+                                                      : MakeRelativePath(file, root->GetPath()));
   plane->SetInterlaceMode(InterlaceCode(shot->GetInterlaceMode()));
   plane->SetFirstFrame(shot->GetFirstFrame());
   plane->SetLastFrame(shot->GetLastFrame());
