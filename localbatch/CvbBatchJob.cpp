@@ -307,8 +307,7 @@ bool MoveFile(const QString& from, const QString& to) {
 // made here is then removed again.
 bool MoveTextureFiles(const QString& staged, const QString& target, std::string* error, const QString& kept = QString(),
                       bool record = false) {
-  QStringList files = QDir(staged).entryList(QDir::Files, QDir::Name);
-  files.removeAll(kept);
+  const QStringList files = StagedFiles(staged, kept);
   if (files.isEmpty()) return true;
   // Made, or taken only when it is the user's own; the files go in through
   // its descriptor.
