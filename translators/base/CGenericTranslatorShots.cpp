@@ -29,9 +29,12 @@ CdnString CGenericTranslator::GetShotImageName(std::size_t shot) const {
   return p ? p->GetImage() : CdnString();
 }
 
+// A "ci" of 0 names no camera device (ids start at 1): such a shot takes the
+// defaults, not a camera description that carries the id 0.
 CdnmlCameraInfo* CGenericTranslator::GetShotCameraInfo(std::size_t shot) const {
   const CdnmlShot* s = GetShot(shot);
-  return s && m_document ? m_document->FindCameraInfo(s->GetCameraInfoId()) : nullptr;
+  if (!s || !m_document || s->GetCameraInfoId() == 0) return nullptr;
+  return m_document->FindCameraInfo(s->GetCameraInfoId());
 }
 
 CdnString CGenericTranslator::GetCameraName(std::size_t shot) const {

@@ -35,10 +35,11 @@ const Vec3 kLocA{0, 0, 0}, kLocB{3, 4, 0}, kLocKind1{-10, 20, 5}, kLocC{1, 1, 1}
 
 // The cube of quads, a triangle rotated 90 degrees about Z and moved by
 // (10, 0, 0), locators of kinds 3, 3, 1 and 3 (the second named in
-// non-ASCII), two lines.
-void WriteFullScene(const std::string& path) {
+// non-ASCII), two lines; more adds to the project first.
+void WriteFullScene(const std::string& path, const std::function<void(CdnmlProject*)>& more = {}) {
   CdnmlDocument doc;
   CdnmlProject* p = doc.CreateProject();
+  if (more) more(p);
   AddMeshObject(p, "cube", kCube, kCubeFaces);
   CdnmlSceneObject* tri = AddMeshObject(p, "triangle", kTriangle, {{1, 2, 3}});
   CdnmlTransform* xf = tri->AddTransform();
@@ -182,6 +183,34 @@ TEST(Dnml2DwgProgram, WritesTheSceneThatBothReadersFind) {
                                                                 "INSERT", "INSERT", "INSERT"}));
     EXPECT_EQ(blocks.count("PointLabel-BLOCK"), 1u);
   }
+}
+
+// Shots do not reach a drawing: two of one id, one of a negative id and
+// shots without a camera device (none named, or one named that is not
+// there) leave the drawing as it is without them, and nothing is said.
+TEST(Dnml2DwgProgram, ShotsOfAnyIdOrCameraLeaveTheDrawingAsItIs) {
+  TempDir in, work;
+  WriteFullScene(in / "plain.dnml");
+  WriteFullScene(in / "shots.dnml", [](CdnmlProject* p) {
+    for (const auto& [id, cameraInfo] : {std::pair{5, 0}, {5, 0}, {-3, 0}, {7, 99}}) {
+      CdnmlShot* shot = p->AddShot();
+      shot->SetId(id);
+      shot->SetName(CdnString(u"Shot"));
+      shot->SetCameraInfoId(cameraInfo);
+      shot->AddImagePlane()->SetImage(CdnString(u"photo.jpg"));
+      CdnmlCameraFrame* frame = shot->AddCameraFrame();
+      frame->SetValid(true);
+      frame->SetFov(50);
+    }
+  });
+  for (const char* name : {"plain", "shots"}) {
+    const RunResult r = RunProgram({DN_DNML2DWG, in / (std::string(name) + ".dnml"), std::string(name) + ".dwg"},
+                                   work.Path(), in.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + std::string(name) + ".dwg\n");
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(ReadFile(work / "shots.dwg"), ReadFile(work / "plain.dwg"));
 }
 
 // The program installs no hook at run time and none of what it links reports

@@ -686,6 +686,63 @@ TEST_F(Dnml2FbxProgram, ShotsWithoutAnImagePlaneKeepTheirCameras) {
   EXPECT_NEAR(m[11], 3, 1e-6);
 }
 
+// Shots are told apart by their place in the document, not by their ids: two
+// shots of one id and one of a negative id each keep their own camera. A
+// shot without a camera device ("ci" missing, or naming none) takes the
+// default camera (640 x 480, film back 32 x 24 mm, named "dnCamera" when it
+// has several frames), even beside a camera description that carries the id
+// 0. Read back by assimp written out as COLLADA (the aspect of each camera)
+// and in the file's own text (the focal lengths).
+TEST_F(Dnml2FbxProgram, ShotsOfOneIdOrWithoutACameraDeviceKeepTheirOwnCameras) {
+  const auto frame = [](int time, int fov) {
+    return "<CFRM t=\"" + std::to_string(time) + "\" cf=\"1\" fovx=\"" + std::to_string(fov) + "\"><T x=\"" +
+           std::to_string(time + fov) + "\" y=\"0\" z=\"0\"/></CFRM>";
+  };
+  const auto shot = [&](const std::string& attributes, const std::string& frames) {
+    return "<SHOT " + attributes + " w=\"4000\" h=\"2000\"><IPLN img=\"photo.jpg\"/>" + frames + "</SHOT>\n";
+  };
+  WriteAll(dir / "in/ids.dnml",
+           "<?xml version=\"1.0\"?>\n<DNML v=\"1.4.10\">\n"
+           "<CINF i=\"0\" n=\"Zero\" sw=\"3000\" sh=\"2000\" fbw=\"36\" fbh=\"24\"/>\n"
+           "<CINF i=\"-2\" n=\"Wide\" sw=\"4000\" sh=\"2000\" fbw=\"24\" fbh=\"12\"/>\n" +
+               shot("i=\"5\" n=\"First\" ci=\"-2\"", frame(0, 50)) +
+               shot("i=\"5\" n=\"Second\" ci=\"-2\"", frame(0, 40)) +
+               shot("i=\"-3\" n=\"Minus\" ci=\"-2\"", frame(0, 30)) + shot("i=\"7\" n=\"Bare\"", frame(0, 50)) +
+               shot("i=\"8\" n=\"Strayed\" ci=\"99\"", frame(0, 60)) +
+               shot("i=\"9\" n=\"Moving\"", frame(0, 70) + frame(1, 80)) + "</DNML>\n");
+  const std::string output = dir / "out/ids.fbx";
+  const RunResult run = Translate(" " + Quote(dir / "in/ids.dnml") + " " + Quote(output));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  ASSERT_EQ(RunIn(dir / "out", "assimp export ids.fbx ids.dae").exitCode, 0);
+  const std::string dae = ReadAll(dir / "out/ids.dae");
+  std::map<std::string, double> aspects;
+  for (size_t at = 0; (at = dae.find("<camera ", at)) != std::string::npos; ++at) {
+    const size_t name = dae.find("name=\"", at) + 6;
+    const size_t ratio = dae.find("<aspect_ratio>", at);
+    ASSERT_NE(ratio, std::string::npos) << dae;
+    aspects[dae.substr(name, dae.find('"', name) - name)] = std::strtod(dae.c_str() + ratio + 14, nullptr);
+  }
+  const std::map<std::string, double> wide{{"First", 2.0}, {"Second", 2.0}, {"Minus", 2.0}};
+  ASSERT_EQ(aspects.size(), 6u) << dae;
+  for (const auto& [name, aspect] : aspects)
+    EXPECT_NEAR(aspect, wide.count(name) ? 2.0 : 4.0 / 3.0, 1e-6) << name;
+  for (const char* name : {"First", "Second", "Minus", "Bare", "Strayed", "dnCamera"})
+    EXPECT_EQ(aspects.count(name), 1u) << name << "\n" << dae;
+
+  // Half the film back width over the tangent of half the field of view: 24
+  // mm for the shots of "Wide", 32 mm for the others.
+  std::multiset<long> focal;
+  for (double f : FocalLengths(ReadAll(output)))
+    focal.insert(std::lround(f * 1000));
+  const auto expected = [](double film, double fov) {
+    return std::lround(film / 2 / std::tan(fov * M_PI / 360) * 1000);
+  };
+  for (const auto& [film, fov] :
+       {std::pair{24.0, 50.0}, {24.0, 40.0}, {24.0, 30.0}, {32.0, 50.0}, {32.0, 60.0}, {32.0, 70.0}})
+    EXPECT_EQ(focal.count(expected(film, fov)), 1u) << film << " mm at " << fov << " degrees";
+}
+
 // A mesh file that is there but gives no mesh is damaged: the translation
 // fails with the reader's reason (a file without an OBJ statement is
 // refused by the reader itself) and leaves no file, and every warning of the
