@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -565,11 +566,12 @@ int CMeshToPoints::Run(int argc, char** argv) {
     if (m_out) std::fprintf(m_out, "%s\n", kUsage);
     return kExitOk;
   }
-  // An option this program does not have, unless a file has that name.
-  if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
-    std::error_code missing;
-    if (!std::filesystem::exists(argv[1], missing)) {
-      Warn("MeshToPoints: no such option or file '%s'; %s\n", argv[1], kUsage);
+  // An option this program does not have, unless a name of the folder (a
+  // link too, even one that leads nowhere) is that argument.
+  for (int i = 1; i < argc; ++i) {
+    struct stat info {};
+    if (std::strncmp(argv[i], "--", 2) == 0 && ::lstat(argv[i], &info) != 0) {
+      Warn("MeshToPoints: no such option or file '%s'; %s\n", argv[i], kUsage);
       return kExitNoInput;
     }
   }

@@ -277,6 +277,44 @@ TEST_F(MeshToPointsProgram, HelpPrintsTheUsageLine) {
   EXPECT_EQ(run.err, "");
 }
 
+// An argument of an option's form is an option, and gets the usage line,
+// unless a name of the folder is that argument, as the translators decide:
+// a link there is a file even when it leads nowhere (read, it cannot be
+// opened; written, the link is replaced by the points, nothing made where it
+// led).
+TEST_F(MeshToPointsProgram, AnArgumentOfAnOptionsFormIsAFileWhenItsNameIsThere) {
+  WriteFile(dir / "good.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
+  WriteFile(dir / "--mesh.obj", "v 1 2 3\nv 2 3 4\nv 3 4 5\nf 1 2 3\n");
+  std::filesystem::create_symlink("nowhere.obj", dir / "--gone.obj");
+  std::filesystem::create_symlink("nowhere.las", dir / "--link.las");
+  const std::string usage = "usage: MeshToPoints <input.obj> [<output.las>]\n";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+    const char* written;
+  } cases[] = {
+      {{"--version"}, 255, "MeshToPoints: no such option or file '--version'; " + usage, nullptr},
+      {{"good.obj", "--output.las"}, 255, "MeshToPoints: no such option or file '--output.las'; " + usage, nullptr},
+      {{"--gone.obj"}, 254, "MeshToPoints: cannot open OBJ file '--gone.obj': No such file or directory\n", nullptr},
+      {{"--mesh.obj"}, 0, "", "--mesh.las"},
+      {{"good.obj", "--link.las"}, 0, "", "--link.las"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    // Run in the folder, the names relative to it.
+    std::vector<std::string> argv{"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir.Path(), kProgram};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunProgram(argv, dir.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, c.err);
+    if (c.written) EXPECT_EQ(ReadFile(dir / c.written).rfind("LASF", 0), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "--link.las"));
+  for (const char* name : {"--version.las", "--output.las", "--gone.las", "nowhere.las"})
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+}
+
 // The points go only under the extension of their format, in any case: an
 // output of another extension or of none is refused, nothing written.
 TEST_F(MeshToPointsProgram, AnOutputOfAnotherExtensionIsRefused) {
