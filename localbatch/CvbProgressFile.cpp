@@ -1,6 +1,8 @@
 #include "localbatch/CvbProgressFile.h"
 
-#include <QtCore/QSaveFile>
+#include "framework/CdnReplacedFile.h"
+
+#include <QtCore/QFile>
 
 #include <algorithm>
 #include <charconv>
@@ -26,12 +28,17 @@ QByteArray Line(const QString& message) {
 
 }  // namespace
 
+// Written beside the path and renamed over it: a reader finds the last
+// report or the one before, whole. A link at the path is replaced, not
+// written through; what cannot be replaced so (a device, a pipe) is refused.
 bool CvbProgressFile::Store(const QByteArray& text) {
   if (m_path.isEmpty()) return true;
-  QSaveFile file(m_path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(text) == text.size() && file.commit())
+  CdnReplacedFile file;
+  if (file.CreateAtPath(QFile::encodeName(m_path).toStdString(), CdnReplacedFile::Fallback::Fail,
+                        CdnReplacedFile::AtLink::Replace) &&
+      file.Write(text.constData(), static_cast<std::size_t>(text.size())) && file.Commit())
     return true;
-  m_failure = m_path + QStringLiteral(": ") + file.errorString();
+  m_failure = QFile::decodeName(QByteArray::fromStdString(file.GetFailure()));
   return false;
 }
 

@@ -970,6 +970,38 @@ TEST_F(LocalBatchProgram, ARunLeavesNoTemporaryFolderOfItsOwn) {
   qputenv("TMPDIR", QFile::encodeName(m_work));
 }
 
+// A link at the progress file's name is replaced by the file, not written
+// through: the file it named keeps its bytes, one it names that is not
+// there is not made, and nothing is left beside the progress file.
+TEST_F(LocalBatchProgram, ALinkAtTheProgressFilesNameIsReplacedNotFollowed) {
+  const QString reports = m_folder.filePath(QStringLiteral("reports"));
+  ASSERT_TRUE(QDir().mkdir(reports));
+  const QString victim = reports + QStringLiteral("/notes.txt");
+  QFile notes(victim);
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  ASSERT_EQ(notes.write("the user's notes\n"), 17);
+  notes.close();
+  const QString own = reports + QStringLiteral("/status.txt"), gone = reports + QStringLiteral("/kp.txt");
+  ASSERT_TRUE(QFile::link(victim, own));
+  ASSERT_TRUE(QFile::link(reports + QStringLiteral("/nowhere.txt"), gone));
+
+  const RunResult run = RunProgram(CaptureArguments(m_project, own), kStandIn);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  EXPECT_EQ(FileLines(own), (QStringList{"0", "1", "99", "Done: 4 of 4 photos placed, 50 triangles"}));
+  const RunResult again =
+      RunProgram({"--runkp", m_project, "--kpquality", "7", "--kpbbox", "", "--progress", gone}, kStandIn);
+  ASSERT_TRUE(again.finished);
+  EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
+  EXPECT_EQ(FileLines(gone).value(1), QStringLiteral("60"));
+
+  for (const QString& path : {own, gone})
+    EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+  EXPECT_EQ(FileBytes(victim), QByteArray("the user's notes\n"));
+  EXPECT_EQ(QDir(reports).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+            (QStringList{"kp.txt", "notes.txt", "status.txt"}));
+}
+
 // A progress file that cannot be written is said on the errors with its path
 // and reason, and the run does not start: its caller could never see it end.
 // The project stays as it was and the engine is never reached.
