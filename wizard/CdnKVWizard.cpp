@@ -390,6 +390,7 @@ void CdnKVWizard::on_m_pBRecent4_clicked() { OpenRecentProject(m_ui.m_pBRecent[3
 void CdnKVWizard::on_m_pTbBack_clicked() {
   m_detailsKept = false;
   m_regenerationToRepeat = false;
+  m_resubmissionToRepeat = false;
   m_board->ReleaseTextures();
   m_board->DeleteGroups();
   if (CfcCommandHandler* handler = GetCommandHandler()) handler->NewProject(false);

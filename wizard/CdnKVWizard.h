@@ -153,6 +153,9 @@ public:
   // A Mesh Quality job that ended without a result (failed, cancelled, or
   // lost by the service): Create Project repeats it.
   bool IsRegenerationToRepeat() const { return m_regenerationToRepeat; }
+  // A resubmission of the open project that did not reach the service or
+  // whose job ended without a result: Create Project submits it again.
+  bool IsResubmissionToRepeat() const { return m_resubmissionToRepeat; }
   // Tests: runs on every processing client the wizard makes, before its
   // connection test (storage endpoint, poll interval).
   static void SetCloudClientSetup(std::function<void(CkvVexholmWebBlackBox&)> setup);
@@ -559,6 +562,30 @@ private:
   std::optional<AwaitedJob> m_awaitedJob;
   bool m_regenerationFollowed = false;
   bool m_regenerationToRepeat = false;
+  // The last resubmission of the open project sent on the cloud road: its
+  // name, the photos added with it, the project id it refines and the open
+  // project's file; followed while its job is.
+  struct Resubmission {
+    QString name, reference, document;
+    QStringList added;
+    bool withAdded = false;
+    bool followed = false;
+  };
+  Resubmission m_resubmission;
+  bool m_resubmissionToRepeat = false;
+  // While a Mesh Quality or a resubmission that Create Project asks for again
+  // when it fails is asked: its kind, and the last problem reported for it.
+  enum class RepeatableRequest { none, newMesh, resubmission };
+  RepeatableRequest m_repeatableRequest = RepeatableRequest::none;
+  int m_repeatableRequestProblem = 0;
+  // The problem of a request on the open scene that the service answered
+  // but could not start: it holds nothing to compute it from, and the
+  // problem's box asks for a new capture.
+  static constexpr int kProblemNothingHeld = 16;
+  // After a Mesh Quality or a resubmission that started no job: the open
+  // project refers again to the capture it refined (reference), and whether
+  // Create Project asks for the request again.
+  bool KeepRequestToRepeat(const QString& reference, const QString& document);
   // During the processing client's submission of a new capture.
   bool m_launchingCapture = false;
   // The user cancelled the submission under way: what its end reports is

@@ -156,6 +156,14 @@ void CdnKVWizard::on_m_pBLaunchStitch_clicked() {
     SubmitMeshRegeneration(again.name, again.quality, again.useBox, again.box);
     return;
   }
+  // So is a resubmission, with the photos it added.
+  if (m_resubmissionToRepeat && (!kernel || kernel->GetDocumentName().ToQString() != m_resubmission.document))
+    m_resubmissionToRepeat = false;
+  if (m_resubmissionToRepeat) {
+    const Resubmission again = m_resubmission;
+    SubmitCapture(nullptr, true, again.name, again.withAdded ? &again.added : nullptr);
+    return;
+  }
   // A submission refused for a session the service no longer knows opens the
   // dialog again: signed out now, it offers Sign In, with the details kept.
   do {
@@ -202,6 +210,8 @@ bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& cap
   m_awaitedJob.reset();
   m_regenerationFollowed = false;
   m_regenerationToRepeat = false;
+  m_resubmission.followed = false;
+  m_resubmissionToRepeat = false;
   m_ui.m_pWidgetUpload->show();
   m_ui.m_pLaUpload->setText(JobText("In Progress"));
   m_ui.m_pWidgetCreate->hide();
@@ -221,10 +231,31 @@ bool CdnKVWizard::SubmitCapture(QString* name, bool resubmit, const QString& cap
     mesh->SetFlag(kJobMeshSaveFlag, false);
     std::cout << "disabling mesh-save" << std::endl;
   }
-  if (m_processingMode == kModeLocal)
+  if (m_processingMode == kModeLocal) {
     RunLocalProcessing(name, resubmit, captureName);
-  else
+  } else if (!resubmit) {
     LaunchCloudJob(name, resubmit, captureName, addedPhotos);
+  } else {
+    // Kept so that a resubmission that starts no job, or whose job ends
+    // without a result (during the launch too), is submitted again as it
+    // was asked.
+    CdnDatabase* database = JobDatabase();
+    const QStringList added = addedPhotos ? *addedPhotos : QStringList();
+    m_resubmission = {captureName,
+                      database ? database->GetProjectId().ToQString() : QString(),
+                      kernel ? kernel->GetDocumentName().ToQString() : QString(),
+                      added,
+                      addedPhotos != nullptr,
+                      true};
+    m_repeatableRequest = RepeatableRequest::resubmission;
+    m_repeatableRequestProblem = 0;
+    const bool launched = LaunchCloudJob(name, resubmit, captureName, addedPhotos ? &added : nullptr);
+    m_repeatableRequest = RepeatableRequest::none;
+    if (!launched) {
+      m_resubmission.followed = false;
+      m_resubmissionToRepeat = KeepRequestToRepeat(m_resubmission.reference, m_resubmission.document);
+    }
+  }
   if (mesh) {
     // The launch runs the event loop: a project opened meanwhile took the
     // mesh with it, and a new one keeps its own flag.
@@ -545,6 +576,8 @@ void CdnKVWizard::ResumeJobAwaitingSignIn() {
   // as a new mesh, a new capture's at the place and name fixed at its launch.
   m_regenerationFollowed = job.regeneration;
   if (job.regeneration) m_regenerationToRepeat = false;
+  m_resubmission.followed = job.refine && !job.regeneration;
+  if (m_resubmission.followed) m_resubmissionToRepeat = false;
   m_resultName = job.resultName;
   m_resultPath = job.resultPath;
   ConnectUploadSignals();
@@ -561,6 +594,14 @@ void CdnKVWizard::ResumeJobAwaitingSignIn() {
   bridge->Log(QStringLiteral("Tavelore Progress: followed again after the sign-in. Tavelore ID : ") +
               m_cloudClient->m_currentTaveloreId);
   BeginFollowingJob();
+}
+
+bool CdnKVWizard::KeepRequestToRepeat(const QString& reference, const QString& document) {
+  CfcEditorKernel* kernel = JobKernel();
+  if (!kernel || kernel->GetDocumentName().ToQString() != document) return false;
+  if (CdnDatabase* database = JobDatabase(); database && database->GetProjectId().ToQString() != reference)
+    database->SetProjectId(CdnString(reference));
+  return m_repeatableRequestProblem != kProblemNothingHeld;
 }
 
 void CdnKVWizard::LeaveStalledJobPage() {
@@ -659,6 +700,12 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
     m_regenerationToRepeat = kernel && kernel->GetDocumentName().ToQString() == m_regeneration.document;
     if (m_regenerationToRepeat && JobDatabase())
       JobDatabase()->SetProjectId(CdnString(m_regeneration.reference));
+  }
+  // So does a resubmission's, with the photos it added.
+  if (m_resubmission.followed) {
+    m_resubmission.followed = false;
+    m_repeatableRequestProblem = 0;
+    m_resubmissionToRepeat = KeepRequestToRepeat(m_resubmission.reference, m_resubmission.document);
   }
   ShowWorkerMessage(reply, true);
   if (m_cloudClient) {

@@ -642,8 +642,10 @@ bool CdnKVWizard::IsLocalProgressShown() const { return m_localProgress && m_loc
 // ---- new mesh ----
 
 bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, bool useBox, const QString& box) {
-  // A new request: a job awaiting the sign-in is no longer followed again.
+  // A new request: a job awaiting the sign-in is no longer followed again,
+  // nor a resubmission repeated.
   m_awaitedJob.reset();
+  m_resubmissionToRepeat = false;
   ConnectUploadSignals();
   jsinterop* bridge = GetMainWindow() ? GetMainWindow()->GetJsInterop() : nullptr;
   if (!bridge || !bridge->IsSignedIn()) {
@@ -702,16 +704,24 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
   // followed when this request fails.
   const bool followedBefore = m_followingJob;
   m_requestingOnScene = true;
+  m_repeatableRequest = followedBefore ? RepeatableRequest::none : RepeatableRequest::newMesh;
+  m_repeatableRequestProblem = 0;
   const int requested =
       m_cloudClient ? m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) : -1;
   m_requestingOnScene = false;
+  m_repeatableRequest = RepeatableRequest::none;
   if (requested == 1) {
+    m_resubmission.followed = false;
     // A job whose end came during the request (its first poll answered) is
     // not followed again.
     if (!m_followingJob && m_regenerationFollowed) BeginFollowingJob();
   } else if (!followedBefore) {
     m_resultName.clear();
     EndFollowingJob();
+    // No job was started: Create Project on the photo page the problem
+    // showed asks for this new mesh again.
+    m_regenerationFollowed = false;
+    m_regenerationToRepeat = KeepRequestToRepeat(asked.reference, asked.document);
     // A request that failed without a problem that moved the window on (an
     // exception in the client) leaves no processing page without a job.
     LeaveStalledJobPage();
@@ -748,6 +758,8 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
   if (path.isEmpty()) return;
   m_regenerationFollowed = false;
   m_regenerationToRepeat = false;
+  m_resubmission.followed = false;
+  m_resubmissionToRepeat = false;
 
   CfcApp* window = GetMainWindow();
   jsinterop* bridge = window ? window->GetJsInterop() : nullptr;

@@ -195,6 +195,7 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
   if (!row) return;
   // A submission the user cancelled ends as the user asked.
   if (m_launchAbandoned && (m_launchingCapture || m_requestingOnScene)) return;
+  if (m_repeatableRequest != RepeatableRequest::none) m_repeatableRequestProblem = problem;
   if (row->text == kNoServer) m_serverReachable = false;  // the remote server cannot be reached
   if (row->effect == ProblemEffect::proxyDialog) {
     CdnKvWarnProxyDialog dialog(this);
@@ -249,6 +250,14 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
         QStringLiteral("\n\n") + WizardProblemText(
                                      "The capture was not submitted, and nothing is lost: its photos, name, tags and "
                                      "description are kept. Press Create Project to submit it again.");
+  // A new mesh or a resubmission that started no job: Create Project on the
+  // photo page the reset shows asks for it again.
+  if (m_repeatableRequest != RepeatableRequest::none && said.isEmpty() && row->effect == ProblemEffect::reset &&
+      problem != kProblemNothingHeld)
+    text += QStringLiteral("\n\n") +
+            (m_repeatableRequest == RepeatableRequest::newMesh
+                 ? WizardProblemText("The new mesh was not requested. Press Create Project to request it again.")
+                 : WizardProblemText("The capture was not submitted again. Press Create Project to submit it again."));
   ShowWizardBox(GetMainWindow(), row->icon, title, text);
   switch (row->effect) {
     case ProblemEffect::reset: ResetAfterProblem(); break;

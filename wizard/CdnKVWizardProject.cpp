@@ -65,6 +65,7 @@ bool CdnKVWizard::StartNewCapture() {
   m_ownCaptureFolderMade = false;
   m_detailsKept = false;
   m_regenerationToRepeat = false;
+  m_resubmissionToRepeat = false;
   m_board->ReleaseTextures();
   m_board->DeleteGroups();
   CfcApp* window = GetMainWindow();

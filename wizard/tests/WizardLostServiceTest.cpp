@@ -11,6 +11,7 @@
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 
 #include "QtTestSupport.h"
+#include "commands/IfcCommandWizard.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
 #include "editor/CfcEditorKernel.h"
@@ -22,6 +23,7 @@
 #include "WizardServiceSupport.h"
 #include "processing/service/tests/ServiceTestSupport.h"
 #include "webpanel/jsinterop.h"
+#include "wizard/CdnKVCommandWizard.h"
 #include "wizard/CdnKVWizard.h"
 #include "wizard/CdnKvStopWaitConfirmDlg.h"
 
@@ -423,6 +425,134 @@ TEST_F(WizardLostService, AMeshQualityJobCancelledByAStopIsRepeatedByCreateProje
   EXPECT_EQ(service->stop(), 0);
 }
 
+// Mesh Quality and a resubmission of a computed capture asked while the
+// service is stopped, and a resubmission whose job the service says failed:
+// the box says why and that Create Project asks again; the window is on the
+// photo page, the project still referring to the computed capture, where
+// Create Project, the service back, asks for the same new mesh (its own
+// dialog, the details locked, at the quality chosen) or resubmits the
+// capture (no new-capture form), and the result opens beside the capture.
+TEST_F(WizardLostService, ARequestOutOfReachIsAskedAgainByCreateProject) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/asked"), "asked/service+secret=41"));
+  int webPort = 0;
+  int storagePort = 0;
+  const auto arguments = [&] { return ServiceArguments(webPort, storagePort, QStringLiteral("AKIDASKEDSERVICE41")); };
+  const QString record = m_root + QStringLiteral("/batch.args");
+  const QStringList recording = {QStringLiteral("FAKE_BATCH_RECORD=") + record};
+  const auto recorded = [&] {
+    QFile file(record);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')) : QStringList();
+  };
+  auto service = std::make_unique<service_test::ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments(), recording)) << service->errors.toStdString();
+  webPort = service->webPort;
+  storagePort = service->storagePort;
+  ASSERT_NO_FATAL_FAILURE(StartClient(*service, true, QStringLiteral("r")));
+  CdnKVWizard* wizard = m_wizard;
+  auto& form = wizard->Form();
+  LaunchFromTheButton(wizard);
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && GetMainWindow()->isVisible(); }, 60000))
+      << "the capture did not open";
+  const struct {
+    const char* what;
+    bool newMesh;
+    bool jobFails;
+    const char* again;  // the out-of-reach box's last sentences
+  } kCases[] = {
+      {"Mesh Quality", true, false, "The new mesh was not requested. Press Create Project to request it again."},
+      {"resubmission", false, false, "The capture was not submitted again. Press Create Project to submit it again."},
+      {"resubmission whose job fails", false, true, nullptr},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.what);
+    const QString capture = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
+    const QString computed = TestDatabase()->GetProjectId().ToQString();
+    ASSERT_FALSE(computed.isEmpty());
+    EXPECT_EQ(service->stop(), 0);
+    if (k.jobFails) {
+      service = std::make_unique<service_test::ServiceProcess>();
+      ASSERT_TRUE(service->start(arguments(), {QStringLiteral("FAKE_BATCH_MODE=fail")}))
+          << service->errors.toStdString();
+    }
+    {
+      ModalRecorder boxes;
+      if (k.newMesh) {
+        // The editor's Mesh Quality once its questions were answered.
+        auto answered = AnswerNewMeshDialog(QStringLiteral("Vase"));
+        wizard->SubmitMeshRegeneration(QStringLiteral("Vase"), 5, false, QString());
+        EXPECT_EQ(*answered, 1);
+      } else {
+        // The editor's Submit for Processing, its confirmation answered.
+        std::unique_ptr<CdnKVCommandWizard> installed;
+        if (!IfcCommandWizard::Get()) installed = std::make_unique<CdnKVCommandWizard>(*wizard);
+        GetMainWindow()->HideEditor();
+        IfcCommandWizard::Get()->SubmitCapture(QFileInfo(capture).completeBaseName(), QStringList());
+      }
+      if (k.jobFails) {
+        ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty() && !wizard->IsFollowingJob(); }, 60000));
+      }
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      if (k.again)
+        EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+                  std::string("The application is unable to access the remote server.\nPlease check your connection "
+                              "and try again later.\n\n") +
+                      k.again);
+      else
+        EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral("Press Create Project to submit it again.")))
+            << boxes.boxes[0].text.toStdString();
+    }
+    EXPECT_TRUE(k.newMesh ? wizard->IsRegenerationToRepeat() : wizard->IsResubmissionToRepeat());
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 1);
+    EXPECT_FALSE(wizard->IsFollowingJob());
+    EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), capture);
+    EXPECT_EQ(TestDatabase()->GetProjectId().ToQString(), computed);
+
+    if (k.jobFails) {
+      EXPECT_EQ(service->stop(), 0);
+    }
+    service = std::make_unique<service_test::ServiceProcess>();
+    ASSERT_TRUE(service->start(arguments(), recording)) << service->errors.toStdString();
+    QFile::remove(record);
+    // Every submit dialog Create Project shows: whether its details are
+    // locked (a new mesh's) and the name it proposes.
+    std::vector<std::pair<bool, QString>> dialogs;
+    auto answered = AnswerModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+      if (!dialog || !dialog->isVisible()) return false;
+      dialogs.emplace_back(!dialog->Form().m_pLeTags->isEnabled(), dialog->Form().m_pLeProjectName->text());
+      dialog->Form().m_pPBWait->click();
+      return true;
+    });
+    const QString expected = CdnKVWizard::FreeResultPath(capture);
+    ModalRecorder boxes;
+    wizard->on_m_pBLaunchStitch_clicked();
+    ASSERT_TRUE(WaitFor(
+        [&] { return !wizard->isVisible() && GetMainWindow()->GetKernel()->GetDocumentName().ToQString() != capture; },
+        60000))
+        << "the request asked again did not open";
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+    EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+    EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 3);
+    if (k.newMesh) {
+      ASSERT_EQ(dialogs.size(), 1u);
+      EXPECT_TRUE(dialogs[0].first) << "the new-capture form";
+      EXPECT_EQ(dialogs[0].second, QStringLiteral("Vase"));
+      const QStringList again = recorded();
+      const qsizetype at = again.indexOf(QStringLiteral("--meshquality"));
+      ASSERT_GE(at, 0) << again.join(QLatin1Char(' ')).toStdString();
+      EXPECT_EQ(again.value(at + 1), QStringLiteral("5"));
+    } else {
+      EXPECT_TRUE(dialogs.empty()) << "the new-capture form";
+    }
+    EXPECT_FALSE(wizard->IsRegenerationToRepeat());
+    EXPECT_FALSE(wizard->IsResubmissionToRepeat());
+  }
+  EXPECT_EQ(service->stop(), 0);
+}
+
 // Mesh Quality of a computed capture asked with a proxy set that does not
 // exist (the service itself answering): every request goes through it and
 // fails, and the box says that the remote server cannot be reached and
@@ -454,7 +584,8 @@ TEST_F(WizardLostService, AMeshQualityOutOfReachThroughTheProxyNamesTheProxysFai
   EXPECT_EQ(boxes.boxes[0].text.toStdString(),
             "The application is unable to access the remote server.\nPlease check your connection and try again "
             "later.\n\nThe service cannot be reached through the proxy: the proxy noproxy.invalid:3128 could not be "
-            "found; check the proxy settings.");
+            "found; check the proxy settings.\n\nThe new mesh was not requested. Press Create Project to request it "
+            "again.");
   EXPECT_EQ(TestDatabase()->GetProjectId().ToQString(), computed);
   EXPECT_EQ(service->stop(), 0);
 }

@@ -1207,9 +1207,11 @@ TEST_F(WizardNewMesh, AServiceGoneIsSaidOutOfReachAndTheCommandsWaitForItsReturn
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("Process Error"));
     EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("The application is unable to access the remote server.\nPlease "
-                                                  "check your connection and try again later."));
+                                                  "check your connection and try again later.\n\nThe new mesh was "
+                                                  "not requested. Press Create Project to request it again."));
   }
   EXPECT_EQ(wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+  EXPECT_TRUE(wizard->IsRegenerationToRepeat());
   EXPECT_FALSE(commands->IsReady());
   QTcpServer back;
   ASSERT_TRUE(back.listen(QHostAddress(api.host()), static_cast<quint16>(api.port())));
