@@ -23,6 +23,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QMap>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QThread>
 #include <QtCore/QTime>
 #include <QtWidgets/QDialog>
@@ -481,7 +482,11 @@ private:
   // The project a cloud job's result opened as is the asset the job computed
   // (the database forgets it when a project opens), so that its next job
   // computes that asset again instead of making another of the same name.
-  void KeepJobAsset();
+  // A new mesh of a new mesh's or a resubmission's result (refined) is a new
+  // version of its asset; a new mesh of a capture is an asset of its own.
+  void KeepJobAsset(bool refined);
+  // The assets a new mesh's or a resubmission's result opened as.
+  QSet<QString> m_refinedAssets;
   // The processing page of a new mesh: the creation step alone.
   void ShowCreationStepOnly();
 

@@ -1004,10 +1004,11 @@ void CdnKVWizard::OnStitchProcessFinished(RequestReturnedMap reply) {
   SaveProjectIds(QString(), QString(), QString(), QString());
 }
 
-void CdnKVWizard::KeepJobAsset() {
+void CdnKVWizard::KeepJobAsset(bool refined) {
   CdnDatabase* database = JobDatabase();
   if (!database || !m_cloudClient || m_cloudClient->m_currentAssetId.isEmpty()) return;
   database->SetAssetId(CdnString(m_cloudClient->m_currentAssetId));
+  if (refined) m_refinedAssets.insert(m_cloudClient->m_currentAssetId);
   // The page asked for the details while the capture opened, before this.
   if (jsinterop* bridge = JobBridge()) bridge->CaptureDetailsChanged();
 }
@@ -1031,7 +1032,7 @@ bool CdnKVWizard::OpenCloudResult(const QString& path, bool arrived) {
   m_handOver = false;
   close();
   if (CfcCommandHandler* handler = GetCommandHandler()) handler->OpenProject(CdnString(path), false, false);
-  KeepJobAsset();
+  KeepJobAsset(false);
   if (m_cloudClient && m_cloudClient->GetStorageConnection())
     m_cloudClient->GetStorageConnection()->PutItemAttributes(CkvVexholmWebBlackBox::GetInstanceKey(false).toStdString(),
                                                              "alreadyLoaded", "true", true,

@@ -703,6 +703,12 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
   // A job followed already (its window closed back to the editor) is still
   // followed when this request fails.
   const bool followedBefore = m_followingJob;
+  // A new mesh of a computed capture is an asset of its own: only that of a
+  // new mesh's or a resubmission's result is a new version of its asset.
+  // The capture stays its own asset's.
+  const QString ownAsset = database ? database->GetAssetId().ToQString() : QString();
+  const bool ownAssetSet = !ownAsset.isEmpty() && !m_refinedAssets.contains(ownAsset);
+  if (ownAssetSet) database->SetAssetId(CdnString());
   m_requestingOnScene = true;
   m_repeatableRequest = followedBefore ? RepeatableRequest::none : RepeatableRequest::newMesh;
   m_repeatableRequestProblem = 0;
@@ -710,6 +716,9 @@ bool CdnKVWizard::RequestMeshRegeneration(const QString& name, int meshQuality, 
       m_cloudClient ? m_cloudClient->RegenerateMesh(name, meshQuality, useBox ? 1 : 0, box, m_maxPhotoSize) : -1;
   m_requestingOnScene = false;
   m_repeatableRequest = RepeatableRequest::none;
+  if (ownAssetSet && LocalDatabase() == database && database->GetAssetId().IsEmpty() && LocalKernel() &&
+      LocalKernel()->GetDocumentName().ToQString() == document)
+    database->SetAssetId(CdnString(ownAsset));
   if (requested == 1) {
     m_resubmission.followed = false;
     // A job whose end came during the request (its first poll answered) is
@@ -794,7 +803,7 @@ void CdnKVWizard::OnStitchProcessFinishedRefineMesh(RequestReturnedMap reply) {
     handler->OpenProject(CdnString(path), true, true);
     handler->SetProjectPath(CdnString(path));
   }
-  KeepJobAsset();
+  KeepJobAsset(true);
   if (CfcEditorKernel* opened = LocalKernel()) opened->Main().SetDocumentName(CdnString(path));
   // The regenerated capture is not yet saved by the user: it stays marked
   // changed, so that closing or quitting asks to save it (its downloaded
