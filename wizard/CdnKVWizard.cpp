@@ -388,12 +388,20 @@ void CdnKVWizard::on_m_pBRecent3_clicked() { OpenRecentProject(m_ui.m_pBRecent[2
 void CdnKVWizard::on_m_pBRecent4_clicked() { OpenRecentProject(m_ui.m_pBRecent[3]->toolTip()); }
 
 void CdnKVWizard::on_m_pTbBack_clicked() {
+  // A capture of its own file is not dropped with changes it has not saved
+  // (photos added for a resubmission that did not reach the service) without
+  // the save question; Cancel keeps it on this page. New photos have no file
+  // yet and go without one.
+  CfcCommandHandler* handler = GetCommandHandler();
+  CfcApp* window = GetMainWindow();
+  CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
+  if (handler && kernel && !kernel->GetDocumentName().IsEmpty() && handler->AskSaveChanges()) return;
   m_detailsKept = false;
   m_regenerationToRepeat = false;
   m_resubmissionToRepeat = false;
   m_board->ReleaseTextures();
   m_board->DeleteGroups();
-  if (CfcCommandHandler* handler = GetCommandHandler()) handler->NewProject(false);
+  if (handler) handler->NewProject(false);
   m_ui.m_pMainStackedWidget->setCurrentIndex(0);
 }
 

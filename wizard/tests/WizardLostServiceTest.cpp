@@ -11,6 +11,7 @@
 #if defined(DN_SERVICE_PROGRAM) && defined(DN_HAVE_STANDINS)
 
 #include "QtTestSupport.h"
+#include "commands/CfcCommandHandler.h"
 #include "commands/IfcCommandWizard.h"
 #include "database/elements/CdnDatabase.h"
 #include "editor/CfcApp.h"
@@ -550,6 +551,84 @@ TEST_F(WizardLostService, ARequestOutOfReachIsAskedAgainByCreateProject) {
     EXPECT_FALSE(wizard->IsRegenerationToRepeat());
     EXPECT_FALSE(wizard->IsResubmissionToRepeat());
   }
+  EXPECT_EQ(service->stop(), 0);
+}
+
+// Photos added to a computed capture as Add Photos to Capture adds them, its
+// Process Capture asked while the service is stopped: on the photo page the
+// failure shows, Back asks before the unsaved photos are dropped (Cancel
+// keeps them there), and Create Project, the service back, resubmits the
+// capture with them; the result opens beside the capture.
+TEST_F(WizardLostService, PhotosAddedToAResubmissionOutOfReachAreNotDroppedWithoutAQuestion) {
+  TestApp();
+  if (!HasDisplay()) GTEST_SKIP() << "no X display";
+  ASSERT_NO_FATAL_FAILURE(PrepareService(TestRoot().path() + QStringLiteral("/added"), "added/service+secret=43"));
+  int webPort = 0;
+  int storagePort = 0;
+  const auto arguments = [&] { return ServiceArguments(webPort, storagePort, QStringLiteral("AKIDADDEDSERVICE43")); };
+  auto service = std::make_unique<service_test::ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
+  webPort = service->webPort;
+  storagePort = service->storagePort;
+  ASSERT_NO_FATAL_FAILURE(StartClient(*service, true, QStringLiteral("d")));
+  CdnKVWizard* wizard = m_wizard;
+  auto& form = wizard->Form();
+  LaunchFromTheButton(wizard);
+  ASSERT_TRUE(WaitFor([&] { return !wizard->isVisible() && GetMainWindow()->isVisible(); }, 60000))
+      << "the capture did not open";
+  const QString capture = GetMainWindow()->GetKernel()->GetDocumentName().ToQString();
+  ASSERT_TRUE(GetCommandHandler()->SaveProject(false, QString(), 0));
+  const QString added = m_root + QStringLiteral("/added-photos");
+  QDir().mkpath(added);
+  const QStringList photos = MakeTestPhotos(added, QStringLiteral("n"), 2, 64, 48);
+  ASSERT_EQ(photos.size(), 2);
+  std::unique_ptr<CdnKVCommandWizard> installed;
+  if (!IfcCommandWizard::Get()) installed = std::make_unique<CdnKVCommandWizard>(*wizard);
+  EXPECT_EQ(service->stop(), 0);
+  {
+    ModalRecorder boxes;
+    // What Add Photos to Capture does once the photos are added and its
+    // Process Capture is chosen.
+    ASSERT_TRUE(IfcCommandWizard::Get()->AddPhotos(photos));
+    GetMainWindow()->HideEditor();
+    IfcCommandWizard::Get()->SubmitCapture(QFileInfo(capture).completeBaseName(), photos);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.endsWith(
+        QStringLiteral("The capture was not submitted again. Press Create Project to submit it again.")))
+        << boxes.boxes[0].text.toStdString();
+  }
+  EXPECT_TRUE(wizard->isVisible());
+  EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 1);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 5);
+  EXPECT_TRUE(TestDatabase()->IsModified());
+
+  {
+    ModalRecorder boxes;
+    boxes.onBox = [] { ClickModalBoxButton(QMessageBox::Cancel); };
+    form.m_pTbBack->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Do you want to save the changes to ") +
+                                       QFileInfo(capture).fileName() + QStringLiteral("?"));
+  }
+  EXPECT_EQ(form.m_pMainStackedWidget->currentIndex(), 1);
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), capture);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 5);
+  EXPECT_TRUE(TestDatabase()->IsModified());
+
+  service = std::make_unique<service_test::ServiceProcess>();
+  ASSERT_TRUE(service->start(arguments())) << service->errors.toStdString();
+  const QString expected = CdnKVWizard::FreeResultPath(capture);
+  {
+    ModalRecorder boxes;
+    wizard->on_m_pBLaunchStitch_clicked();
+    ASSERT_TRUE(WaitFor(
+        [&] { return !wizard->isVisible() && GetMainWindow()->GetKernel()->GetDocumentName().ToQString() != capture; },
+        60000))
+        << "the resubmission did not open";
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
+  }
+  EXPECT_EQ(GetMainWindow()->GetKernel()->GetDocumentName().ToQString(), expected);
+  EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 5);
   EXPECT_EQ(service->stop(), 0);
 }
 
