@@ -8,7 +8,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QThreadPool>
-#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
@@ -16,10 +15,13 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace zp {
 inline namespace webpanel {
@@ -49,22 +51,51 @@ struct AnState {
   std::mutex cachedIpMutex;
   int postTimeoutMs = 30000;
   std::atomic<int> pendingSends{0};
+  // The program's end: no post lasts past it, and a batch whose turn comes
+  // after it is dropped. Guarded by endMutex; endChanged wakes the posts.
+  std::mutex endMutex;
+  std::condition_variable endChanged;
+  std::optional<std::chrono::steady_clock::time_point> end;
 };
 AnState& AnGlobals() {
   static AnState state;
   return state;
 }
 
-// One sending thread, owned by the application: its end waits for the
-// batches handed over (each post bounded by the time-out).
-QThreadPool* AnSender() {
+using AnClock = std::chrono::steady_clock;
+
+// The earlier of the given time and the program's end.
+AnClock::time_point AnBoundedByEnd(AnClock::time_point until) {
+  const std::lock_guard<std::mutex> lock(AnGlobals().endMutex);
+  return AnGlobals().end && *AnGlobals().end < until ? *AnGlobals().end : until;
+}
+
+QPointer<QThreadPool>& AnSenderPool() {
   static QPointer<QThreadPool> pool;
+  return pool;
+}
+
+// Run by the application's destruction while its object still exists:
+// once it is gone no thread is given its events any more (not a reply's,
+// not a time-out's), so a post still open then would never end.
+void AnFinishSending() {
+  QtAnalytics::EndSending();
+  if (QThreadPool* pool = AnSenderPool().data()) pool->waitForDone();
+}
+
+// One sending thread, owned by the application, whose destruction waits
+// for the batches handed over, bounded by the end of the run to one
+// time-out.
+QThreadPool* AnSender() {
+  QPointer<QThreadPool>& pool = AnSenderPool();
   if (!pool && QCoreApplication::instance()) {
     pool = new QThreadPool(QCoreApplication::instance());
     pool->setMaxThreadCount(1);
-    // The last batches (the closing one) go out while the application still runs.
+    // The closing batch is handed over after the loop has ended, while
+    // the run's clean-up goes on: both share the one time-out from here.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, pool.data(),
-                     [p = pool.data()] { p->waitForDone(); });
+                     [] { QtAnalytics::EndSending(); });
+    qAddPostRoutine(AnFinishSending);
   }
   return pool.data();
 }
@@ -135,6 +166,20 @@ void QtAnalytics::SetProxySource(std::function<ProxySettings()> source) { AnGlob
 void QtAnalytics::ResetClientIpCache() { AnGlobals().cachedIp.clear(); }
 void QtAnalytics::SetPostTimeout(int ms) { AnGlobals().postTimeoutMs = ms; }
 
+void QtAnalytics::EndSending() {
+  {
+    const std::lock_guard<std::mutex> lock(AnGlobals().endMutex);
+    const auto end = AnClock::now() + std::chrono::milliseconds(std::max(0, AnGlobals().postTimeoutMs));
+    if (!AnGlobals().end || end < *AnGlobals().end) AnGlobals().end = end;
+  }
+  AnGlobals().endChanged.notify_all();
+}
+
+void QtAnalytics::ResumeSending() {
+  const std::lock_guard<std::mutex> lock(AnGlobals().endMutex);
+  AnGlobals().end.reset();
+}
+
 int QtAnalytics::PendingSends() { return AnGlobals().pendingSends.load(); }
 
 std::string QtAnalytics::GetClientIp() {
@@ -148,12 +193,18 @@ std::string QtAnalytics::GetClientIp() {
   const qsizetype colon = probe.lastIndexOf(QLatin1Char(':'));
   const QString host = colon > 0 ? probe.left(colon) : probe;
   const quint16 port = colon > 0 ? static_cast<quint16>(probe.mid(colon + 1).toUInt()) : 53;
+  // At the program's end the probe has no more than what is left of it.
+  const auto now = AnClock::now();
+  const auto until = AnBoundedByEnd(now + std::chrono::milliseconds(3000));
+  const int waitMs =
+      until > now ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()) : 0;
   QTcpSocket socket;
   socket.setProxy(QNetworkProxy::NoProxy);
-  socket.connectToHost(host, port);
+  if (waitMs > 0) socket.connectToHost(host, port);
   // Not found: "127.0.0.1", and the next call tries again.
-  const std::string found =
-      socket.waitForConnected(3000) ? socket.localAddress().toString().toStdString() : std::string("127.0.0.1");
+  const std::string found = waitMs > 0 && socket.waitForConnected(waitMs)
+                                ? socket.localAddress().toString().toStdString()
+                                : std::string("127.0.0.1");
   socket.abort();
   const std::lock_guard<std::mutex> lock(AnGlobals().cachedIpMutex);
   AnGlobals().cachedIp = found;
@@ -161,11 +212,48 @@ std::string QtAnalytics::GetClientIp() {
 }
 
 namespace {
+// Asks a loop of another thread to quit at a time, or at the program's end
+// when that comes first, unless cancelled before. The loop is told through
+// its posted events, which wake its thread whatever its sockets and timers
+// do. Destroy it before the loop.
+class AnLoopDeadline {
+public:
+  AnLoopDeadline(QEventLoop& loop, AnClock::time_point until) : m_thread([this, &loop, until] {
+    std::unique_lock<std::mutex> lock(AnGlobals().endMutex);
+    for (;;) {
+      if (m_cancelled) return;
+      const auto due = AnGlobals().end && *AnGlobals().end < until ? *AnGlobals().end : until;
+      if (AnClock::now() >= due) break;
+      AnGlobals().endChanged.wait_until(lock, due);
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  }) {}
+  ~AnLoopDeadline() {
+    {
+      const std::lock_guard<std::mutex> lock(AnGlobals().endMutex);
+      m_cancelled = true;
+    }
+    AnGlobals().endChanged.notify_all();
+    m_thread.join();
+  }
+  AnLoopDeadline(const AnLoopDeadline&) = delete;
+  AnLoopDeadline& operator=(const AnLoopDeadline&) = delete;
+
+private:
+  bool m_cancelled = false;  // guarded by AnGlobals().endMutex
+  std::thread m_thread;
+};
+
 // Writes the batch (finding the address may block) and posts it, waiting
-// for the reply or the time-out; on the sending thread.
+// for the reply, the time-out counted from the post's start or the
+// program's end, whichever comes first; on the sending thread. A batch
+// whose turn comes after the program's end is dropped.
 void AnPost(QtAnalytics& batch, const QUrl& url, const std::optional<QtAnalytics::ProxySettings>& proxySettings,
             int timeoutMs) {
+  if (AnBoundedByEnd(AnClock::time_point::max()) <= AnClock::now()) return;
   const std::string json = batch.BuildJson();
+  const AnClock::time_point until = AnClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+  if (AnBoundedByEnd(until) <= AnClock::now()) return;
   QNetworkAccessManager manager;
   if (proxySettings) {
     const QtAnalytics::ProxySettings& p = *proxySettings;
@@ -187,12 +275,11 @@ void AnPost(QtAnalytics& batch, const QUrl& url, const std::optional<QtAnalytics
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   QNetworkReply* reply = manager.post(request, QByteArray::fromStdString(json));
   QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timer.start(timeoutMs);
-  if (!reply->isFinished()) loop.exec();
+  {
+    const AnLoopDeadline deadline(loop, until);
+    if (!reply->isFinished()) loop.exec();
+  }
   if (!reply->isFinished()) reply->abort();
   (void)reply->error();
   delete reply;

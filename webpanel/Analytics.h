@@ -77,8 +77,16 @@ public:
   static void SetProxySource(std::function<ProxySettings()> source);
   // Forgets the cached local address (tests).
   static void ResetClientIpCache();
-  // Time-out of one post in milliseconds.
+  // Time-out of one post in milliseconds, counted from the post's start
+  // whatever the connection does.
   static void SetPostTimeout(int ms);
+  // The program's end (called when the application's loop ends): the post
+  // in flight, the address probes and the batches handed over later share
+  // one time-out from now; a batch whose turn comes after it is dropped.
+  // A second call never moves the end later.
+  static void EndSending();
+  // Sends as before the end (tests).
+  static void ResumeSending();
 
   // Safe on any thread; blocks up to 3000 ms while no address is known.
   std::string GetClientIp() override;
