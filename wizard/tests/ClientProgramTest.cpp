@@ -30,8 +30,14 @@
 #include <X11/Xutil.h>
 #endif
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <map>
@@ -578,4 +584,56 @@ TEST_F(ClientProgram, ACriticalNoticeEndsTheProgramWithStatusZero) {
   EXPECT_EQ(process.exitCode(), 0);
   EXPECT_FALSE(web.requestsTo("/service/appinfo").empty());
 }
+#endif
+
+#ifdef DN_HAVE_X11
+// An event log that takes the connection and never answers: the usage
+// event posted at the start hangs. Closing the wizard (true: a stop signal
+// instead) still ends the client, within the post's time-out.
+class ClientProgramHangingEventLog : public ClientProgram, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClientProgramHangingEventLog, TheEndWaitsNoLongerThanThePostsTimeOut) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  CloseServiceHosts();
+  {
+    QSettings settings(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_CONFIG.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("WebPanel/EventLogUrl"),
+                      QStringLiteral("http://127.0.0.1:%1/Event/v1/Log").arg(ntohs(address.sin_port)));
+    QSettings analytics(config + QStringLiteral("/Brinmark/Zelvo Pindle/ADT_ANALYTICS.ini"), QSettings::IniFormat);
+    analytics.setValue(QStringLiteral("UserSettings/AllowAnalytics"), true);
+    analytics.setValue(QStringLiteral("UserSettings/ShowAnalyticsAlert"), true);
+  }
+  ASSERT_TRUE(Start({}, kWizardTitle)) << process.readAllStandardError().toStdString();
+  // The start's usage event has reached the event log, which says nothing.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        pollfd pending{listener, POLLIN, 0};
+        return ::poll(&pending, 1, 0) > 0;
+      },
+      60000));
+  if (GetParam())
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  else
+    SendDeleteWindow(FindWindow(kWizardTitle));
+  // A hang guard only: the post's time-out is 30 s.
+  const bool ended = process.waitForFinished(120000);
+  if (!ended) {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+  ::close(listener);
+  ASSERT_TRUE(ended) << "the client stayed after its end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ClientProgramHangingEventLog, ::testing::Values(false, true));
 #endif
