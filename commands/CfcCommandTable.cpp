@@ -519,9 +519,10 @@ void ActToggleStrip(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) 
   strip->ToggleExpanded();
   s.view->repaint();
 }
-bool CmdStripShown(const CfcCommandState& s, std::int32_t) {
+// "Hide Thumbnails" is ticked while the strip is folded to its bar.
+bool CmdStripHidden(const CfcCommandState& s, std::int32_t) {
   const CfcThumbnailsView* strip = s.view ? s.view->GetThumbnailsView() : nullptr;
-  return strip && strip->IsExpanded();
+  return strip && !strip->IsExpanded();
 }
 
 // ---- Views and photos.
@@ -780,7 +781,7 @@ const std::vector<CfcCommandRow>& CommandRows() {
       {kCmdLookAtSelected, -1, CmdLookAtEnabled, nullptr, ActLookAt},
       {kCmdNextPhoto, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<true>},
       {kCmdPreviousPhoto, -1, CmdOnPhotoEnabled, nullptr, ActStepPhoto<false>},
-      {kCmdHideThumbnails, -1, CmdAlways, CmdStripShown, ActToggleStrip},
+      {kCmdHideThumbnails, -1, CmdAlways, CmdStripHidden, ActToggleStrip},
       {kCmdShowAllSourcePhotos, -1, CmdAlways, CmdPhotoFilterChecked<0>, ActPhotoFilter<0>},
       {kCmdShowStitchedPhotos, -1, CmdScenePhotos<true>, CmdPhotoFilterChecked<1>, ActPhotoFilter<1>},
       {kCmdShowUnstitchedPhotos, -1, CmdScenePhotos<false>, CmdPhotoFilterChecked<2>, ActPhotoFilter<2>},

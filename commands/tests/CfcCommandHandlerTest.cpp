@@ -1849,11 +1849,12 @@ TEST_F(CfcCommandHandlerWindow, StripFiltersPhotoLockAndFit) {
     EXPECT_EQ(strip->GetPhotoFilter(), filter) << id;
     EXPECT_TRUE(handler->IsCommandChecked(id, -1)) << id;
   }
+  // "Hide Thumbnails" is ticked while the strip is hidden.
   const bool shown = strip->IsExpanded();
-  EXPECT_EQ(handler->IsCommandChecked(100111, -1), shown);
+  EXPECT_EQ(handler->IsCommandChecked(100111, -1), !shown);
   Trigger(100111);
   EXPECT_EQ(strip->IsExpanded(), !shown);
-  EXPECT_EQ(handler->IsCommandChecked(100111, -1), !shown);
+  EXPECT_EQ(handler->IsCommandChecked(100111, -1), shown);
   Trigger(100111);
 
   // Photo lock: off the photo with the free navigation tools, then back on

@@ -30,9 +30,12 @@
 #include "tools/CfcToolController.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAction>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
 
@@ -186,15 +189,38 @@ TEST_F(LockedPhoto, TheOpenedProjectShowsItsFirstPhotoWholeUnderTheModel) {
   ExpectFitted(QStringLiteral("first-photo-beside-panel-again"));
   // View > Hide Thumbnails folds the strip to its bar: the photo is fitted
   // to the taller part above it, and again above the strip shown again.
+  // The entry is ticked while the strip is hidden, as its name says, also
+  // after the strip was folded or unfolded by itself.
+  const auto hideTicked = [this] {
+    QMenu* view = window->GetViewMenuBar();
+    view->popup(window->mapToGlobal(QPoint(10, 10)));
+    QAction* action = MenuEntry(view, QStringLiteral("Hide Thumbnails"));
+    const bool ticked = action && action->isCheckable() && action->isChecked();
+    view->hide();
+    QTest::qWait(10);
+    return ticked;
+  };
+  CfcThumbnailsView* strip = m_view->GetThumbnailsView();
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->IsExpanded());
+  EXPECT_FALSE(hideTicked()) << "the strip is shown";
   const int shown = m_view->GetVisibleHeight();
   ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Hide Thumbnails")));
   Settle();
   ASSERT_GT(m_view->GetVisibleHeight(), shown);
+  EXPECT_TRUE(hideTicked()) << "the strip is hidden";
   ExpectFitted(QStringLiteral("first-photo-strip-hidden"));
   ASSERT_TRUE(TriggerMenuEntry(window->GetViewMenuBar(), QStringLiteral("Hide Thumbnails")));
   Settle();
   ASSERT_EQ(m_view->GetVisibleHeight(), shown);
+  EXPECT_FALSE(hideTicked()) << "the strip is shown again";
   ExpectFitted(QStringLiteral("first-photo-strip-shown-again"));
+  for (const bool expanded : {false, true}) {
+    strip->ToggleExpanded();
+    Settle();
+    ASSERT_EQ(strip->IsExpanded(), expanded);
+    EXPECT_EQ(hideTicked(), !expanded) << "folded by the strip itself: " << !expanded;
+  }
 
   auto* controller = dynamic_cast<CfcToolController*>(window->GetEditorTools()->GetController());
   CfcAnimationPathTool* path = controller ? controller->GetAnimationPathTool() : nullptr;
