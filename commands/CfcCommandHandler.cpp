@@ -77,6 +77,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -210,6 +211,10 @@ bool CfcCommandHandler::QueryCloseProject() {
     m_closeAfterLoad = true;
     return true;
   }
+  if (m_savingProject) {
+    m_closeAfterSave = true;
+    return true;
+  }
   return AskSaveChanges();
 }
 
@@ -308,6 +313,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
   // instead of by the kernel's own message.
   std::optional<CdnLoadFailureReport> reported;
   if (showErrors) reported.emplace();
+  const DiskStamp read = StampOf(file);
   const bool loaded = kernel->Kernel().Load(CdnString(file));
   reported.reset();
   // The load has ended, also where it stopped before its last step.
@@ -345,6 +351,7 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     return false;
   }
   m_projectPath = CdnString(file);
+  m_projectOnDisk = read;
   RestoreViewState(true);
   // The other opens (a computed job's result) show the project with the
   // display preferences.
@@ -505,6 +512,7 @@ bool CfcCommandHandler::NewProject(bool ask) {
   ReleaseCaptureFiles(m_openingPath);
   StampCreator(*kernel);
   m_projectPath = CdnString();
+  m_projectOnDisk = DiskStamp();
   if (strip) strip->RebuildKeyframeSlots();
   EndWaitCursor();
   RefreshEditorAfterLoad(m_editor.Window());
@@ -830,6 +838,34 @@ bool CfcCommandHandler::SayIfSaveRefused(const QString& path) {
   return true;
 }
 
+CfcCommandHandler::DiskStamp CfcCommandHandler::StampOf(const QString& path) {
+  // The bytes, not the file's dates: a file only touched, or written again
+  // with the same bytes, holds nothing this save would lose.
+  DiskStamp stamp;
+  QFile file(path);
+  if (path.isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return stamp;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) return stamp;
+  stamp.path = QFileInfo(path).absoluteFilePath();
+  stamp.digest = hash.result();
+  return stamp;
+}
+
+bool CfcCommandHandler::MayReplaceProjectOnDisk(const QString& name) {
+  // Only the file this client read or wrote at that name is known; a file
+  // gone since holds nothing to lose.
+  if (m_projectOnDisk.path.isEmpty() || QFileInfo(name).absoluteFilePath() != m_projectOnDisk.path) return true;
+  const DiskStamp now = StampOf(name);
+  if (now.path.isEmpty() || now == m_projectOnDisk) return true;
+  // Another window or program saved the project meanwhile: its package and
+  // edits would go with this save.
+  return QMessageBox::warning(m_editor.Window(), HandlerText("Saving..."),
+                              HandlerText("%1 was changed on disk since it was opened or saved here (by another "
+                                          "window or program).\nDo you want to replace it? Its changes will be lost.")
+                                  .arg(QFileInfo(name).fileName()),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRecentUpdate) {
   CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
@@ -864,6 +900,11 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
     m_saveMode = 0;
     return false;
   }
+  // Save As has asked already whether to replace the file it names.
+  if (!saveAs && !MayReplaceProjectOnDisk(name)) {
+    m_saveMode = 0;
+    return false;
+  }
   // Photos in the program's temporary folders (fetched with a capture
   // opened from My corner) go with the project saved out of them.
   if (!IsInProgramTemporaryFolder(name)) {
@@ -878,6 +919,25 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
       return false;
     }
   }
+  // A close of the editor asked while the project is written is carried out
+  // once the save has ended, from the event loop, while the editor is still
+  // shown: the save question then sees the saved (or still changed) project.
+  struct SavingScope {
+    CfcCommandHandler& handler;
+    QPointer<CfcApp> editor;
+    const bool outer;
+    ~SavingScope() {
+      handler.m_savingProject = outer;
+      if (outer || !std::exchange(handler.m_closeAfterSave, false)) return;
+      if (editor && editor->isVisible())
+        QMetaObject::invokeMethod(
+            editor.data(),
+            [editor = editor] {
+              if (editor && editor->isVisible()) editor->close();
+            },
+            Qt::QueuedConnection);
+    }
+  } saving{*this, window, std::exchange(m_savingProject, true)};
   BeginWaitCursor();
   StoreViewState();
   m_storedThisSave.clear();
@@ -906,6 +966,7 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
     // The project is the file just written from now on, also under a new
     // name (Save As, a new version).
     m_projectPath = CdnString(name);
+    NoteProjectOnDisk(name);
     if (noRecentUpdate == 0) window->AddRecentFile(name, false);
     RemoveUnreferencedFiles(CdnString(ProjectDataFolder(name)));
   }

@@ -24,6 +24,7 @@
 #include "commands/CfcXrefFiles.h"
 #include "tools/IfcMarkerMatchDeletion.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -276,7 +277,10 @@ public:
 
   // The file of the current project: set by an open and by every save
   // (under the name written), emptied by a new project.
-  void SetProjectPath(const CdnString& path) { m_projectPath = path; }
+  void SetProjectPath(const CdnString& path) {
+    m_projectPath = path;
+    NoteProjectOnDisk(path.ToQString());
+  }
   CdnString GetProjectPath() const { return m_projectPath; }
   // Renames the project file and, when it is a data folder the program
   // wrote (IsStoredDataFolder), the folder of its name beside it into the
@@ -418,8 +422,21 @@ private:
   // Shows the refused save's box and answers true when a save to path is
   // refused before anything is written (CdnKernel::SaveRefusal).
   bool SayIfSaveRefused(const QString& path);
+  // The project file as this client last read or wrote it (empty path: none
+  // known); a save at that name asks before replacing a file changed since.
+  struct DiskStamp {
+    QString path;
+    QByteArray digest;  // of the file's bytes
+    bool operator==(const DiskStamp&) const = default;
+  };
+  static DiskStamp StampOf(const QString& path);
+  void NoteProjectOnDisk(const QString& path) { m_projectOnDisk = StampOf(path); }
+  // True when the save at name may go on: the file there is the one noted,
+  // or the user chose to replace the other.
+  bool MayReplaceProjectOnDisk(const QString& name);
 
   CdnString m_projectPath;
+  DiskStamp m_projectOnDisk;
   CdnDataServer m_server;
   // 0 idle, 1 saving, 2 saving under a new name.
   int m_saveMode = 0;
@@ -442,6 +459,11 @@ private:
   // with the project marked changed instead of unchanged.
   bool m_changedWhileOpening = false;
   bool m_closeAfterLoad = false;
+  // A save is under way (with the synchronisation it may start, which lets
+  // events through): a close of the editor asked meanwhile waits for the
+  // save's end, then goes on as after any save.
+  bool m_savingProject = false;
+  bool m_closeAfterSave = false;
   std::array<std::int32_t, 4> m_viewShotOverride{-1, -1, -1, -1};
   CfcCloudAccess m_cloud;
   CfcMissingFiles m_missing;

@@ -37,10 +37,12 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QSysInfo>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QMoveEvent>
 #include <QtGui/QPainter>
@@ -1067,6 +1069,20 @@ void CfcApp::closeEvent(QCloseEvent* event) {
   CsgPhotoLoader::GetInstance().CancelAll();
   if (m_menuBarStrip) m_menuBarStrip->hide();
   event->accept();
+  // The run ends once no window is left, as the toolkit ends it at its last
+  // window's close; also where a window shown and hidden again before the
+  // toolkit's end came round (a command carried out after the close) took
+  // that end back. Only while the event loop runs.
+  if (QGuiApplication::quitOnLastWindowClosed() && QThread::currentThread()->loopLevel() > 0)
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+          if (QThread::currentThread()->loopLevel() == 0) return;
+          for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && !window->transientParent() && window->type() != Qt::ToolTip) return;
+          QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace editor

@@ -54,6 +54,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressDialog>
+#include <QtWidgets/QSplashScreen>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,98 @@ TEST_F(SavedCapture, ReadOnlyProjectIsRefusedAndKeptWithItsMode) {
   EXPECT_TRUE(Db()->IsModified());
   EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
   EXPECT_EQ(CloseQuestion(), QStringLiteral("Do you want to save the changes to Bowl.3dp?"));
+}
+
+// The window manager's close of the editor after a save, answered without
+// a question, ends the run (the event loop returns 0), also where a window
+// shown and hidden again after the close (a command carried out once the
+// editor had gone) took back the toolkit's own end at the last window's
+// close; the project is saved with the edit.
+TEST_F(SavedCapture, TheRunEndsOnceTheEditorIsClosedAfterASave) {
+  ASSERT_TRUE(Open());
+  ActAsUser();
+  CutOneFace();
+  const int faces = Mesh()->GetTriangleCount();
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
+  ASSERT_FALSE(Db()->IsModified());
+  // The start-up picture goes by itself after a while: gone now.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QSplashScreen*>(top)) top->close();
+  QWidget passing;
+  QTimer hang;
+  hang.setSingleShot(true);
+  QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  hang.start(kHangGuardMs);
+  QMetaObject::invokeMethod(
+      window.get(),
+      [&] {
+        window->close();
+        passing.show();
+        passing.hide();
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "99: the run went on without a window";
+  hang.stop();
+  EXPECT_FALSE(window->isVisible());
+  const QString noted = m_modals.noted.join(u',');
+  EXPECT_FALSE(noted.contains(QStringLiteral("Do you want"))) << noted.toStdString();
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Mesh()->GetTriangleCount(), faces);
+}
+
+// Another client of the user saves the open project meanwhile (its own
+// file put in place by a rename, with a package of its own in the data
+// folder): Save asks before replacing it. No keeps every file as the other
+// client left it and the edit unsaved; Yes saves over it. A save where
+// nothing else wrote asks nothing.
+TEST_F(SavedCapture, SaveAsksBeforeReplacingAProjectAnotherClientSavedMeanwhile) {
+  ASSERT_TRUE(Open());
+  ActAsUser();
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Yes" : "No");
+    CutOneFace();
+    QFile project(m_project);
+    ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+    const QByteArray bytes = project.readAll();
+    project.close();
+    WriteFile(m_project + QStringLiteral(".other"), bytes + "\n");
+    ASSERT_EQ(::rename(QFile::encodeName(m_project + QStringLiteral(".other")).constData(),
+                       QFile::encodeName(m_project).constData()),
+              0);
+    WriteFile(m_data + QStringLiteral("/other-client.pkg"), "its package");
+    const auto before = FilesUnder(m_folder);
+    QStringList asked;
+    m_modals.noted.clear();
+    m_modals.answer = [&](QDialog* dialog) {
+      auto* box = qobject_cast<QMessageBox*>(dialog);
+      if (!box || dialog->windowTitle() != QStringLiteral("Saving...")) return false;
+      asked << box->text();
+      box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      return true;
+    };
+    ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
+    m_modals.answer = nullptr;
+    EXPECT_EQ(asked.join(u',').toStdString(),
+              "Bowl.3dp was changed on disk since it was opened or saved here (by another window or program).\n"
+              "Do you want to replace it? Its changes will be lost.");
+    EXPECT_EQ(m_modals.noted.join(u',').toStdString(), "");
+    if (!replace) {
+      EXPECT_EQ(Listing(FilesUnder(m_folder)), Listing(before)) << "the other client's files are as it left them";
+      EXPECT_TRUE(Db()->IsModified());
+      EXPECT_EQ(Title(), QStringLiteral("Bowl*"));
+    } else {
+      EXPECT_FALSE(Db()->IsModified());
+      EXPECT_NE(Listing(FilesUnder(m_folder)), Listing(before));
+    }
+  }
+  // Saved here last: the next save asks nothing.
+  CutOneFace();
+  m_modals.noted.clear();
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
+  EXPECT_EQ(m_modals.noted.join(u',').toStdString(), "");
+  EXPECT_FALSE(Db()->IsModified());
 }
 
 TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) {
