@@ -696,7 +696,7 @@ bool CfcCommandHandler::AskSaveChanges() {
       QMessageBox::question(QApplication::activeWindow(), QString(),
                             HandlerText("Do you want to save the changes to ") + name + QStringLiteral("?"),
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
-  if (answer == QMessageBox::Yes) return !SaveProject(false, QString(), 0);
+  if (answer == QMessageBox::Yes) return !SaveProject(false, QString(), 0, true);
   if (answer == QMessageBox::No) {
     MovePendingProject(CdnString(m_pendingTildePath));
     m_pendingTildePath.clear();
@@ -866,7 +866,7 @@ bool CfcCommandHandler::MayReplaceProjectOnDisk(const QString& name) {
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRecentUpdate) {
+bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRecentUpdate, bool askIfReplaced) {
   CfcApp* window = m_editor.Window();
   CfcEditorKernel* kernel = window ? window->GetKernel() : nullptr;
   if (!kernel) return false;
@@ -901,7 +901,7 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
     return false;
   }
   // Save As has asked already whether to replace the file it names.
-  if (!saveAs && !MayReplaceProjectOnDisk(name)) {
+  if (askIfReplaced && !saveAs && !MayReplaceProjectOnDisk(name)) {
     m_saveMode = 0;
     return false;
   }
@@ -1367,7 +1367,7 @@ void CfcCommandHandler::RequestNewMesh() {
     const QMessageBox::StandardButton answer = QMessageBox::question(
         window, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
     if (answer == QMessageBox::Cancel) return;
-    if (answer == QMessageBox::Yes && !SaveProject(false, QString(), 0)) return;
+    if (answer == QMessageBox::Yes && !SaveProject(false, QString(), 0, true)) return;
   }
   // The region: the selected faces, else the whole mesh, else the locators.
   CdnBox3D region;

@@ -142,7 +142,10 @@ public:
   // a forbidden character are refused ("Invalid name"); ".3dp" is added.
   // True only when the kernel wrote the file; the data folder is purged of
   // unreferenced key files after a successful write only.
-  bool SaveProject(bool saveAs, const QString& path, int noRecentUpdate);
+  // askIfReplaced: the user's own save (Save, the question before a close),
+  // which asks before replacing a project file changed on disk since this
+  // client read or wrote it.
+  bool SaveProject(bool saveAs, const QString& path, int noRecentUpdate, bool askIfReplaced = false);
   // Command 100065: saves as the next "_vNNNN" version of the document
   // (where the user chooses, for a document in the temporary folders).
   void SaveNewVersion();

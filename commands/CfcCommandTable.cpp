@@ -353,7 +353,7 @@ void ActProjectInfo(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) 
   dialog.exec();
 }
 
-void ActSave(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveProject(false, QString(), 0); }
+void ActSave(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveProject(false, QString(), 0, true); }
 void ActSaveAs(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveProject(true, QString(), 0); }
 void ActSaveNewVersion(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.SaveNewVersion(); }
 void ActOpenProject(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) {
@@ -361,7 +361,7 @@ void ActOpenProject(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) 
 }
 void ActCreateCapture(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.CreateNewCapture(); }
 void ActSaveAndSynchronize(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) {
-  h.SaveProject(false, QString(), 0);
+  h.SaveProject(false, QString(), 0, true);
   h.SynchronizeProject();
 }
 void ActShareByMail(CfcCommandHandler& h, const CfcCommandState&, std::int32_t) { h.ShareProjectByMail(); }
