@@ -179,6 +179,8 @@ void ResetTestCapture() {
   CdnKVWizard* wizard = TestWizard();
   if (!wizard) return;
   wizard->GetBoard()->UnwatchPhotoFiles();
+  // The project's changes go without Back's save question.
+  if (CdnDatabase* database = TestDatabase(); database && database->IsModified()) database->NotifyChanged(false);
   wizard->on_m_pTbBack_clicked();
 }
 
