@@ -223,8 +223,8 @@ bool CkvVexholmWebBlackBox::OpenStorageConnection(jsinterop& bridge) {
 
 void CkvVexholmWebBlackBox::DropMadeAsset(jsinterop& bridge, QString assetId) {
   if (assetId.isEmpty()) return;
-  bridge.Log((bridge.DeleteAssetRequest(assetId) ? QStringLiteral("Asset deleted, nothing computes it. Asset ID : ")
-                                                 : QStringLiteral("Asset not deleted. Asset ID : ")) +
+  bridge.Log((bridge.DeleteMadeAsset(assetId) ? QStringLiteral("Asset deleted, nothing computes it. Asset ID : ")
+                                              : QStringLiteral("Asset not deleted. Asset ID : ")) +
              assetId);
   if (m_currentAssetId == assetId) m_currentAssetId.clear();
   if (CdnDatabase* database = GetProcessingDatabase(); database && database->GetAssetId().ToQString() == assetId)

@@ -147,6 +147,7 @@ bool jsinterop::DoQueryMemberInfo() {
   RunScript(QStringLiteral("SetMemberName('") + ScriptString(m_accountName) + QStringLiteral("');"));
   m_accountEmail = JsonValue(reply, QStringLiteral("EMAIL"));
   m_memberId = JsonValue(reply, QStringLiteral("MEMBERID"));
+  DeleteAssetsLeftAtSessionEnd();
   return true;
 }
 

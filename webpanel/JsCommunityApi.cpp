@@ -14,6 +14,8 @@
 #include <QtCore/QJsonObject>
 #include <QtNetwork/QNetworkRequest>
 
+#include <utility>
+
 namespace zp {
 inline namespace webpanel {
 
@@ -106,6 +108,31 @@ bool jsinterop::DeleteAssetRequest(const QString& assetId) {
   int status = -1;
   CommunityCall(QStringLiteral("/Pindle/v1/DeleteAsset"), {{QStringLiteral("assetId"), assetId}}, status);
   return status == 200;
+}
+
+bool jsinterop::DeleteMadeAsset(const QString& assetId) {
+  if (assetId.isEmpty()) return false;
+  const QString member = m_memberId;
+  if (DeleteAssetRequest(assetId)) return true;
+  // The session ended before the asset could go: it goes at the member's
+  // next sign-in.
+  if (!IsSignedIn() && !member.isEmpty()) m_assetsLeftAtSessionEnd.append({member, assetId});
+  return false;
+}
+
+void jsinterop::DeleteAssetsLeftAtSessionEnd() {
+  if (m_assetsLeftAtSessionEnd.isEmpty() || !IsSignedIn()) return;
+  // Each is tried once: one still refused stays at the service.
+  const auto left = std::exchange(m_assetsLeftAtSessionEnd, {});
+  for (const auto& [member, assetId] : left) {
+    if (member != m_memberId) {
+      m_assetsLeftAtSessionEnd.append({member, assetId});
+      continue;
+    }
+    Log((DeleteAssetRequest(assetId) ? QStringLiteral("Asset deleted, nothing computes it. Asset ID : ")
+                                     : QStringLiteral("Asset not deleted. Asset ID : ")) +
+        assetId);
+  }
 }
 
 bool jsinterop::AddAssetPhoto(const QString& assetId, const QString& fileItemIds, bool generateThumbnail) {

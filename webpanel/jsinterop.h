@@ -288,6 +288,10 @@ public:
   bool UpdateAssetMetadata(const QString& assetId, const QString& metadata);
   bool PublishAsset(const QString& assetId, bool gallery);
   bool DeleteAssetRequest(const QString& assetId);
+  // Deletes an asset made for a job that was not started. One refused
+  // because the service ended the session is deleted once the same member
+  // has signed in again.
+  bool DeleteMadeAsset(const QString& assetId);
   bool AddAssetPhoto(const QString& assetId, const QString& fileItemIds, bool generateThumbnail);
   QString CreateAssetTaveLore(const QString& assetId);
   QString AddTaveLoreFile(const QString& assetId, const QString& fileName, const QString& taveLoreId,
@@ -472,6 +476,10 @@ private:
   QString m_accountEmail;
   bool m_premium = false;
   QString m_memberId;
+  // Assets made for jobs that were not started whose deletion the session's
+  // end refused: the member's id and the asset's.
+  QList<std::pair<QString, QString>> m_assetsLeftAtSessionEnd;
+  void DeleteAssetsLeftAtSessionEnd();
   // Latest reply seen by the finished slots (kept for the page-facing slots only;
   // senders read their own reply).
   QString m_replyText;

@@ -729,6 +729,10 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
   // The problem's reset ends the client's upload, which announces the
   // capture file as sent: that starts no following of the job that ended.
   EndFollowingJob();
+  // The box asked to sign in again, which the photo page does not offer:
+  // the sign-in window opens.
+  if (jsinterop* bridge = JobBridge(); bridge && end == QLatin1String(kJobEndSessionEnded) && !bridge->IsSignedIn())
+    QTimer::singleShot(0, this, [] { OpenSignIn(); });
 }
 
 QString CdnKVWizard::JobEndText(const RequestReturnedMap& reply, bool wasSilent) {

@@ -228,6 +228,18 @@ void CdnKVWizard::ReportProblem(int problem, const QString& said) {
                      .arg(reason)
                : WizardProblemText(row->text).arg(reason);
   }
+  // A capture's sign-in the service ended: its reason, when it gave one.
+  if (problem == kProblemSessionEnded) {
+    CfcApp* window = GetMainWindow();
+    jsinterop* bridge = window ? window->GetJsInterop() : nullptr;
+    QString reason = bridge ? bridge->SessionEndReason().trimmed() : QString();
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+    if (!reason.isEmpty())
+      text = WizardProblemText(
+                 "The service ended your sign-in: %1.\n\nThe capture was not submitted. Please sign in again, then "
+                 "press Create. Nothing is lost: the capture's photos, name, tags and description are kept.")
+                 .arg(reason);
+  }
   jsinterop* signedOutBridge = nullptr;
   if (problem == kProblemRegenerationSignedOut) {
     CfcApp* window = GetMainWindow();

@@ -35,6 +35,9 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonArray>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
@@ -313,6 +316,9 @@ TEST_F(WizardServiceLimits, ASessionExpiredBeforeTheNewMeshStartsIsSaidAndTheSce
 // client follows the same job and opens its result where it would have.
 TEST_F(WizardServiceLimits, ASessionExpiredDuringAJobIsFollowedAgainAfterTheSignIn) {
   ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--session-idle"), QStringLiteral("3")}));
+  int signInOpened = 0;
+  CdnKVWizard::SetSignInOpener([&] { ++signInOpened; });
+  auto resetOpener = qScopeGuard([] { CdnKVWizard::SetSignInOpener(nullptr); });
   CfcApp* window = GetMainWindow();
   jsinterop* bridge = ClientBridge();
   const QString photos = m_root + QStringLiteral("/photos");
@@ -333,6 +339,7 @@ TEST_F(WizardServiceLimits, ASessionExpiredDuringAJobIsFollowedAgainAfterTheSign
     }
     ASSERT_TRUE(m_wizard->IsFollowingJob());
     const int tavelores = TaveloreCount();
+    const int openedBefore = signInOpened;
 
     ModalRecorder boxes;
     ASSERT_TRUE(m_service.expireSessionsAndTokens()) << m_service.output.toStdString();
@@ -349,6 +356,8 @@ TEST_F(WizardServiceLimits, ASessionExpiredDuringAJobIsFollowedAgainAfterTheSign
     EXPECT_FALSE(m_wizard->IsFollowingJob());
     EXPECT_TRUE(m_wizard->IsJobAwaitingSignIn());
     EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);
+    // The photo page offers no sign-in: the sign-in window opens after the box.
+    EXPECT_TRUE(WaitFor([&] { return signInOpened == openedBefore + 1; }, 10000)) << signInOpened;
 
     // The job ends at the service while nobody is signed in.
     const qsizetype endedBefore = ended();
@@ -403,6 +412,8 @@ TEST_F(WizardServiceLimits, AJobFollowedAgainThroughANewCapturesSignInOpensBesid
   ASSERT_TRUE(m_service.expireSessionsAndTokens()) << m_service.output.toStdString();
   ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
   ASSERT_TRUE(m_wizard->IsJobAwaitingSignIn());
+  // The box's sign-in is offered at once: the photo page has none.
+  EXPECT_TRUE(WaitFor([&] { return signInOpened == 1; }, 10000)) << signInOpened;
 
   // Back on the start page, its line offers the sign-in.
   m_wizard->Form().m_pMainStackedWidget->setCurrentIndex(0);
@@ -418,7 +429,7 @@ TEST_F(WizardServiceLimits, AJobFollowedAgainThroughANewCapturesSignInOpensBesid
     ModalRecorder saveQuestion;
     GetCommandHandler()->CreateNewCapture();
   }
-  EXPECT_EQ(signInOpened, 1);
+  EXPECT_EQ(signInOpened, 2);
   EXPECT_EQ(TestDatabase()->GetShotIterator().Count(), 0);
   const qsizetype endedBefore = ended();
   ASSERT_TRUE(WriteFixtureFile(m_go, {}));
@@ -646,6 +657,68 @@ TEST_F(WizardServiceLimits, ARequestRefusedForAnUnwritableFolderLeavesCreateProj
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
     EXPECT_EQ(TaveloreCount(), tavelores + 1);
   }
+}
+
+// The session expires at the service while a new capture's photos are sent:
+// the box says the service's reason, and the asset made for the capture,
+// which the ended session could not delete, goes once the member has signed
+// in again, so that My corner lists no capture being computed for good.
+TEST_F(WizardServiceLimits, ASessionExpiredDuringTheUploadSaysWhyAndLeavesNoAsset) {
+  ASSERT_NO_FATAL_FAILURE(StartServiceAndWizard({QStringLiteral("--session-idle"), QStringLiteral("3")}));
+  jsinterop* bridge = ClientBridge();
+  const auto assets = [&] {
+    const service_test::HttpReply reply =
+        service_test::Fetch("GET", QUrl(m_service.webBase() + QStringLiteral("/Pindle/v1/GetMyAssets?afc=") +
+                                        bridge->AFC() + QStringLiteral("&session=") + bridge->SessionID()));
+    return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("ASSETS")).toArray().size();
+  };
+  ASSERT_EQ(assets(), 0);
+  // The sessions expire once the first photo is sent.
+  CkvVexholmWebBlackBox* client = m_wizard->GetCloudClient();
+  ASSERT_NE(client, nullptr);
+  bool expired = false;
+  const QMetaObject::Connection expiry =
+      QObject::connect(client, &CkvVexholmWebBlackBox::signalProgress, [&](int current, int) {
+        if (current == 1 && !expired) expired = m_service.expireSessionsAndTokens();
+      });
+  auto disconnect = qScopeGuard([&] { QObject::disconnect(expiry); });
+  // The submit dialog answered Create, then, signed out (offering Sign In),
+  // Cancel.
+  int dialogs = 0;
+  auto answered = AnswerModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<CdnKvStopWaitConfirmDlg*>(modal);
+    if (!dialog || !dialog->isVisible()) return false;
+    auto& form = dialog->Form();
+    if (!form.m_pPBSignIn->isHidden()) {
+      ++dialogs;
+      form.m_pPBCancel->click();
+      return true;
+    }
+    if (dialogs == 0) {
+      ++dialogs;
+      form.m_pLeProjectName->setText(QStringLiteral("Bowl"));
+      form.m_pLeTags->setText(QStringLiteral("clay"));
+      form.m_pTeDescription->setPlainText(QStringLiteral("A clay bowl"));
+      form.m_pCoCategory->setCurrentIndex(form.m_pCoCategory->findText(QStringLiteral("Aircraft")));
+      form.m_pPBWait->click();
+    }
+    return false;
+  });
+  {
+    ModalRecorder boxes;
+    m_wizard->on_m_pBLaunchStitch_clicked();
+    ASSERT_TRUE(expired) << (m_service.readOutput(), m_service.output).toStdString();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+              "The service ended your sign-in: the session expired after 3 seconds without use: sign in again.\n\n"
+              "The capture was not submitted. Please sign in again, then press Create. Nothing is lost: the "
+              "capture's photos, name, tags and description are kept.");
+  }
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_FALSE(bridge->IsSignedIn());
+  EXPECT_FALSE(m_wizard->IsFollowingJob());
+  ASSERT_TRUE(SignInTheClient(m_service, kLimitsEmail, kLimitsPassword));
+  EXPECT_EQ(assets(), 0) << "the asset made for the capture stayed";
 }
 
 // A photo the storage refuses for the member's share of the photos being

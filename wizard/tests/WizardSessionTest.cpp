@@ -257,7 +257,7 @@ TEST_F(WizardSession, ARestartedServiceAsksForTheSignInAgainAndTheCaptureGoesAft
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, QStringLiteral("Process Error"));
   EXPECT_TRUE(boxes[0].text.startsWith(
-      QStringLiteral("Your sign-in has ended: the service no longer knows it, so the capture was not submitted.")))
+      QStringLiteral("The service ended your sign-in: unknown session: sign in.\n\nThe capture was not submitted.")))
       << boxes[0].text.toStdString();
   EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Please sign in again"))) << boxes[0].text.toStdString();
   EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("unable to access the remote server")));
