@@ -163,7 +163,8 @@ void jsinterop::CheckSessionAfterRefusal(int status) {
   Log(QStringLiteral("The service no longer knows the session: signed out"));
   ForgetSession();
   m_sessionEndReason = JsonValue(reply, QStringLiteral("ERROR"));
-  RunScript(QStringLiteral("LogoutDone();"));
+  // Not signed out here: the page says that the service ended the sign-in.
+  RunScript(QStringLiteral("LogoutDone(true);"));
 }
 
 bool jsinterop::ConfirmSession() {

@@ -225,7 +225,7 @@ TEST_F(AccountTest, ConfirmingTheSessionFindsOneTheServiceEndedWithItsReason) {
   EXPECT_FALSE(bridge->ConfirmSession());
   EXPECT_FALSE(bridge->IsSignedIn());
   EXPECT_EQ(bridge->SessionEndReason(), QStringLiteral("unknown session: sign in"));
-  EXPECT_EQ(panel.scripts.last(), QStringLiteral("LogoutDone();"));
+  EXPECT_EQ(panel.scripts.last(), QStringLiteral("LogoutDone(true);"));
 }
 
 TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsIsForgottenAndOtherRefusalsKeepIt) {
@@ -269,7 +269,8 @@ TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsIsForgottenAndOtherRefusalsKe
     EXPECT_EQ(bridge->SecureSessionID().isEmpty(), c.forgotten);
     EXPECT_EQ(bridge->GetAccountEmail().isEmpty(), c.forgotten);
     EXPECT_EQ(bridge->GetMemberID(), QStringLiteral("M77"));
-    EXPECT_EQ(panel.scripts.contains(QStringLiteral("LogoutDone();")), c.forgotten);
+    EXPECT_EQ(panel.scripts.contains(QStringLiteral("LogoutDone(true);")), c.forgotten);
+    EXPECT_FALSE(panel.scripts.contains(QStringLiteral("LogoutDone();")));
   }
 }
 

@@ -479,6 +479,22 @@ TEST_F(WebPanelFormTest, MyCornersAccountSectionSavesTheMemberRecordAndItsAvatar
       << reply->rawHeader("Location").toStdString();
 }
 
+// A session the service ended (signed out on another computer) is not said
+// as a sign-out here: the page says that the sign-in ended at the service.
+TEST_F(WebPanelFormTest, ASessionTheServiceEndedIsNotSaidAsASignOutHere) {
+  open();
+  CjsInternetStatus::SetOverride(true);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(load(localPage("content_home.html")));
+  ASSERT_TRUE(bridgeReady());
+  bridge->SetSessionID(QStringLiteral("sess-the-service-ended"));
+  EXPECT_FALSE(bridge->ConfirmSession());
+  EXPECT_TRUE(
+      waitFor(QStringLiteral("document.getElementById('status').textContent === 'Your sign-in has ended at the "
+                             "service (signed out elsewhere, or unused too long): sign in again.'")))
+      << eval(QStringLiteral("document.getElementById('status').textContent")).toString().toStdString();
+}
+
 // Signing out from the page greys Publish and Update with their reason at
 // once, as the page that loads signed out shows them.
 TEST_F(WebPanelFormTest, SigningOutFromThePageGreysPublishAndUpdateAtOnce) {

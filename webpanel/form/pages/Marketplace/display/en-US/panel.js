@@ -21,7 +21,8 @@ var panelMessages = {
   msgServiceUnreachable: 'The service cannot be reached: signing in, publishing and your assets need it. ' +
                          'Check the connection; this page offers them again once the service answers.',
   msgSignOutNotReached: 'Signed out on this computer. The service could not be reached to end the session there: ' +
-                        'it is ended there as soon as the service is reached again.'
+                        'it is ended there as soon as the service is reached again.',
+  msgSignInEnded: 'Your sign-in has ended at the service (signed out elsewhere, or unused too long): sign in again.'
 };
 
 // What is offered only while the service can be reached, and why not.
@@ -205,12 +206,13 @@ function panelGreyControls(knownSignedIn) {
   });
 }
 
-// Signed out (by the user or because the service ended the session): the
-// account line says so, and nothing of the member's assets stays listed.
-function LogoutDone() {
+// Signed out (by the user, or endedAtService when the service ended the
+// session): the account line says which, and nothing of the member's assets
+// stays listed.
+function LogoutDone(endedAtService) {
   SetMemberName('');
   panelClearAssets();
-  panelStatus('Signed out.');
+  panelStatus(endedAtService ? panelMessages.msgSignInEnded : 'Signed out.');
 }
 
 function panelClearAssets() {
