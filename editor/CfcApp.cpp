@@ -698,6 +698,9 @@ void CfcApp::PlaceMenuBarStrip() {
     const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
     place.setX(std::max(area.left(), std::min(place.x(), area.left() + area.width() - size.width())));
     place.setY(std::max(area.top(), std::min(place.y(), area.top() + area.height() - size.height())));
+    // Still wider than the view: the part past the view's right edge is cut
+    // off, so that it hangs over neither the web panel nor the desktop.
+    m_menuBarStrip->ClipToWidth(area.left() + area.width() - place.x());
   }
   MoveMenuBarStrip(place);
 }

@@ -14,6 +14,8 @@
 #include <QtGui/QRegion>
 #include <QtWidgets/QHBoxLayout>
 
+#include <algorithm>
+
 namespace zp {
 inline namespace editor {
 
@@ -216,8 +218,21 @@ void CfcMenuBar::resizeEvent(QResizeEvent* event) {
     painter.end();
     m_shaped = true;
   }
-  setMask(m_shape.createMaskFromColor(QColor(0, 255, 0), Qt::MaskInColor));
+  ApplyMask();
   QFrame::resizeEvent(event);
+}
+
+void CfcMenuBar::ClipToWidth(int width) {
+  const int clip = width < 0 || width >= this->width() ? -1 : width;
+  if (clip == m_clipWidth) return;
+  m_clipWidth = clip;
+  if (m_shaped) ApplyMask();
+}
+
+void CfcMenuBar::ApplyMask() {
+  QRegion region(m_shape.createMaskFromColor(QColor(0, 255, 0), Qt::MaskInColor));
+  if (m_clipWidth >= 0) region &= QRegion(0, 0, std::max(1, m_clipWidth), height());
+  setMask(region);
 }
 
 void CfcMenuBar::moveEvent(QMoveEvent* event) {

@@ -43,6 +43,9 @@ public:
   const QPixmap& GetShape() const { return m_shape; }
   bool IsShaped() const { return m_shaped; }
   bool IsDragging() const { return m_dragging; }
+  // Shows only the strip's first width pixels (a view narrower than the
+  // strip); a width as large as the strip's, or negative, shows it whole.
+  void ClipToWidth(int width);
 
 public slots:
   void on_m_pTbTools_clicked();
@@ -65,6 +68,8 @@ private:
   QPixmap m_shape;
   bool m_dragging = false;
   bool m_shaped = false;
+  int m_clipWidth = -1;
+  void ApplyMask();
 
   CdnQToolButton* m_pTBSelect = nullptr;
   CdnQToolButton* m_pTBLassoSelect = nullptr;

@@ -38,6 +38,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QRegion>
 #include <QtTest/QTest>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QMessageBox>
@@ -758,6 +759,35 @@ TEST_F(CfcAppTest, AtEightHundredBySixHundredTheToolBarLeavesTheWebPanelFree) {
   const QRect panel(dock->mapToGlobal(QPoint(0, 0)), dock->size());
   const QRect bar(strip->pos(), strip->size());
   EXPECT_FALSE(bar.intersects(panel));
+}
+
+// In a window too small for the floating tool bar its part past the 3D
+// view's right edge is cut off: it covers neither the web panel nor what
+// lies beside the window; at 800 x 600 it is whole.
+TEST_F(CfcAppTest, TheToolBarIsCutOffAtTheViewsEdgeInASmallWindow) {
+  SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/maximized"), false);
+  window = std::make_unique<CfcApp>();
+  CfcMenuBar* strip = window->GetMenuBar();
+  ASSERT_NE(strip, nullptr);
+  window->ShowEditor();
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(strip->isVisible());
+  for (const QSize size : {QSize(480, 320), QSize(800, 600)}) {
+    window->resize(size);
+    ASSERT_TRUE(WaitUntil([&] { return window->size() == size; })) << size.width();
+    QTest::qWait(100);
+    QWidget* view = window->GetView();
+    const QRect area(view->mapToGlobal(QPoint(0, 0)), view->size());
+    const QRect shown = strip->mask().boundingRect().translated(strip->pos());
+    ASSERT_FALSE(shown.isEmpty()) << size.width();
+    EXPECT_GE(shown.left(), area.left()) << size.width();
+    EXPECT_LE(shown.right(), area.right()) << size.width() << ": the tool bar stays over the view";
+    if (size.width() == 800)
+      EXPECT_EQ(shown.width(), strip->width()) << "whole where the view holds it";
+    else
+      EXPECT_LT(shown.width(), strip->width()) << "the view is narrower than the tool bar";
+  }
 }
 
 // A strip the user never moved is not kept where a narrow window put it:
