@@ -131,6 +131,38 @@ void RefreshEditorAfterLoad(CfcApp* window) {
   window->UpdateTitle(db && db->IsModified());
   if (Cfc3DView* view = GetActive3DView()) view->update();
 }
+
+// Marks a step of the handler under way (`busy`) while it lasts. A close of
+// the editor asked meanwhile (`closeAfter`) is carried out once the
+// outermost such step has ended, whatever its outcome, from the event loop,
+// and only while the editor is still shown: one closed meanwhile (the end of
+// a stop by signal closes it) gets no second close.
+class CloseAfterBusyStep {
+public:
+  CloseAfterBusyStep(bool& busy, bool& closeAfter, CfcApp* editor)
+      : m_busy(busy), m_closeAfter(closeAfter), m_editor(editor), m_outer(std::exchange(busy, true)) {}
+  CloseAfterBusyStep(const CloseAfterBusyStep&) = delete;
+  CloseAfterBusyStep& operator=(const CloseAfterBusyStep&) = delete;
+  ~CloseAfterBusyStep() {
+    m_busy = m_outer;
+    if (m_outer || !std::exchange(m_closeAfter, false)) return;
+    if (m_editor && m_editor->isVisible())
+      QMetaObject::invokeMethod(
+          m_editor.data(),
+          [editor = m_editor] {
+            if (editor && editor->isVisible()) editor->close();
+          },
+          Qt::QueuedConnection);
+  }
+  // Whether a step of the same kind was already under way.
+  bool Outer() const { return m_outer; }
+
+private:
+  bool& m_busy;
+  bool& m_closeAfter;
+  QPointer<CfcApp> m_editor;
+  const bool m_outer;
+};
 }  // namespace
 
 CfcCommandHandler* GetCommandHandler() { return g_commandHandler; }
@@ -273,26 +305,9 @@ bool CfcCommandHandler::OpenProject(const CdnString& path, bool showErrors, bool
     HandlerRememberFolder(QStringLiteral("Projects"), QFileInfo(file).absolutePath());
   }
   // A close of the editor asked during the load is carried out once the open
-  // has ended, whatever its outcome, while the editor is still shown.
-  struct LoadingScope {
-    CfcCommandHandler& handler;
-    QPointer<CfcApp> editor;
-    const bool outer;
-    ~LoadingScope() {
-      handler.m_loadingProject = outer;
-      if (outer || !std::exchange(handler.m_closeAfterLoad, false)) return;
-      // Only while the editor is still shown: one closed meanwhile (the end
-      // of a stop by signal closes it) gets no second close.
-      if (editor && editor->isVisible())
-        QMetaObject::invokeMethod(
-            editor.data(),
-            [editor = editor] {
-              if (editor && editor->isVisible()) editor->close();
-            },
-            Qt::QueuedConnection);
-    }
-  } loading{*this, window, std::exchange(m_loadingProject, true)};
-  if (!loading.outer) m_changedWhileOpening = false;
+  // has ended, while the editor is still shown.
+  const CloseAfterBusyStep loading(m_loadingProject, m_closeAfterLoad, window);
+  if (!loading.Outer()) m_changedWhileOpening = false;
   BeginWaitCursor();
   // The capture closed now leaves its temporary files, but not the one
   // being opened (a capture downloaded again lies where it lay).
@@ -920,24 +935,9 @@ bool CfcCommandHandler::SaveProject(bool saveAs, const QString& path, int noRece
     }
   }
   // A close of the editor asked while the project is written is carried out
-  // once the save has ended, from the event loop, while the editor is still
-  // shown: the save question then sees the saved (or still changed) project.
-  struct SavingScope {
-    CfcCommandHandler& handler;
-    QPointer<CfcApp> editor;
-    const bool outer;
-    ~SavingScope() {
-      handler.m_savingProject = outer;
-      if (outer || !std::exchange(handler.m_closeAfterSave, false)) return;
-      if (editor && editor->isVisible())
-        QMetaObject::invokeMethod(
-            editor.data(),
-            [editor = editor] {
-              if (editor && editor->isVisible()) editor->close();
-            },
-            Qt::QueuedConnection);
-    }
-  } saving{*this, window, std::exchange(m_savingProject, true)};
+  // once the save has ended, while the editor is still shown: the save
+  // question then sees the saved (or still changed) project.
+  const CloseAfterBusyStep saving(m_savingProject, m_closeAfterSave, window);
   BeginWaitCursor();
   StoreViewState();
   m_storedThisSave.clear();
