@@ -282,7 +282,10 @@ public:
   // (under the name written), emptied by a new project.
   void SetProjectPath(const CdnString& path) {
     m_projectPath = path;
-    NoteProjectOnDisk(path.ToQString());
+    // An emptied path (a computed result opened in place of its capture)
+    // keeps what the open read: a save under that file's name still finds
+    // another program's save since.
+    if (!path.IsEmpty()) NoteProjectOnDisk(path.ToQString());
   }
   CdnString GetProjectPath() const { return m_projectPath; }
   // Renames the project file and, when it is a data folder the program

@@ -416,6 +416,38 @@ TEST_F(SavedCapture, SaveAsksBeforeReplacingAProjectAnotherClientSavedMeanwhile)
   EXPECT_FALSE(Db()->IsModified());
 }
 
+// A computed result opens in place of its capture with the project path
+// emptied (the wizard's local run): the save under the document's name still
+// asks when another client saved the file since the open.
+TEST_F(SavedCapture, SaveOfAResultOpenedInPlaceAsksBeforeReplacingAnotherClientsSave) {
+  ASSERT_TRUE(Open());
+  m_handler->SetProjectPath(CdnString());
+  ActAsUser();
+  CutOneFace();
+  QFile project(m_project);
+  ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+  const QByteArray bytes = project.readAll();
+  project.close();
+  WriteFile(m_project + QStringLiteral(".other"), bytes + "\n");
+  ASSERT_EQ(::rename(QFile::encodeName(m_project + QStringLiteral(".other")).constData(),
+                     QFile::encodeName(m_project).constData()),
+            0);
+  QStringList asked;
+  m_modals.answer = [&](QDialog* dialog) {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    if (!box || dialog->windowTitle() != QStringLiteral("Saving...")) return false;
+    asked << box->text();
+    box->button(QMessageBox::No)->click();
+    return true;
+  };
+  ASSERT_TRUE(TriggerMenuEntry(window->GetFileMenu(), QStringLiteral("Save")));
+  m_modals.answer = nullptr;
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_TRUE(Db()->IsModified());
+  ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+  EXPECT_EQ(project.readAll(), bytes + "\n") << "the other client's project is as it left it";
+}
+
 TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) {
   const QString locked = m_scratch.path() + QStringLiteral("/locked");
   ASSERT_TRUE(QDir().mkpath(locked));
