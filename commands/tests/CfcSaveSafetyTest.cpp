@@ -363,6 +363,19 @@ TEST_F(SavedCapture, TheRunEndsOnceTheEditorIsClosedAfterASave) {
   EXPECT_EQ(Mesh()->GetTriangleCount(), faces);
 }
 
+// Another client's save of the project at path: its bytes and a line more,
+// put in place by a rename; the bytes written, empty when it failed.
+QByteArray SaveAsAnotherClient(const QString& path) {
+  QFile project(path);
+  if (!project.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = project.readAll() + "\n";
+  project.close();
+  WriteFile(path + QStringLiteral(".other"), bytes);
+  if (::rename(QFile::encodeName(path + QStringLiteral(".other")).constData(), QFile::encodeName(path).constData()) != 0)
+    return {};
+  return bytes;
+}
+
 // Another client of the user saves the open project meanwhile (its own
 // file put in place by a rename, with a package of its own in the data
 // folder): Save asks before replacing it. No keeps every file as the other
@@ -374,14 +387,7 @@ TEST_F(SavedCapture, SaveAsksBeforeReplacingAProjectAnotherClientSavedMeanwhile)
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "Yes" : "No");
     CutOneFace();
-    QFile project(m_project);
-    ASSERT_TRUE(project.open(QIODevice::ReadOnly));
-    const QByteArray bytes = project.readAll();
-    project.close();
-    WriteFile(m_project + QStringLiteral(".other"), bytes + "\n");
-    ASSERT_EQ(::rename(QFile::encodeName(m_project + QStringLiteral(".other")).constData(),
-                       QFile::encodeName(m_project).constData()),
-              0);
+    ASSERT_FALSE(SaveAsAnotherClient(m_project).isEmpty());
     WriteFile(m_data + QStringLiteral("/other-client.pkg"), "its package");
     const auto before = FilesUnder(m_folder);
     QStringList asked;
@@ -424,14 +430,8 @@ TEST_F(SavedCapture, SaveOfAResultOpenedInPlaceAsksBeforeReplacingAnotherClients
   m_handler->SetProjectPath(CdnString());
   ActAsUser();
   CutOneFace();
-  QFile project(m_project);
-  ASSERT_TRUE(project.open(QIODevice::ReadOnly));
-  const QByteArray bytes = project.readAll();
-  project.close();
-  WriteFile(m_project + QStringLiteral(".other"), bytes + "\n");
-  ASSERT_EQ(::rename(QFile::encodeName(m_project + QStringLiteral(".other")).constData(),
-                     QFile::encodeName(m_project).constData()),
-            0);
+  const QByteArray theirs = SaveAsAnotherClient(m_project);
+  ASSERT_FALSE(theirs.isEmpty());
   QStringList asked;
   m_modals.answer = [&](QDialog* dialog) {
     auto* box = qobject_cast<QMessageBox*>(dialog);
@@ -444,8 +444,9 @@ TEST_F(SavedCapture, SaveOfAResultOpenedInPlaceAsksBeforeReplacingAnotherClients
   m_modals.answer = nullptr;
   EXPECT_EQ(asked.size(), 1);
   EXPECT_TRUE(Db()->IsModified());
+  QFile project(m_project);
   ASSERT_TRUE(project.open(QIODevice::ReadOnly));
-  EXPECT_EQ(project.readAll(), bytes + "\n") << "the other client's project is as it left it";
+  EXPECT_EQ(project.readAll(), theirs) << "the other client's project is as it left it";
 }
 
 TEST_F(SavedCapture, SaveAsIntoAFolderThatCannotBeWrittenKeepsTheDocumentsName) {
