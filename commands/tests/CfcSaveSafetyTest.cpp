@@ -370,9 +370,9 @@ QByteArray SaveAsAnotherClient(const QString& path) {
   if (!project.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = project.readAll() + "\n";
   project.close();
-  WriteFile(path + QStringLiteral(".other"), bytes);
-  if (::rename(QFile::encodeName(path + QStringLiteral(".other")).constData(), QFile::encodeName(path).constData()) != 0)
-    return {};
+  const QByteArray other = QFile::encodeName(path + QStringLiteral(".other"));
+  WriteFile(QFile::decodeName(other), bytes);
+  if (::rename(other.constData(), QFile::encodeName(path).constData()) != 0) return {};
   return bytes;
 }
 
