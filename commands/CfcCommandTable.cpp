@@ -624,8 +624,7 @@ bool CmdPrintEnabled(const CfcCommandState& s, std::int32_t sub) {
 void ActPrint(CfcCommandHandler&, const CfcCommandState& s, std::int32_t) {
   jsinterop* bridge = s.window ? s.window->GetJsInterop() : nullptr;
   QString problem;
-  if (bridge && !bridge->Print3D(&problem))
-    QMessageBox::warning(s.window, QStringLiteral("3D Print"), problem);
+  if (bridge && !bridge->Print3D(&problem)) QMessageBox::warning(s.window, QStringLiteral("3D Print"), problem);
 }
 
 // ---- Animation path.

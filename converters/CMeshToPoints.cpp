@@ -50,8 +50,7 @@ public:
     m_path = path;
     try {
       m_thread = std::thread([this] { Decode(); });
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
   }
 
   /// The decoding of `path`, when it is the one started and not yet taken:
@@ -173,9 +172,9 @@ struct CornerRun {
 /// The point of every corner from `from` to `to`, in order, handed to
 /// `put(xyz, rgb)`, which returns false to stop at that corner; `extent`
 /// is widened by each point before it is handed on.
-template <typename Put>
-[[gnu::always_inline]] inline CornerRun EncodeCorners(const GroupCorners& g, size_t from, size_t to,
-                                                      FloatExtent& extent, Put&& put) {
+template <typename Put> [[gnu::always_inline]] inline CornerRun EncodeCorners(const GroupCorners& g, size_t from,
+                                                                              size_t to, FloatExtent& extent,
+                                                                              Put&& put) {
   const std::array<uint32_t, 3>* triangles = g.group.triangles.data();
   const std::array<uint32_t, 3>* ownUv = g.group.texcoordIndices.data();
   const size_t count = g.group.triangles.size();
@@ -404,8 +403,9 @@ int CMeshToPoints::WriteGroupPoints(CLasWriter& writer, const CObjMesh& mesh, co
                                     const CJpegTexture* texture, CPointExtent& extent, std::string& error,
                                     unsigned threads) {
   if (texture && texture->rgb.empty()) texture = nullptr;
-  const GroupCorners corners{group,          mesh.positions.data(), mesh.texcoords.data(), mesh.texcoords.size(),
-                             group.texcoordIndices.size(), texture};
+  const GroupCorners corners{
+      group,  mesh.positions.data(), mesh.texcoords.data(), mesh.texcoords.size(), group.texcoordIndices.size(),
+      texture};
   FloatExtent floats;
   floats.empty = extent.empty;
   for (int a = 0; a < 3; ++a) {

@@ -218,16 +218,17 @@ namespace {
 // do. Destroy it before the loop.
 class AnLoopDeadline {
 public:
-  AnLoopDeadline(QEventLoop& loop, AnClock::time_point until) : m_thread([this, &loop, until] {
-    std::unique_lock<std::mutex> lock(AnGlobals().endMutex);
-    for (;;) {
-      if (m_cancelled) return;
-      const auto due = AnGlobals().end && *AnGlobals().end < until ? *AnGlobals().end : until;
-      if (AnClock::now() >= due) break;
-      AnGlobals().endChanged.wait_until(lock, due);
-    }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  }) {}
+  AnLoopDeadline(QEventLoop& loop, AnClock::time_point until)
+      : m_thread([this, &loop, until] {
+          std::unique_lock<std::mutex> lock(AnGlobals().endMutex);
+          for (;;) {
+            if (m_cancelled) return;
+            const auto due = AnGlobals().end && *AnGlobals().end < until ? *AnGlobals().end : until;
+            if (AnClock::now() >= due) break;
+            AnGlobals().endChanged.wait_until(lock, due);
+          }
+          QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }) {}
   ~AnLoopDeadline() {
     {
       const std::lock_guard<std::mutex> lock(AnGlobals().endMutex);

@@ -698,8 +698,7 @@ void CdnKVWizard::OnError(RequestReturnedMap reply) {
     m_regenerationFollowed = false;
     CfcEditorKernel* kernel = JobKernel();
     m_regenerationToRepeat = kernel && kernel->GetDocumentName().ToQString() == m_regeneration.document;
-    if (m_regenerationToRepeat && JobDatabase())
-      JobDatabase()->SetProjectId(CdnString(m_regeneration.reference));
+    if (m_regenerationToRepeat && JobDatabase()) JobDatabase()->SetProjectId(CdnString(m_regeneration.reference));
   }
   // So does a resubmission's, with the photos it added.
   if (m_resubmission.followed) {

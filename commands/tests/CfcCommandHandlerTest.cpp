@@ -279,7 +279,9 @@ TEST_F(CfcCommandHandlerWindow, NavigationCommandsToggleBackAndTickTheirEntries)
     Trigger(row.id);
     EXPECT_TRUE(ActiveIs(row.tool)) << row.id;
     EXPECT_TRUE(handler->IsCommandChecked(row.id, -1)) << row.id;
-    if (row.alsoChecked != -1) { EXPECT_TRUE(handler->IsCommandChecked(row.alsoChecked, -1)) << row.id; }
+    if (row.alsoChecked != -1) {
+      EXPECT_TRUE(handler->IsCommandChecked(row.alsoChecked, -1)) << row.id;
+    }
     EXPECT_FALSE(handler->IsCommandChecked(100150, -1)) << row.id;
     EXPECT_TRUE(handler->IsCommandEnabled(100159, -1)) << row.id;
     Trigger(row.id);
@@ -309,7 +311,9 @@ TEST_F(CfcCommandHandlerWindow, SelectionFilterReachesDrawContextAndScene) {
     Trigger(CfckFacetorKernel::kCmdSelectionFilter, c.sub);
     EXPECT_EQ(context->GetSelectionMode(), c.value) << c.sub;
     EXPECT_EQ(window->GetKernel()->Scene().GetSelectionMode(), c.value) << c.sub;
-    if (c.sub != 5) { EXPECT_TRUE(handler->IsCommandChecked(CfckFacetorKernel::kCmdSelectionFilter, c.sub)) << c.sub; }
+    if (c.sub != 5) {
+      EXPECT_TRUE(handler->IsCommandChecked(CfckFacetorKernel::kCmdSelectionFilter, c.sub)) << c.sub;
+    }
   }
 }
 
@@ -469,7 +473,8 @@ TEST_F(CfcCommandHandlerWindow, AChangeMadeWhileTheProjectOpensKeepsItsMark) {
   early.setInterval(0);
   QObject::connect(&early, &QTimer::timeout, [&] {
     CdnDatabase* open = window->GetKernel()->Database();
-    if (!open || window->GetKernel()->GetDocumentName().ToQString() != project || open->GetShotIterator().Count() != 2) return;
+    if (!open || window->GetKernel()->GetDocumentName().ToQString() != project || open->GetShotIterator().Count() != 2)
+      return;
     early.stop();
     open->SelectOnly(open->GetShotIterator().Current()->GetId());
     open->SetCurrentSelectionKind(1);
@@ -830,8 +835,8 @@ TEST_F(CfcNewMeshWindow, AnUnsavedAnimationPathIsAskedAboutBeforeTheSceneCloses)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   };
   double time = 0;
-  for (const Row& row : {Row{QMessageBox::Cancel, 0, false}, Row{QMessageBox::No, 1, false},
-                         Row{QMessageBox::Yes, 1, true}}) {
+  for (const Row& row :
+       {Row{QMessageBox::Cancel, 0, false}, Row{QMessageBox::No, 1, false}, Row{QMessageBox::Yes, 1, true}}) {
     SCOPED_TRACE(int(row.answer));
     wizard.calls.clear();
     time += 100;
@@ -936,7 +941,9 @@ TEST(CfcProjectInfoDlg, FillsTheCountsAndHidesTheRowsThatDoNotApply) {
     const CfcProjectInfoUI& ui = dialog.ui;
     EXPECT_EQ(ui.m_pLaNumberOfAuto->isVisible(), c.pointsShown);
     EXPECT_EQ(ui.label->isVisible(), c.pointsShown);
-    if (c.pointsShown) { EXPECT_EQ(ui.m_pLaNumberOfAuto->text(), QStringLiteral("120")); }
+    if (c.pointsShown) {
+      EXPECT_EQ(ui.m_pLaNumberOfAuto->text(), QStringLiteral("120"));
+    }
     EXPECT_FALSE(ui.m_pLaComputingTime->isVisible());
     EXPECT_FALSE(ui.label_3->isVisible());
     EXPECT_EQ(ui.m_pLaNumberOfManual->text(), QStringLiteral("2"));
@@ -1096,7 +1103,8 @@ TEST_F(CfcCommandHandlerWindow, MeshPackageIsKeyedKeptRepackedAndLoadedBack) {
 // Help > Online Contents (F1, 100115) without an address says so instead
 // of doing nothing.
 TEST_F(CfcCommandHandlerWindow, OnlineContentsWithoutAnAddressSaysSo) {
-  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/OnlineContents"), QString());
+  editor_window_fixture::SetTestSetting(QStringLiteral("ADT_CONFIG"), QStringLiteral("WebPages/OnlineContents"),
+                                        QString());
   QString shown;
   AcceptNextMessageBox(shown);
   ASSERT_TRUE(handler->IsCommandEnabled(100115, -1));

@@ -145,7 +145,9 @@ protected:
     EXPECT_NEAR(fit.left, fit.expected.left(), 2) << what << ": the photo's left side";
     EXPECT_NEAR(fit.right, fit.expected.right(), 2) << what << ": the photo's right side";
     EXPECT_NEAR(fit.top, fit.expected.top(), 2) << what << ": the photo's top";
-    if (fit.bottomSeen) { EXPECT_NEAR(fit.bottom, fit.expected.bottom(), 2) << what << ": the photo's bottom"; }
+    if (fit.bottomSeen) {
+      EXPECT_NEAR(fit.bottom, fit.expected.bottom(), 2) << what << ": the photo's bottom";
+    }
   }
 
   // The photos in the database's order.

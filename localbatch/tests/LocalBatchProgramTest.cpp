@@ -892,8 +892,7 @@ TEST_F(LocalBatchProgram, AnOutputTakenWhileComputingLeavesNothingBesideIt) {
   EXPECT_TRUE(QFileInfo(output + QStringLiteral("/inside")).isDir());
   EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(QStringLiteral("Out"))));
   EXPECT_FALSE(QFileInfo::exists(m_folder.filePath(QStringLiteral("Out_TX"))));
-  EXPECT_EQ(QDir(m_folder.path()).entryList({QStringLiteral(".Out*")}, QDir::AllEntries | QDir::Hidden),
-            QStringList());
+  EXPECT_EQ(QDir(m_folder.path()).entryList({QStringLiteral(".Out*")}, QDir::AllEntries | QDir::Hidden), QStringList());
   EXPECT_EQ(FileBytes(m_project), m_before);
   ExpectNoWorkFolder();
 }

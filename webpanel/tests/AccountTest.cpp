@@ -141,9 +141,9 @@ TEST_F(AccountTest, SignOutEndsTheSessionAtTheServiceAndTheNextSignInGetsANewOne
   // The next sign-in hands out another session, which opens the account.
   QString page;
   int status = -1;
-  ASSERT_TRUE(bridge->HttpGet(QString::fromStdString(web.base()) + QStringLiteral("/TokenAPI/login.cfm?afc=") +
-                                  QString::fromLatin1(kAppCode),
-                              page, status, false, 0, QByteArray()));
+  ASSERT_TRUE(bridge->HttpGet(
+      QString::fromStdString(web.base()) + QStringLiteral("/TokenAPI/login.cfm?afc=") + QString::fromLatin1(kAppCode),
+      page, status, false, 0, QByteArray()));
   const QString fresh = QRegularExpression(QStringLiteral("Session=([0-9a-f]+)")).match(page).captured(1);
   ASSERT_FALSE(fresh.isEmpty()) << page.toStdString();
   EXPECT_NE(fresh, QString::fromLatin1(kSession));
@@ -167,8 +167,8 @@ TEST_F(AccountTest, ASignOutTheServiceDoesNotHearSignsOutHereAndSaysSo) {
     EXPECT_FALSE(bridge->IsSignedIn());
     EXPECT_TRUE(bridge->SessionID().isEmpty());
     EXPECT_FALSE(QFile::exists(bridge->GetSessionFilePath()));
-    EXPECT_EQ(panel.scripts, (QStringList{QStringLiteral("LogoutDone();"),
-                                          QStringLiteral("HandleMessage('msgSignOutNotReached');")}));
+    EXPECT_EQ(panel.scripts,
+              (QStringList{QStringLiteral("LogoutDone();"), QStringLiteral("HandleMessage('msgSignOutNotReached');")}));
   }
 }
 
@@ -376,4 +376,4 @@ TEST_F(AccountTest, SettersChangeStateWithoutRequests) {
 }
 
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test

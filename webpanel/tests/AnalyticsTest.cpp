@@ -166,7 +166,6 @@ TEST_F(AnalyticsPostTest, TheBridgeRecordsOnlyWithConsent) {
   EXPECT_EQ(a->QueuedEvents(), before + 1);
 }
 
-
 // An event log of a test's own on 127.0.0.1 that answers each post as its
 // script says, on a thread of its own, one connection after the other.
 class ScriptedEventLog {
@@ -238,8 +237,7 @@ private:
   void Hold(int socket, int byteEveryMs) {
     char buffer[256];
     while (!m_stop) {
-      if (Readable(socket, byteEveryMs > 0 ? byteEveryMs : 20) && ::recv(socket, buffer, sizeof buffer, 0) <= 0)
-        return;
+      if (Readable(socket, byteEveryMs > 0 ? byteEveryMs : 20) && ::recv(socket, buffer, sizeof buffer, 0) <= 0) return;
       if (byteEveryMs > 0) Put(socket, " ");
     }
   }
@@ -434,4 +432,4 @@ TEST(AnalyticsEndDeathTest, TheEndOfTheLoopBoundsTheWaitToOneTimeOut) {
 }
 
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test

@@ -490,7 +490,7 @@ void ClientProgram::SaveTwiceInPlace(const QString& project, const QStringList& 
   const QString second = ProjectText(project);
   EXPECT_EQ(others, expected) << "no dialog (\"Saving...\") or box but the project's notices";
   for (const QString& tag : {QStringLiteral("SOBJ"), QStringLiteral("T"), QStringLiteral("R"), QStringLiteral("SHOT"),
-                            QStringLiteral("MESH"), QStringLiteral("CMESH"), QStringLiteral("XREF")})
+                             QStringLiteral("MESH"), QStringLiteral("CMESH"), QStringLiteral("XREF")})
     EXPECT_EQ(ElementCount(first, tag), ElementCount(before, tag)) << tag.toStdString();
   EXPECT_EQ(second, first);
   EXPECT_FALSE(QFileInfo::exists(project + QStringLiteral(".3dp")));

@@ -144,7 +144,9 @@ protected:
       m_wizard = TestWizard();
     }
     ASSERT_NE(m_wizard, nullptr);
-    if (signIn) { ASSERT_TRUE(SignInBridge(service)); }
+    if (signIn) {
+      ASSERT_TRUE(SignInBridge(service));
+    }
     ResetTestCapture();
     auto& form = m_wizard->Form();
     ASSERT_TRUE(ChooseCloudProcessing(*m_wizard));
@@ -297,7 +299,8 @@ TEST_F(WizardLostService, AServiceThatComesBackEndsTheJobWithABoxThatSaysWhatHap
     };
     const auto shown = [&] {
       std::string text;
-      for (const auto& box : boxes.boxes) text += "\n[" + box.title.toStdString() + "] " + box.text.toStdString();
+      for (const auto& box : boxes.boxes)
+        text += "\n[" + box.title.toStdString() + "] " + box.text.toStdString();
       return text;
     };
     LaunchFromTheButton(wizard);
@@ -391,8 +394,9 @@ TEST_F(WizardLostService, AMeshQualityJobCancelledByAStopIsRepeatedByCreateProje
     ASSERT_TRUE(service->start(arguments(), waiting)) << service->errors.toStdString();
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty() && !wizard->IsFollowingJob(); }, 30000))
         << "the cancellation went unnoticed";
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith(QStringLiteral("The service's computation of the capture \"Vase\" was "
-                                                              "cancelled")))
+    EXPECT_TRUE(
+        boxes.boxes[0].text.startsWith(QStringLiteral("The service's computation of the capture \"Vase\" was "
+                                                      "cancelled")))
         << boxes.boxes[0].text.toStdString();
   }
   EXPECT_TRUE(wizard->IsRegenerationToRepeat());

@@ -1085,8 +1085,8 @@ TEST_F(WizardNewMesh, AResubmissionSendsTheProjectCopyAndOpensTheNewProject) {
       sent = object.data;
   }
   ASSERT_FALSE(sent.empty());
-  QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(sent.data()),
-                                    static_cast<qsizetype>(sent.size() / 2));
+  QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(sent.data()), static_cast<qsizetype>(sent.size() / 2));
   if (text.startsWith(QChar(0xfeff))) text.remove(0, 1);
   EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml"))) << text.left(20).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("path=\"Vase.3dp\""))) << text.left(300).toStdString();
@@ -1146,8 +1146,8 @@ TEST_F(WizardNewMesh, AJobWithoutAResultSubmittedAgainRepeatsTheSameRegeneration
     wizard->show();
     GetMainWindow()->hide();
     wizard->Form().m_pMainStackedWidget->setCurrentIndex(2);
-    ASSERT_TRUE(wizard->RequestMeshRegeneration(QFileInfo(vase).completeBaseName(), 5, true,
-                                                QStringLiteral("-1,-1,-1,1,1,1")));
+    ASSERT_TRUE(
+        wizard->RequestMeshRegeneration(QFileInfo(vase).completeBaseName(), 5, true, QStringLiteral("-1,-1,-1,1,1,1")));
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty() && !wizard->IsFollowingJob(); }, 60000));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.endsWith(QStringLiteral("Press Create Project to submit it again.")))

@@ -739,9 +739,10 @@ TEST_F(WizardServiceLimits, APhotoTheStorageRefusesForTheMembersShareSaysTheReas
   ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }, 30000));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   const QString text = boxes.boxes[0].text;
-  EXPECT_TRUE(text.startsWith(QStringLiteral("The service refused the capture: the requests you are sending announce "
-                                             "more body bytes at once than the 1048576 one sender may be sending at "
-                                             "this service")))
+  EXPECT_TRUE(
+      text.startsWith(QStringLiteral("The service refused the capture: the requests you are sending announce "
+                                     "more body bytes at once than the 1048576 one sender may be sending at "
+                                     "this service")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Press Create Project to submit it again."))) << text.toStdString();
   EXPECT_EQ(m_wizard->Form().m_pMainStackedWidget->currentIndex(), 1);

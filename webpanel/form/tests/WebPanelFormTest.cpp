@@ -227,8 +227,9 @@ TEST_F(WebPanelFormTest, ASecondPublishClickWhilePublishingStartsNothing) {
   EXPECT_EQ(eval(QStringLiteral("document.getElementById('status').textContent")).toString(),
             QStringLiteral("Published."));
   // Once it has ended, Publish publishes again.
-  eval(QStringLiteral("document.getElementById('publish').click();"
-                      "jsinterop.CaptureName().then(function () { window.answeredAgain = true; });"));
+  eval(
+      QStringLiteral("document.getElementById('publish').click();"
+                     "jsinterop.CaptureName().then(function () { window.answeredAgain = true; });"));
   ASSERT_TRUE(waitFor(QStringLiteral("window.answeredAgain === true"), 60000));
   EXPECT_EQ(web.requestsTo("CreateAsset").size(), 2u);
   EXPECT_EQ(eval(QStringLiteral("document.getElementById('status').textContent")).toString(),
@@ -800,8 +801,9 @@ TEST_F(WebPanelFormTest, ACaptureChangeShowsThePhotosLeftAndKeepsTheForm) {
   ASSERT_TRUE(load(localPage("content_home.html")));
   ASSERT_TRUE(bridgeReady());
   ASSERT_TRUE(waitFor(shots + QStringLiteral(".split(',').length === 4"))) << eval(shots).toString().toStdString();
-  eval(QStringLiteral("document.getElementById('name').value = 'Old mill';"
-                      "document.getElementById('description').value = 'by the river';"));
+  eval(
+      QStringLiteral("document.getElementById('name').value = 'Old mill';"
+                     "document.getElementById('description').value = 'by the river';"));
 
   host.thumbs = {QStringLiteral("/t/1.png"), QStringLiteral("/t/3.png"), QStringLiteral("/t/4.png")};
   bridge->CaptureChanged();
@@ -850,6 +852,6 @@ TEST_F(WebPanelFormTest, FormKeepsItsWidgetsAndTitle) {
 }
 
 }  // namespace
-}  // namespace zp::webpanel::test
+}  // namespace zp::inline webpanel::test
 
 #include "WebPanelFormTest.moc"
