@@ -85,6 +85,18 @@ protected:
     return *window;
   }
   Cfc3DView* View() const { return window->GetView(); }
+  // The editor shown in a normal frame (not maximised), its floating tool
+  // bar shown.
+  void ShowEditorInAFrame(CfcMenuBar** strip) {
+    SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/maximized"), false);
+    window = std::make_unique<CfcApp>();
+    *strip = window->GetMenuBar();
+    ASSERT_NE(*strip, nullptr);
+    window->ShowEditor();
+    window->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE((*strip)->isVisible());
+  }
   // The view's background one colour, the sky dome's horizon and pole alike.
   void PaintBackground(int red, int green, int blue) {
     CdnPreferences* preferences = window->GetEditorContext().Preferences();
@@ -743,14 +755,8 @@ TEST_F(CfcAppTest, MenuBarStripIsPlacedFromDockPosAndFollowsTheWindow) {
 // At 800 x 600 the floating tool bar stays over the 3D view, off the web
 // panel beside it.
 TEST_F(CfcAppTest, AtEightHundredBySixHundredTheToolBarLeavesTheWebPanelFree) {
-  SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/maximized"), false);
-  window = std::make_unique<CfcApp>();
-  CfcMenuBar* strip = window->GetMenuBar();
-  ASSERT_NE(strip, nullptr);
-  window->ShowEditor();
-  window->showNormal();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_TRUE(strip->isVisible());
+  CfcMenuBar* strip = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowEditorInAFrame(&strip));
   window->resize(800, 600);
   ASSERT_TRUE(WaitUntil([&] { return window->width() == 800; }));
   QTest::qWait(100);
@@ -765,14 +771,8 @@ TEST_F(CfcAppTest, AtEightHundredBySixHundredTheToolBarLeavesTheWebPanelFree) {
 // view's right edge is cut off: it covers neither the web panel nor what
 // lies beside the window; at 800 x 600 it is whole.
 TEST_F(CfcAppTest, TheToolBarIsCutOffAtTheViewsEdgeInASmallWindow) {
-  SetEditorSetting(QStringLiteral("ADT_UI"), QStringLiteral("MainWindow/maximized"), false);
-  window = std::make_unique<CfcApp>();
-  CfcMenuBar* strip = window->GetMenuBar();
-  ASSERT_NE(strip, nullptr);
-  window->ShowEditor();
-  window->showNormal();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  ASSERT_TRUE(strip->isVisible());
+  CfcMenuBar* strip = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowEditorInAFrame(&strip));
   for (const QSize size : {QSize(480, 320), QSize(800, 600)}) {
     window->resize(size);
     ASSERT_TRUE(WaitUntil([&] { return window->size() == size; })) << size.width();
